@@ -1,0 +1,78 @@
+#include "client/player-glfw/startup.h"
+
+#include <GLFW/glfw3.h>
+#include <curl/curl.h>
+#include <gflags/gflags.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/app_config.h"
+#include "app/display_scale.h"
+#include "app/log_fancy_header.h"
+#include "app/paths.h"
+#include "client/player-glfw/options.h"
+#include "platform/com_initializer.h"
+#include "platform/firewall.h"
+#include "platform/thread_name.h"
+
+namespace client {
+
+std::string joinCommandLine(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        text += '"';
+        text += argv[i] ? argv[i] : "";
+        text += "\" ";
+    }
+    return text;
+}
+
+int runFirewallOnly() {
+    COMInitializer com;
+    com.init();
+    OpenFirewall();
+    return 0;
+}
+
+int runUpdater(StartupArguments arguments) {
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    app::AppConfig::instance().setPathAndLoad(app::getConfigPath());
+    app::LogFancyHeader("Brumewell Player");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    platform::setThreadName(platform::currentThreadId(), "BW Main Thread");
+
+    float scale = 1.0f;
+    std::uint32_t dpi = 96;
+    app::readAppliedDpi(scale, dpi);
+    app::clampDisplayScale(scale, dpi);
+
+    if (!glfwInit()) std::exit(1);
+
+    // The updater window is not built yet: the run ends after the windowing library started.
+    (void)arguments;
+    glfwTerminate();
+    curl_global_cleanup();
+    return 0;
+}
+
+int startUp(int argc, char** argv) {
+    const std::string commandLine = joinCommandLine(argc, argv);
+    parseOptions(argc, argv);
+
+    int result = 0;
+    if (FLAGS_firewall) {
+        result = runFirewallOnly();
+    } else {
+        StartupArguments arguments;
+        if (!FLAGS_branch.empty()) arguments.branch = FLAGS_branch;
+        arguments.commandLine = commandLine;
+        result = runUpdater(std::move(arguments));
+    }
+    gflags::ShutDownCommandLineFlags();
+    return result;
+}
+
+}  // namespace client

@@ -1,0 +1,35 @@
+# Shared compile settings for every target of the project.
+
+add_library(brumewell_warnings INTERFACE)
+target_compile_options(brumewell_warnings INTERFACE -Wall -Wextra)
+
+if(BRUMEWELL_SANITIZER)
+  add_compile_options(-fsanitize=${BRUMEWELL_SANITIZER} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${BRUMEWELL_SANITIZER})
+endif()
+
+# brumewell_component(<name> SOURCES ... [DEPENDS ...])
+# One static library per component folder; the folder's parent is the include root.
+function(brumewell_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE brumewell_warnings)
+endfunction()
+
+# brumewell_test(<name> SOURCES ... DEPENDS ... [LABELS ...])
+function(brumewell_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
+                                        brumewell_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  # Tests labelled "tsan" are also built and run under ThreadSanitizer (target tsan_tests).
+  if("tsan" IN_LIST ARG_LABELS)
+    if(NOT TARGET tsan_tests)
+      add_custom_target(tsan_tests)
+    endif()
+    add_dependencies(tsan_tests ${name})
+  endif()
+endfunction()

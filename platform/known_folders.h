@@ -1,0 +1,14 @@
+#pragma once
+// The user's well-known folders. Empty paths when the system reports none.
+
+#include <filesystem>
+
+namespace platform {
+
+// Per-user application data: CSIDL_APPDATA; $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path roamingAppDataFolder();
+
+// The user's desktop: CSIDL_DESKTOP; XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop.
+std::filesystem::path desktopFolder();
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// A fixed set of named worker threads that run tasks at once or after a delay.
+//
+// Threads: post, postDelayed, setTrackTasks and isAborting may be called from any thread,
+// workers included. The destructor runs on the owner's thread, never on a worker of this
+// pool: it interrupts tracked tasks, refuses new runs, drops queued work and joins.
+// The handle must outlive every task run it started (tasks receive a raw pointer to it).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tasks/task_base.h"
+
+class ThreadPoolImpl;
+
+class ThreadPool {
+public:
+    explicit ThreadPool(std::uint32_t threadCount, const std::string& name = "unknown");
+    ~ThreadPool();
+
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // Workers that have already started keep the name they took.
+    void setName(const std::string& name);
+    void setTrackTasks(bool on);
+
+    void post(TaskBase::Ptr task);
+    void postDelayed(TaskBase::Ptr task, std::uint32_t delayMs);
+
+    // True once shutdown began (or when there is no implementation): runs are refused.
+    bool isAborting() const;
+
+    // Tasks still remembered for interruption (after pruning); for tests and diagnostics.
+    std::size_t trackedCount() const;
+
+private:
+    std::unique_ptr<ThreadPoolImpl> impl_;
+};
