@@ -1,0 +1,18 @@
+#pragma once
+// Deployment settings fixed when the program is built (CMake cache variables).
+
+#include <string>
+
+namespace net {
+
+// Scheme and host of the update service that lists the update servers, no trailing slash.
+std::string serviceBaseUrl();
+
+// The update server used when no server of the list could be measured.
+std::string fallbackServerUrl();
+
+// A PEM file whose certificates are trusted in addition to the built-in ones; empty in a
+// release build. Test and demo builds point it at a certificate authority they generate.
+std::string extraCaFile();
+
+}  // namespace net

@@ -1,0 +1,128 @@
+#include "net/curl_helper.h"
+
+#include "app/log.h"
+#include "net/configure_proxy_server.h"
+#include "net/ssl_context_callback.h"
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 2;
+constexpr long kDummyTimeoutSeconds = 2;
+
+// The URL as it may appear in the log: query parameters never do.
+std::string urlForLog(const std::string& url) {
+    return url.substr(0, url.find('?'));
+}
+
+}  // namespace
+
+CURLHelper::CURLHelper() {
+    handle_.reset(curl_easy_init());
+    if (!handle_)
+        return;
+    CURL* handle = handle_.get();
+    ConfigureProxyServer(handle);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds_));
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(handle, CURLOPT_READDATA, this);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, SslContextCallback);
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    // Only web transfers, whatever a URL from the service says; redirects are not followed
+    // (libcurl's default), and would be held to the same schemes.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+CURLHelper::~CURLHelper() = default;
+
+void CURLHelper::interrupt() {
+    interrupted_ = true;
+}
+
+bool CURLHelper::requestGET(const std::string& url) {
+    sink_ = nullptr;
+    return performGET(url);
+}
+
+bool CURLHelper::requestGET(const std::string& url, ResponseSink& sink) {
+    sink_ = &sink;
+    const bool ok = performGET(url);
+    sink_ = nullptr;
+    return ok;
+}
+
+bool CURLHelper::performGET(const std::string& url) {
+    interrupted_ = false;
+    CURL* handle = handle_.get();
+    const long seconds = timeoutSeconds_;
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, seconds * 1000);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, XProgressCallback);
+    responseBody_.clear();
+    perform();
+    if (lastHttpCode_ != 200)
+        LOG_ERROR << "curl failed GET http: " << lastHttpCode_ << ' ' << urlForLog(url);
+    return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
+}
+
+bool CURLHelper::requestDummy(const std::string& url) {
+    interrupted_ = false;
+    sink_ = nullptr;
+    CURL* handle = handle_.get();
+    // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options).
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDummyTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteCallback);
+    responseBody_.clear();
+    perform();
+    return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
+}
+
+void CURLHelper::perform() {
+    curl_easy_setopt(handle_.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle_.get(), CURLOPT_NOBODY, 0L);
+    lastResult_ = handle_ ? curl_easy_perform(handle_.get()) : CURLE_FAILED_INIT;
+    if (lastResult_ != CURLE_OK) {
+        LOG_ERROR << "curl_easy_perform() failed: " << curl_easy_strerror(lastResult_);
+    } else {
+        curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &lastHttpCode_);
+    }
+}
+
+std::size_t CURLHelper::WriteCallback(char* data, std::size_t size, std::size_t count,
+                                      void* helper) {
+    auto* self = static_cast<CURLHelper*>(helper);
+    const std::size_t bytes = size * count;
+    // Any other count than the one offered makes libcurl end the transfer with a write error.
+    constexpr std::size_t kRefuse = 0;
+    if (self->interrupted_)
+        return bytes == 0 ? 1 : kRefuse;
+    if (self->sink_) {
+        if (!self->sink_->write(data, bytes))
+            return bytes == 0 ? 1 : kRefuse;
+    } else {
+        if (self->maxBodySize_ != 0 && self->responseBody_.size() + bytes > self->maxBodySize_)
+            return kRefuse;
+        self->responseBody_.append(data, bytes);
+    }
+    if (self->listener_)
+        self->listener_->onBytesReceived(bytes);
+    return bytes;
+}
+
+int CURLHelper::XProgressCallback(void* helper, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* self = static_cast<CURLHelper*>(helper);
+    if (self->interrupted_) {
+        LOG_INFO << " curl inperrupt!";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The updater's HTTP client: synchronous GET requests over one libcurl easy handle, with the
+// user's proxy, gzip/deflate decoding, the built-in certificate authorities, per-request time
+// limits, interruption from another thread and a listener for received bytes.
+//
+// Threads: one task uses an instance at a time, on its pool thread; the transfer and every
+// callback (write, progress, listener, sink) run on that thread. interrupt() may be called
+// from any thread; it only sets an atomic flag that the callbacks read. The process-wide
+// libcurl initialisation happens at start-up, before any instance exists.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "net/curl_easy_handle.h"
+#include "net/curl_listener.h"
+#include "net/response_sink.h"
+
+class CURLHelper {
+public:
+    // Creates and configures the handle: 2-second connect limit, 10-second total limit, only
+    // http and https, no redirects, "gzip, deflate" decoding, the certificate callback and the
+    // user's proxy. A handle that cannot be created makes every request fail in libcurl.
+    CURLHelper();
+    ~CURLHelper();
+
+    CURLHelper(const CURLHelper&) = delete;
+    CURLHelper& operator=(const CURLHelper&) = delete;
+
+    // GET with the current time limit (setTimeout) and the progress hook on. True only when
+    // the transfer succeeded with status 200; the body is then in responseBody().
+    bool requestGET(const std::string& url);
+
+    // As requestGET(url), but the body goes chunk by chunk into sink instead of memory; the
+    // listener still hears every chunk. A chunk the sink refuses ends the transfer.
+    bool requestGET(const std::string& url, ResponseSink& sink);
+
+    // A short probe: 2-second total limit (kept on the handle until the next requestGET),
+    // progress settings untouched. True only on success with status 200; nothing is logged
+    // for other statuses.
+    bool requestDummy(const std::string& url);
+
+    // Aborts the running transfer (or its next chunk). Any thread.
+    void interrupt();
+
+    // Null removes the listener. Not owned; it must outlive the requests it hears.
+    void setListener(CURLListener* listener) { listener_ = listener; }
+
+    // Total limit in seconds for this and every later requestGET of the instance.
+    void setTimeout(int seconds) { timeoutSeconds_ = seconds; }
+
+    // Bodies collected in memory longer than this end the transfer with a write error;
+    // 0 (the default) means no limit. Keeps an answer that should be small from taking
+    // all memory.
+    void setMaxBodySize(std::size_t bytes) { maxBodySize_ = bytes; }
+
+    const std::string& responseBody() const { return responseBody_; }
+    CURLcode lastResult() const { return lastResult_; }
+    long lastHttpCode() const { return lastHttpCode_; }
+
+    // libcurl's transfer-info callback: aborts when interrupted.
+    static int XProgressCallback(void* helper, curl_off_t downloadTotal, curl_off_t downloadNow,
+                                 curl_off_t uploadTotal, curl_off_t uploadNow);
+
+protected:
+    std::string responseBody_;
+
+private:
+    static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* helper);
+
+    bool performGET(const std::string& url);
+    void perform();
+
+    net::CurlEasyHandle handle_;
+    CURLcode lastResult_ = CURLE_OK;
+    long lastHttpCode_ = 0;
+    std::atomic<bool> interrupted_{false};
+    int timeoutSeconds_ = 10;
+    CURLListener* listener_ = nullptr;
+    ResponseSink* sink_ = nullptr;  // set only for the duration of a streaming request
+    std::size_t maxBodySize_ = 0;
+};

@@ -1,0 +1,67 @@
+#include "net/ssl_context_callback.h"
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "net/build_settings.h"
+#include "net/builtin_certificates.h"
+
+namespace {
+
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct X509Free {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+void addToStore(X509_STORE* store, X509* certificate) {
+    if (!X509_STORE_add_cert(store, certificate))
+        std::cout << "error adding certificate\n";
+}
+
+// Every certificate of a PEM file; test and demo builds trust their own authority this way.
+void addCertificatesFromFile(void* sslContext, const std::string& path) {
+    const BioPtr file(BIO_new_file(path.c_str(), "r"));
+    if (!file) {
+        std::cout << "cannot read certificate file " << path << "\n";
+        return;
+    }
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    int added = 0;
+    while (const X509Ptr certificate{PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)}) {
+        addToStore(store, certificate.get());
+        ++added;
+    }
+    if (added == 0)
+        std::cout << "PEM_read_bio_X509 failed...\n";
+}
+
+}  // namespace
+
+void addCertificate(void* sslContext, const char* pemText) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    const BioPtr memory(BIO_new_mem_buf(pemText, -1));
+    const X509Ptr certificate(memory ? PEM_read_bio_X509(memory.get(), nullptr, nullptr, nullptr)
+                                     : nullptr);
+    if (!certificate) {
+        std::cout << "PEM_read_bio_X509 failed...\n";
+        return;
+    }
+    addToStore(store, certificate.get());
+}
+
+CURLcode SslContextCallback(CURL*, void* sslContext, void*) {
+    for (const char* pemText : net::builtinCertificates())
+        addCertificate(sslContext, pemText);
+    if (const std::string extra = net::extraCaFile(); !extra.empty())
+        addCertificatesFromFile(sslContext, extra);
+    return CURLE_OK;
+}

@@ -1,0 +1,171 @@
+#include "net/updater_api_json.h"
+
+#include <system_error>
+#include <utility>
+
+#include "app/clock.h"
+#include "app/log.h"
+#include "net/build_settings.h"
+#include "net/file_sink.h"
+
+namespace {
+
+constexpr int kFileTimeoutSeconds = 900;
+
+// The service's answers are small; a body beyond this is refused rather than kept in memory.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+
+const rapidjson::Value* arrayMember(const rapidjson::Value& object, const char* name) {
+    if (!object.IsObject())
+        return nullptr;
+    const auto found = object.FindMember(name);
+    if (found == object.MemberEnd() || !found->value.IsArray())
+        return nullptr;
+    return &found->value;
+}
+
+}  // namespace
+
+UpdaterAPIJson::UpdaterAPIJson(std::string serviceBaseUrl)
+    : serviceBaseUrl_(std::move(serviceBaseUrl)) {}
+
+std::string UpdaterAPIJson::defaultServiceBaseUrl() {
+    return net::serviceBaseUrl();
+}
+
+bool UpdaterAPIJson::requestGetUpdateServersList(std::vector<std::string>& servers) {
+    setMaxBodySize(kMaxAnswerBytes);
+    if (!requestGET(serviceBaseUrl_ + "/api/v1/update_servers_list.json")) {
+        LOG_INFO << "failed";
+        return false;
+    }
+    return readServersList(servers);
+}
+
+bool UpdaterAPIJson::readServersList(std::vector<std::string>& servers) {
+    rapidjson::Document document;
+    if (!parseResponse(document)) {
+        LOG_INFO << "failed";
+        return false;
+    }
+    const auto response = document.FindMember("response");
+    if (response == document.MemberEnd())
+        return errorJsonFormatChanged();
+    const rapidjson::Value* list = arrayMember(response->value, "servers");
+    if (!list)
+        return errorJsonFormatChanged();
+    for (const rapidjson::Value& server : list->GetArray()) {
+        if (!server.IsString()) {
+            LOG_WARNING << "server entry is not a string, skipped";
+            continue;
+        }
+        servers.emplace_back(server.GetString());
+    }
+    return true;
+}
+
+bool UpdaterAPIJson::requestCheckVersionGetUpdateList(const std::string& serverBaseUrl,
+                                                      const std::string& product,
+                                                      const std::string& version,
+                                                      const std::string& branch,
+                                                      updater::UpdateList& list) {
+    setMaxBodySize(kMaxAnswerBytes);
+    if (!requestGET(serverBaseUrl + "/updater/check_update.json" +
+                    checkUpdateQuery(product, version, branch))) {
+        LOG_INFO << "failed";
+        return false;
+    }
+    return readUpdateList(list);
+}
+
+bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
+    rapidjson::Document document;
+    if (!parseResponse(document)) {
+        LOG_INFO << "failed";
+        return false;
+    }
+    const auto response = document.FindMember("response");
+    if (response == document.MemberEnd())
+        return errorJsonFormatChanged();
+    readBool(response->value, "update_required", list.updateRequired);
+    const rapidjson::Value* files = arrayMember(response->value, "files");
+    if (!files)
+        return errorJsonFormatChanged();
+
+    std::vector<updater::FileEntry> entries;
+    entries.reserve(files->Size());
+    for (const rapidjson::Value& file : files->GetArray()) {
+        if (!file.IsObject()) {
+            LOG_WARNING << "file entry is not an object";
+            return errorJsonFormatChanged();
+        }
+        updater::FileEntry entry;
+        readBool(file, "may_be_modified", entry.mayBeModified);
+        readBool(file, "may_be_removed", entry.mayBeRemoved);
+        readBool(file, "should_be_removed", entry.shouldBeRemoved);
+        readString(file, "url", entry.url);
+        readString(file, "filename", entry.filename);
+        readString(file, "md5", entry.md5);
+        readString(file, "access_mode", entry.accessMode);
+        entries.push_back(std::move(entry));
+    }
+    for (auto& entry : entries)
+        list.files.push_back(std::move(entry));
+    return true;
+}
+
+bool UpdaterAPIJson::measureServer(const std::string& url, std::int64_t& milliseconds) {
+    const std::uint64_t start = app::microsecondsNow();
+    const bool ok = requestDummy(url);
+    const std::uint64_t end = app::microsecondsNow();
+    milliseconds = static_cast<std::int64_t>((end - start) / 1000);
+    return ok;
+}
+
+bool UpdaterAPIJson::requestFile(const std::string& url, std::vector<char>& bytes) {
+    setTimeout(kFileTimeoutSeconds);
+    setMaxBodySize(0);
+    if (!requestGET(url))
+        return false;
+    bytes.assign(responseBody_.begin(), responseBody_.end());
+    return true;
+}
+
+bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
+                                 std::string& md5Hex) {
+    setTimeout(kFileTimeoutSeconds);
+    FileSink sink(destination);
+    bool ok = sink.open();
+    if (ok) {
+        ok = requestGET(url, sink);
+        ok = sink.close() && ok;
+    }
+    if (!ok) {
+        // A partial file is never left behind for the caller to mistake for a download.
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
+        return false;
+    }
+    md5Hex = sink.md5Hex();
+    return true;
+}
+
+std::string UpdaterAPIJson::checkUpdateQuery(const std::string& product, const std::string& version,
+                                             const std::string& branch) const {
+    const std::pair<const char*, const std::string*> parameters[] = {
+        {"product", &product}, {"version", &version}, {"branch", &branch}};
+    std::string query;
+    for (const auto& [name, value] : parameters) {
+        query += query.empty() ? '?' : '&';
+        query += name;
+        query += '=';
+        query += escape(*value);
+    }
+    return query;
+}
+
+std::string UpdaterAPIJson::escape(const std::string& value) const {
+    const net::CurlString escaped(
+        curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size())));
+    return escaped ? std::string(escaped.get()) : std::string();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The two requests of the update service, the server probe and file downloads.
+// Each network task owns one instance and calls it on its pool thread only; every call
+// blocks, logs what went wrong and answers false on any failure. interrupt() (any thread)
+// aborts a running transfer.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "net/base_api_json.h"
+#include "net/update_list.h"
+
+class UpdaterAPIJson : public BaseAPIJson {
+public:
+    // serviceBaseUrl: where the server list is asked for; the build's setting by default.
+    explicit UpdaterAPIJson(std::string serviceBaseUrl = defaultServiceBaseUrl());
+
+    // GET <service>/api/v1/update_servers_list.json; appends the servers' base URLs in the
+    // order of the answer. Elements that are not strings are skipped with a warning.
+    bool requestGetUpdateServersList(std::vector<std::string>& servers);
+
+    // GET <serverBaseUrl>/updater/check_update.json?product=..&version=..&branch=.. with
+    // percent-encoded values; fills list (passed empty). An element of "files" that is not an
+    // object fails the whole request and list stays unchanged: a partly understood release
+    // must not be applied.
+    bool requestCheckVersionGetUpdateList(const std::string& serverBaseUrl,
+                                          const std::string& product, const std::string& version,
+                                          const std::string& branch, updater::UpdateList& list);
+
+    // Times a probe (requestDummy) of url; milliseconds is stored even when the probe fails.
+    bool measureServer(const std::string& url, std::int64_t& milliseconds);
+
+    // GET into memory with the 900-second limit, which stays for later requests.
+    bool requestFile(const std::string& url, std::vector<char>& bytes);
+
+    // The streaming download: GET with the 900-second limit (it stays for later requests),
+    // the body written into destination (created or truncated) as it arrives while its MD5 is
+    // computed; the listener hears every chunk. Memory use does not depend on the file's
+    // size. On success md5Hex holds the 32 lower-case hex digits of what was written; the
+    // caller compares it with the expected value. On failure destination is deleted.
+    bool requestFile(const std::string& url, const std::filesystem::path& destination,
+                     std::string& md5Hex);
+
+    // Read the last answer (responseBody()) as the server list or the file list; the
+    // requests above call them after their transfer.
+    bool readServersList(std::vector<std::string>& servers);
+    bool readUpdateList(updater::UpdateList& list);
+
+    // Builds "?product=..&version=..&branch=.." with libcurl's escaping.
+    std::string checkUpdateQuery(const std::string& product, const std::string& version,
+                                 const std::string& branch) const;
+
+    static std::string defaultServiceBaseUrl();
+
+private:
+    std::string escape(const std::string& value) const;
+
+    const std::string serviceBaseUrl_;
+};
