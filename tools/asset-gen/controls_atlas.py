@@ -9,11 +9,6 @@ import layout
 import raster
 import shapes
 
-# Transparent pixels keep a white colour: bilinear filtering of straight-alpha
-# textures mixes in the colour of transparent neighbours, and white is what
-# every piece is made of, so edges do not darken.
-FIELD = (255, 255, 255, 0)
-
 BUTTON_RADIUS = 5.0
 FRAME_RADIUS = 3.0
 
@@ -138,7 +133,7 @@ def check_mark():
 
 
 def build():
-    canvas = raster.Canvas(*layout.CONTROLS_SIZE, fill=FIELD)
+    canvas = raster.Canvas(*layout.CONTROLS_SIZE, fill=raster.CLEAR)
     bx, by, bw, bh = layout.SOLID_BLOCK
     for y in range(by, by + bh):
         for x in range(bx, bx + bw):

@@ -156,11 +156,38 @@ def draw_outline(dst, rect, thickness, value):
         fill_rect(dst, bar, value)
 
 
+GUIDE = (0.35, 0.85, 1.0, 0.55)
+
+
+def _guide_box(dst, rect, zoom):
+    """A one-pixel outline around an enlarged atlas rectangle."""
+    x, y, w, h = (v * zoom for v in rect)
+    line = filled(1, 1, (255, 255, 255, 255))
+    for i in range(w + 1):
+        raster.composite_over(dst, line, x + i, y - 1, GUIDE)
+        raster.composite_over(dst, line, x + i, y + h, GUIDE)
+    for j in range(h + 1):
+        raster.composite_over(dst, line, x - 1, y + j, GUIDE)
+        raster.composite_over(dst, line, x + w, y + j, GUIDE)
+
+
+def _slice_guides(dst, zoom):
+    """Outlines of every nine-patch slice, the solid patch and the check mark."""
+    for origins, corner in ((layout.BUTTON_ORIGINS, layout.BUTTON_CORNER),
+                            (layout.FRAME_ORIGINS, layout.FRAME_CORNER)):
+        for look in layout.LOOKS:
+            for rect in layout.nine_slices(origins[look], corner):
+                _guide_box(dst, rect, zoom)
+    _guide_box(dst, layout.SOLID_PATCH, zoom)
+    _guide_box(dst, layout.CHECK_MARK, zoom)
+
+
 def controls_preview(atlas):
     """The used corner of the atlas enlarged, then every skin drawn as the toolkit would."""
     band = atlas.crop(0, 0, 288, 48)
     zoom = 4
     top = on_checkerboard(scaled(band, zoom), cell=16)
+    _slice_guides(top, zoom)
     bw, bh = 150, 44
     gap = 24
     rows_h = 3 * (bh + gap) + gap

@@ -6,6 +6,12 @@ anti-aliasing without supersampling.
 """
 
 
+# The field of both atlases: transparent, but coloured white. Bilinear
+# filtering of straight-alpha textures mixes in the colour of transparent
+# neighbours, and white is what every piece is made of, so edges do not darken.
+CLEAR = (255, 255, 255, 0)
+
+
 def clamp01(v):
     return 0.0 if v < 0.0 else (1.0 if v > 1.0 else v)
 

@@ -187,7 +187,7 @@ def paint_spinner(canvas, rect):
 
 
 def build():
-    canvas = raster.Canvas(*layout.UPDATER_SIZE)
+    canvas = raster.Canvas(*layout.UPDATER_SIZE, fill=raster.CLEAR)
     regions = layout.UPDATER_REGIONS
     paint_background(canvas, regions["background"].rect)
     paint_wordmark(canvas, regions["wordmark"].rect)
