@@ -58,12 +58,15 @@ def button_piece(look):
         # A one-pixel light rim along the top: inside the body, outside the
         # body moved down by a pixel.
         def rim(px, py):
-            a = raster.coverage(body_distance(px, py)) * raster.clamp01(0.5 + body_distance(px, py, 1.0))
+            inside = raster.coverage(body_distance(px, py))
+            a = inside * raster.clamp01(0.5 + body_distance(px, py, 1.0))
             return (1.0, 1.0, 1.0, a * highlight)
         layer.paint(rim)
 
         def base_line(px, py):
-            a = raster.coverage(body_distance(px, py)) * raster.clamp01(0.5 + body_distance(px, py, -1.0))
+            # and a faint dark line along the bottom edge.
+            inside = raster.coverage(body_distance(px, py))
+            a = inside * raster.clamp01(0.5 + body_distance(px, py, -1.0))
             return (0.0, 0.0, 0.0, a * 0.16)
         layer.paint(base_line)
 

@@ -27,8 +27,8 @@ def _tile(n):
         # A blurred violet band rising to the right, as on the window background.
         d = ((py - n * 0.5) + (px - n * 0.5) * 0.35) / n
         band = math.exp(-0.5 * (d / 0.16) ** 2)
-        hue = updater_atlas._lerp(updater_atlas.BAND_LEFT, updater_atlas.BAND_RIGHT,
-                                  raster.clamp01(px / n))
+        hue = raster.lerp(updater_atlas.BAND_LEFT, updater_atlas.BAND_RIGHT,
+                          raster.clamp01(px / n))
         return [raster.clamp01(base[i] + hue[i] * band * 0.75) for i in range(3)]
 
     return distance, colour
@@ -40,7 +40,7 @@ def render(n):
     tile_distance, tile_colour = _tile(n)
 
     def tile(px, py):
-        a = raster.coverage(tile_distance(px, py) * (1.0 if n > 24 else 1.0))
+        a = raster.coverage(tile_distance(px, py))
         if a <= 0.0:
             return None
         r, g, b = tile_colour(px, py)
@@ -51,7 +51,7 @@ def render(n):
         # A fine light edge gives the tile a border on dark task bars.
         def edge(px, py):
             d = tile_distance(px, py)
-            a = raster.coverage(d) * raster.clamp01(1.5 + d * (32.0 / n) * 1.0)
+            a = raster.coverage(d) * raster.clamp01(1.5 + d)
             return (1.0, 1.0, 1.0, a * 0.10)
         layer.paint(edge)
 

@@ -21,6 +21,11 @@ def coverage(distance):
     return clamp01(0.5 - distance)
 
 
+def lerp(a, b, t):
+    """Component-wise mix of two colours (tuples)."""
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
+
+
 def smoothstep(e0, e1, v):
     t = clamp01((v - e0) / (e1 - e0))
     return t * t * (3.0 - 2.0 * t)

@@ -19,10 +19,6 @@ BAND_RIGHT = (0.60, 0.22, 0.88)  # red-violet
 GLOW = (0.20, 0.10, 0.42)
 
 
-def _lerp(a, b, t):
-    return tuple(x + (y - x) * t for x, y in zip(a, b))
-
-
 def _hash01(ix, iy, seed):
     """A repeatable pseudo-random value in [0, 1) for a lattice point."""
     h = (ix * 374761393 + iy * 668265263 + seed * 2246822519) & 0xFFFFFFFF
@@ -80,7 +76,7 @@ def paint_background(canvas, rect):
         t = xc / w
         centre = h * 0.5 - (xc - cx) * 0.07 + 16.0 * math.sin(t * 2.0 * math.pi * 0.9 + 0.8)
         strength = 0.42 + 0.58 * math.exp(-((xc - cx) / (w * 0.42)) ** 2)
-        hue = _lerp(BAND_LEFT, BAND_RIGHT, raster.smoothstep(0.0, 1.0, t))
+        hue = raster.lerp(BAND_LEFT, BAND_RIGHT, raster.smoothstep(0.0, 1.0, t))
         vignette = 1.0 - 0.30 * ((xc - cx) / cx) ** 2
         gx = xc / step + 1.0
         gi = int(gx)
@@ -103,7 +99,7 @@ def paint_background(canvas, rect):
         fy = gy - gj
         mist_a = mist[gj]
         mist_b = mist[gj + 1]
-        br, bg, bb = _lerp(BASE_TOP, BASE_BOTTOM, yc / h)
+        br, bg, bb = raster.lerp(BASE_TOP, BASE_BOTTOM, yc / h)
         vy = 1.0 - 0.25 * ((yc - h * 0.5) / (h * 0.5)) ** 2
         # Dither offsets in 8-bit steps, plus the 0.5 that makes int() round.
         dither_row = [d + 0.5 for d in _DITHER[((y + ry) & 3) * 4:((y + ry) & 3) * 4 + 4]]
