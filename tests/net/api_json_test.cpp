@@ -1,0 +1,261 @@
+// The answer envelope and the two payloads, read from answer texts without a network.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/updater_api_json.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using testing_support::clearCapturedLog;
+using testing_support::logContains;
+
+// The client with a given last answer, as if it had just arrived.
+class AnswerParser : public UpdaterAPIJson {
+public:
+    AnswerParser() : UpdaterAPIJson("https://service.invalid") {}
+    void setAnswer(std::string body) { responseBody_ = std::move(body); }
+};
+
+struct EnvelopeCase {
+    const char* name;
+    std::string answer;
+    bool ok;
+    int status;
+    std::vector<std::string> logged;     // each must appear in the log
+    std::vector<std::string> notLogged;  // none of these may appear
+};
+
+class EnvelopeTest : public testing::TestWithParam<EnvelopeCase> {};
+
+// The file list request reads the envelope first; these answers decide at that step.
+TEST_P(EnvelopeTest, ReadsStatusErrorAndShape) {
+    const EnvelopeCase& c = GetParam();
+    AnswerParser parser;
+    parser.setAnswer(c.answer);
+    clearCapturedLog();
+    updater::UpdateList list;
+    EXPECT_EQ(parser.readUpdateList(list), c.ok);
+    EXPECT_EQ(parser.status(), c.status);
+    for (const std::string& text : c.logged)
+        EXPECT_TRUE(logContains(text)) << text;
+    for (const std::string& text : c.notLogged)
+        EXPECT_FALSE(logContains(text)) << text;
+}
+
+const std::string kFiles = R"("response":{"files":[]})";
+const std::string kUnknownFormat = "Json parse error: Error: response have unknown format";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EnvelopeTest,
+    testing::Values(
+        EnvelopeCase{"StringStatusOne", R"({"status":"1",)" + kFiles + "}", true, 1, {}, {"E]["}},
+        EnvelopeCase{"NumberStatus", R"({"status":7,)" + kFiles + "}", true, 7, {}, {}},
+        EnvelopeCase{"StringStatusTooLong",
+                     R"({"status":"10","response":{}})",
+                     false,
+                     -66,
+                     {"Request status: -66", "]: failed"},
+                     {}},
+        EnvelopeCase{
+            "NoStatus", R"({"response":{}})", false, -66, {"]: failed"}, {"Request status"}},
+        EnvelopeCase{"StatusOfOtherType",
+                     R"({"status":true,"response":{}})",
+                     false,
+                     -66,
+                     {},
+                     {"Request status"}},
+        EnvelopeCase{"ZeroWithError",
+                     R"({"status":0,"error":"x","response":{}})",
+                     false,
+                     0,
+                     {"Request status: 0", "Request error: x"},
+                     {}},
+        EnvelopeCase{
+            "StringZero", R"({"status":"0","response":{}})", false, 0, {"Request status: 0"}, {}},
+        EnvelopeCase{"NegativeStatus",
+                     R"({"status":-3,"response":{}})",
+                     false,
+                     -3,
+                     {"Request status: -3"},
+                     {}},
+        EnvelopeCase{"ErrorFromResponse",
+                     R"({"status":1,"response":{"error":"inner","files":[]}})",
+                     true,
+                     1,
+                     {"Request error: inner"},
+                     {"Request status"}},
+        EnvelopeCase{"TopLevelErrorWins",
+                     R"({"status":0,"error":"outer","response":{"error":"inner"}})",
+                     false,
+                     0,
+                     {"Request error: outer"},
+                     {"inner"}},
+        EnvelopeCase{"NotJson", R"({"status":1,)", false, 0, {"]: failed"}, {"Request status"}},
+        EnvelopeCase{
+            "TrailingGarbage", R"({"status":1,"response":{"files":[]}} x)", false, 0, {}, {}},
+        EnvelopeCase{"Empty", "", false, 0, {}, {}},
+        EnvelopeCase{"TopLevelArray", R"([{"status":1}])", false, -66, {}, {"Request status"}},
+        EnvelopeCase{"TopLevelString", R"("status")", false, -66, {}, {}},
+        // The service sends integers; anything else counts as an unreadable status.
+        EnvelopeCase{"IntegralDouble", R"({"status":1.0,)" + kFiles + "}", true, 1, {}, {}},
+        EnvelopeCase{"Fraction",
+                     R"({"status":1.5,)" + kFiles + "}",
+                     false,
+                     -66,
+                     {"Request status: -66"},
+                     {}},
+        EnvelopeCase{"HugeExponent", R"({"status":1e300,)" + kFiles + "}", false, -66, {}, {}},
+        EnvelopeCase{"BeyondInt", R"({"status":4294967297,)" + kFiles + "}", false, -66, {}, {}},
+        EnvelopeCase{"NoResponse", R"({"status":1})", false, -65, {kUnknownFormat}, {}},
+        EnvelopeCase{"ResponseNotObject",
+                     R"({"status":1,"response":[1]})",
+                     false,
+                     -65,
+                     {kUnknownFormat},
+                     {}},
+        EnvelopeCase{"FilesNotArray",
+                     R"({"status":1,"response":{"files":{}}})",
+                     false,
+                     -65,
+                     {kUnknownFormat},
+                     {}},
+        EnvelopeCase{"FileNotObject",
+                     R"({"status":1,"response":{"files":[{"filename":"a"},7]}})",
+                     false,
+                     -65,
+                     {kUnknownFormat},
+                     {}}),
+    [](const testing::TestParamInfo<EnvelopeCase>& info) { return info.param.name; });
+
+TEST(UpdateListTest, ReadsFlagsAndTextsWithDefaults) {
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"files":[
+        {"filename":"a.dll"},
+        {"may_be_modified":false,"may_be_removed":false,"should_be_removed":false,
+         "url":"https://h/files/x","filename":"bin/b.exe","md5":"0123456789abcdef0123456789abcdef",
+         "access_mode":"0755"},
+        {"should_be_removed":"no","md5":5,"filename":"c\u0000hidden","url":null}]}})");
+    updater::UpdateList list;
+    ASSERT_TRUE(parser.readUpdateList(list));
+    EXPECT_TRUE(list.updateRequired);  // missing means required
+    ASSERT_EQ(list.files.size(), 3u);
+
+    const updater::FileEntry& a = list.files[0];
+    EXPECT_EQ(a.filename, "a.dll");
+    EXPECT_TRUE(a.mayBeModified && a.mayBeRemoved && a.shouldBeRemoved);
+    EXPECT_EQ(a.url, "");
+    EXPECT_EQ(a.md5, "");
+    EXPECT_EQ(a.accessMode, "");
+    EXPECT_FALSE(a.done);
+    EXPECT_TRUE(a.needsDownload);
+    EXPECT_FALSE(a.needsRemove);
+
+    const updater::FileEntry& b = list.files[1];
+    EXPECT_FALSE(b.mayBeModified || b.mayBeRemoved || b.shouldBeRemoved);
+    EXPECT_EQ(b.url, "https://h/files/x");
+    EXPECT_EQ(b.filename, "bin/b.exe");
+    EXPECT_EQ(b.md5, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(b.accessMode, "0755");
+
+    const updater::FileEntry& c = list.files[2];
+    EXPECT_TRUE(c.shouldBeRemoved);  // a flag of the wrong type reads as true
+    EXPECT_EQ(c.md5, "");
+    EXPECT_EQ(c.url, "");
+    EXPECT_EQ(c.filename, "c");  // text up to the first NUL
+}
+
+TEST(UpdateListTest, UpdateRequiredFalseAndNoFiles) {
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":"1","response":{"update_required":false,"files":[]}})");
+    updater::UpdateList list;
+    ASSERT_TRUE(parser.readUpdateList(list));
+    EXPECT_FALSE(list.updateRequired);
+    EXPECT_TRUE(list.files.empty());
+}
+
+TEST(UpdateListTest, BadElementLeavesTheListUntouched) {
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"a"},[],{"filename":"b"}]}})");
+    updater::UpdateList list;
+    EXPECT_FALSE(parser.readUpdateList(list));
+    EXPECT_TRUE(list.files.empty());
+}
+
+TEST(UpdateListTest, DeeplyNestedAndLargeAnswersNeitherCrashNorThrow) {
+    constexpr int kDepth = 200000;
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"extra":)" + std::string(kDepth, '[') +
+                     std::string(kDepth, ']') + R"(,"files":[]}})");
+    updater::UpdateList list;
+    EXPECT_TRUE(parser.readUpdateList(list));
+
+    std::string many = R"({"status":1,"response":{"files":[)";
+    for (int i = 0; i < 100000; ++i)
+        many += R"({"filename":"f"},)";
+    many += R"({"filename":"last"}]}})";
+    parser.setAnswer(many);
+    updater::UpdateList big;
+    ASSERT_TRUE(parser.readUpdateList(big));
+    EXPECT_EQ(big.files.size(), 100001u);
+    EXPECT_EQ(big.files.back().filename, "last");
+
+    parser.setAnswer(std::string(kDepth, '['));  // unfinished: a parse error, no crash
+    EXPECT_FALSE(parser.readUpdateList(list));
+}
+
+TEST(ServerListTest, KeepsOrderAndSkipsElementsThatAreNotStrings) {
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"servers":["https://b",5,null,"https://a",{}]}})");
+    std::vector<std::string> servers = {"kept"};
+    clearCapturedLog();
+    ASSERT_TRUE(parser.readServersList(servers));
+    EXPECT_EQ(servers, (std::vector<std::string>{"kept", "https://b", "https://a"}));
+    EXPECT_TRUE(logContains("server entry is not a string, skipped"));
+}
+
+TEST(ServerListTest, ServersOfWrongTypeIsUnknownFormat) {
+    for (const char* answer : {R"({"status":1,"response":{"servers":"a"}})",
+                               R"({"status":1,"response":{}})", R"({"status":1,"response":7})"}) {
+        AnswerParser parser;
+        parser.setAnswer(answer);
+        std::vector<std::string> servers;
+        clearCapturedLog();
+        EXPECT_FALSE(parser.readServersList(servers)) << answer;
+        EXPECT_EQ(parser.status(), -65) << answer;
+        EXPECT_EQ(parser.error(), "Error: response have unknown format");
+        EXPECT_TRUE(logContains(kUnknownFormat)) << answer;
+    }
+}
+
+TEST(BaseAPIJsonTest, ReadHelpersReportPresenceAndType) {
+    rapidjson::Document document;
+    document.Parse(R"({"t":true,"f":false,"s":"text","n":1})");
+    bool flag = false;
+    EXPECT_TRUE(BaseAPIJson::readBool(document, "f", flag));
+    EXPECT_FALSE(flag);
+    EXPECT_FALSE(BaseAPIJson::readBool(document, "n", flag));
+    EXPECT_TRUE(flag);
+    EXPECT_FALSE(BaseAPIJson::readBool(document, "missing", flag));
+    EXPECT_TRUE(flag);
+
+    std::string text = "old";
+    EXPECT_TRUE(BaseAPIJson::readString(document, "s", text));
+    EXPECT_EQ(text, "text");
+    EXPECT_FALSE(BaseAPIJson::readString(document, "t", text));
+    EXPECT_EQ(text, "");
+}
+
+TEST(QueryTest, ParametersInOrderWithLibcurlEscaping) {
+    AnswerParser parser;
+    EXPECT_EQ(parser.checkUpdateQuery("player-win", "0.2.8-250-gba1019320", "release"),
+              "?product=player-win&version=0.2.8-250-gba1019320&branch=release");
+    EXPECT_EQ(parser.checkUpdateQuery("p", "1.0_~", "my branch/&=?+\xc3\xa9"),
+              "?product=p&version=1.0_~&branch=my%20branch%2F%26%3D%3F%2B%C3%A9");
+    EXPECT_EQ(parser.checkUpdateQuery("", "", ""), "?product=&version=&branch=");
+}
+
+}  // namespace

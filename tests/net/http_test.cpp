@@ -1,0 +1,313 @@
+// The HTTP client and the update service API against the dev service over real HTTPS.
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/md5.h"
+#include "net/ssl_context_callback.h"
+#include "net/updater_api_json.h"
+#include "tests/support/dev_service.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::clearCapturedLog;
+using testing_support::DevService;
+using testing_support::Fault;
+using testing_support::logContains;
+
+class CurlEnvironment : public testing::Environment {
+public:
+    void SetUp() override { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    void TearDown() override { curl_global_cleanup(); }
+};
+[[maybe_unused]] testing::Environment* const kCurl =
+    testing::AddGlobalTestEnvironment(new CurlEnvironment);
+
+void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 generator(42);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+class CountingListener final : public CURLListener {
+public:
+    void onBytesReceived(std::size_t count) override {
+        total += count;
+        ++chunks;
+    }
+    std::atomic<std::size_t> total{0};
+    std::atomic<int> chunks{0};
+};
+
+// One service for the suite, serving a small tree; each test starts without faults.
+class HttpTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tree_ = std::make_unique<testing_support::TempFolder>();
+        const fs::path root = tree_->path();
+        writeFile(
+            root / "api/v1/update_servers_list.json",
+            R"({"status":1,"response":{"servers":["https://a.example","https://b.example:8443"]}})");
+        writeFile(root / "updater/check_update/player-win/my%20branch.json",
+                  R"({"status":1,"response":{"update_required":false,"files":[)"
+                  R"({"filename":"bin/a.dll","md5":"x","should_be_removed":false}]}})");
+        std::string json = R"({"status":1,"response":{"padding":")" + std::string(20000, 'a') +
+                           R"(","files":[]}})";
+        writeFile(root / "updater/check_update/player-win/release.json", json);
+        kBlob = randomBytes(300 * 1024);
+        writeFile(root / "files/ab/blob", kBlob);
+        service_ = std::make_unique<DevService>(root);
+        ASSERT_TRUE(service_->start());
+    }
+    static void TearDownTestSuite() {
+        service_.reset();
+        tree_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(service_->clearFaults());
+        clearCapturedLog();
+    }
+
+    static std::string url(const std::string& path) { return service_->url() + path; }
+
+    static inline std::unique_ptr<testing_support::TempFolder> tree_;
+    static inline std::unique_ptr<DevService> service_;
+    static inline std::string kBlob;
+};
+
+TEST_F(HttpTest, NotFoundIsLoggedWithoutTheQuery) {
+    CURLHelper client;
+    EXPECT_FALSE(client.requestGET(url("/files/missing?token=secret")));
+    EXPECT_EQ(client.lastHttpCode(), 404);
+    EXPECT_TRUE(logContains("curl failed GET http: 404 " + url("/files/missing")));
+    EXPECT_FALSE(logContains("secret"));
+}
+
+TEST_F(HttpTest, StatusFaultFailsThenClears) {
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").withStatus(503).times(1)}));
+    CURLHelper client;
+    EXPECT_FALSE(client.requestGET(url("/files/ab/blob")));
+    EXPECT_EQ(client.lastHttpCode(), 503);
+    EXPECT_TRUE(client.requestGET(url("/files/ab/blob")));
+    EXPECT_EQ(client.responseBody(), kBlob);
+}
+
+TEST_F(HttpTest, GzipAnswerArrivesDecoded) {
+    CURLHelper client;
+    ASSERT_TRUE(client.requestGET(
+        url("/updater/check_update.json?product=player-win&version=1&branch=release")));
+    EXPECT_EQ(client.responseBody().size(),
+              readFile(tree_->path() / "updater/check_update/player-win/release.json").size());
+    EXPECT_TRUE(service_->waitForOutput("branch=release 200 gzip"));
+}
+
+TEST_F(HttpTest, ListenerHearsEveryByte) {
+    CURLHelper client;
+    CountingListener listener;
+    client.setListener(&listener);
+    ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
+    EXPECT_EQ(listener.total, kBlob.size());
+    EXPECT_GT(listener.chunks, 1);
+}
+
+TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").throttled(20000)}));
+    CURLHelper client;
+    CountingListener listener;
+    client.setListener(&listener);
+    std::thread interrupter([&] {
+        while (listener.total == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client.interrupt();
+    });
+    EXPECT_FALSE(client.requestGET(url("/files/ab/blob")));
+    interrupter.join();
+    EXPECT_LT(listener.total, kBlob.size());
+    EXPECT_TRUE(logContains(" curl inperrupt!"));
+    // Whichever callback sees the flag first ends it: the progress hook or the write.
+    EXPECT_TRUE(client.lastResult() == CURLE_ABORTED_BY_CALLBACK ||
+                client.lastResult() == CURLE_WRITE_ERROR)
+        << client.lastResult();
+
+    // The flag belongs to one transfer: the next request starts afresh.
+    ASSERT_TRUE(service_->clearFaults());
+    EXPECT_TRUE(client.requestGET(url("/files/ab/blob")));
+}
+
+TEST_F(HttpTest, ProbeOfASilentServerGivesUpAfterTwoSeconds) {
+    ASSERT_TRUE(service_->setFaults({Fault("/").hanging()}));
+    UpdaterAPIJson client(service_->url());
+    client.setTimeout(60);
+    std::int64_t milliseconds = -1;
+    EXPECT_FALSE(client.measureServer(url("/"), milliseconds));
+    EXPECT_EQ(client.lastResult(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GE(milliseconds, 1500);
+    EXPECT_LT(milliseconds, 15000);  // the 2-second limit, not the handle's 60 seconds
+}
+
+TEST_F(HttpTest, ProbeOfAnAnsweringServer) {
+    UpdaterAPIJson client(service_->url());
+    std::int64_t milliseconds = -1;
+    EXPECT_TRUE(client.measureServer(url("/api/v1/update_servers_list.json"), milliseconds));
+    EXPECT_GE(milliseconds, 0);
+    ASSERT_TRUE(service_->setFaults({Fault("/api/").withStatus(500)}));
+    EXPECT_FALSE(client.measureServer(url("/api/v1/update_servers_list.json"), milliseconds));
+    EXPECT_FALSE(logContains("curl failed GET http"));  // the probe does not log statuses
+}
+
+TEST_F(HttpTest, OnlyWebSchemesAreAccepted) {
+    CURLHelper client;
+    EXPECT_FALSE(client.requestGET("file:///etc/hostname"));
+    EXPECT_EQ(client.lastResult(), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_TRUE(logContains("curl_easy_perform() failed: "));
+}
+
+TEST_F(HttpTest, ServerListFromTheService) {
+    UpdaterAPIJson client(service_->url());
+    std::vector<std::string> servers;
+    ASSERT_TRUE(client.requestGetUpdateServersList(servers));
+    EXPECT_EQ(servers, (std::vector<std::string>{"https://a.example", "https://b.example:8443"}));
+
+    ASSERT_TRUE(service_->setFaults({Fault("/api/").withStatus(500)}));
+    servers.clear();
+    EXPECT_FALSE(client.requestGetUpdateServersList(servers));
+    EXPECT_TRUE(logContains("curl failed GET http: 500"));
+    EXPECT_TRUE(logContains("]: failed"));
+}
+
+TEST_F(HttpTest, VersionCheckSendsEscapedParametersInOrder) {
+    UpdaterAPIJson client;
+    updater::UpdateList list;
+    ASSERT_TRUE(client.requestCheckVersionGetUpdateList(service_->url(), "player-win",
+                                                        "0.2.8-250-gba1019320", "my branch", list));
+    EXPECT_TRUE(service_->waitForOutput(
+        "GET /updater/check_update.json?product=player-win&version=0.2.8-250-gba1019320&"
+        "branch=my%20branch 200"));
+    EXPECT_FALSE(list.updateRequired);
+    ASSERT_EQ(list.files.size(), 1u);
+    EXPECT_EQ(list.files[0].filename, "bin/a.dll");
+    EXPECT_FALSE(list.files[0].shouldBeRemoved);
+}
+
+TEST_F(HttpTest, StreamingDownloadWritesFileAndDigest) {
+    testing_support::TempFolder folder;
+    const fs::path target = folder.path() / "x.download";
+    UpdaterAPIJson client(service_->url());
+    CountingListener listener;
+    client.setListener(&listener);
+    std::string md5;
+    ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), target, md5));
+    EXPECT_EQ(md5, net::md5Hex(kBlob));
+    EXPECT_EQ(readFile(target), kBlob);
+    EXPECT_EQ(listener.total, kBlob.size());
+    EXPECT_TRUE(client.responseBody().empty());  // nothing kept in memory
+}
+
+TEST_F(HttpTest, StreamingDownloadFaults) {
+    testing_support::TempFolder folder;
+    const fs::path target = folder.path() / "x.download";
+    UpdaterAPIJson client(service_->url());
+    std::string md5;
+
+    // Wrong content arrives complete: the digest tells.
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").corrupted()}));
+    ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), target, md5));
+    EXPECT_NE(md5, net::md5Hex(kBlob));
+    EXPECT_EQ(fs::file_size(target), kBlob.size());
+
+    // A body cut short fails and leaves no partial file.
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").truncated(1000)}));
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
+    EXPECT_FALSE(fs::exists(target));
+
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").withStatus(500)}));
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
+    EXPECT_FALSE(fs::exists(target));
+
+    ASSERT_TRUE(service_->clearFaults());
+    clearCapturedLog();
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), folder.path() / "no/such/dir", md5));
+    EXPECT_TRUE(logContains("Failed to open file "));
+}
+
+TEST_F(HttpTest, InMemoryDownload) {
+    UpdaterAPIJson client(service_->url());
+    std::vector<char> bytes;
+    ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kBlob);
+}
+
+// A server whose certificate comes from an authority nobody trusts is refused.
+TEST(TlsTest, UntrustedCertificateIsRefused) {
+    testing_support::TempFolder folder;
+    const fs::path dir = folder.path();
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+        "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
+        (dir / "key.pem").string() + "' -out '" + (dir / "cert.pem").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    writeFile(dir / "tree/api/v1/update_servers_list.json", R"({"status":1})");
+    testing_support::DevServiceOptions options;
+    options.cert = dir / "cert.pem";
+    options.key = dir / "key.pem";
+    DevService untrusted(dir / "tree", options);
+    ASSERT_TRUE(untrusted.start());
+
+    clearCapturedLog();
+    CURLHelper client;
+    EXPECT_FALSE(client.requestGET(untrusted.url() + "/api/v1/update_servers_list.json"));
+    EXPECT_EQ(client.lastResult(), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_TRUE(logContains("curl_easy_perform() failed: "));
+}
+
+// Every TLS context gets the four built-in authorities, in order, and the build's extra one.
+TEST(TlsTest, ContextCallbackAddsTheAuthorities) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                              SSL_CTX_free);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(SslContextCallback(nullptr, context.get(), nullptr), CURLE_OK);
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(SSL_CTX_get_cert_store(context.get()));
+    std::vector<std::string> names;
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
+        if (!certificate)
+            continue;
+        char name[256];
+        X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name,
+                                  sizeof name);
+        names.emplace_back(name);
+    }
+    for (const char* expected :
+         {"DigiCert Global Root CA", "DigiCert High Assurance EV Root CA",
+          "Baltimore CyberTrust Root", "DigiCert SHA2 Secure Server CA", "Brumewell Test CA"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""HTTPS stand-in for the Brumewell update service, serving a tree written by brumewell-publish.
+
+Usage: serve.py --root TREE --port N --cert PEM --key PEM [--scenario FILE] [--host ADDR]
+
+Prints "listening on N" once it accepts connections (N is the real port, also for --port 0),
+one line per request ("GET /path?query 200"), and stops cleanly on SIGTERM or SIGINT.
+Faults come from the scenario file and from JSON lines on standard input; see README.md.
+"""
+
+import argparse
+import gzip
+import json
+import os
+import signal
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+SERVER_LIST_PATH = "/api/v1/update_servers_list.json"
+CHECK_UPDATE_PATH = "/updater/check_update.json"
+FILES_PREFIX = "/files/"
+CHUNK = 64 * 1024
+GZIP_LIMIT = 8 * 1024 * 1024  # larger bodies are streamed as they are
+HANDSHAKE_TIMEOUT = 10
+
+print_lock = threading.Lock()
+stopping = threading.Event()
+
+
+def say(text):
+    with print_lock:
+        print(text, flush=True)
+
+
+def escape(value):
+    """The client's percent-encoding: all but letters, digits and -._~ as upper-case %XX."""
+    return urllib.parse.quote(value, safe="-._~")
+
+
+class Faults:
+    """Fault entries by path prefix; the longest matching prefix applies. Thread-safe."""
+
+    KEYS = {"prefix", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang"}
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.entries = []
+
+    def replace(self, entries):
+        checked = []
+        for entry in entries:
+            unknown = set(entry) - self.KEYS
+            if unknown or not isinstance(entry.get("prefix"), str):
+                raise ValueError(f"bad fault entry {entry!r}")
+            checked.append(dict(entry))
+        with self.lock:
+            self.entries = checked
+
+    def take(self, path):
+        """The fault for one request to path, counting it down; None when there is none."""
+        with self.lock:
+            matching = [e for e in self.entries if path.startswith(e["prefix"])]
+            if not matching:
+                return None
+            entry = max(matching, key=lambda e: len(e["prefix"]))
+            if "count" in entry:
+                entry["count"] -= 1
+                if entry["count"] <= 0:
+                    self.entries.remove(entry)
+            return dict(entry)
+
+
+faults = Faults()
+
+
+def load_faults(text, origin):
+    data = json.loads(text)
+    entries = data.get("faults", []) if isinstance(data, dict) else data
+    faults.replace(entries)
+    say(f"faults set {len(entries)} from {origin}")
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "BrumewellDevService/1"
+    sys_version = ""
+
+    def setup(self):
+        # The TLS handshake runs here, on the connection's own thread, so a client that
+        # never completes it cannot hold up the others.
+        self.request.settimeout(HANDSHAKE_TIMEOUT)
+        try:
+            self.request = self.server.tls.wrap_socket(self.request, server_side=True)
+        except (ssl.SSLError, OSError) as error:
+            say(f"TLS handshake failed: {error.__class__.__name__}")
+            self.tls_failed = True
+        else:
+            self.tls_failed = False
+        self.request.settimeout(None)
+        super().setup()
+
+    def handle(self):
+        if not self.tls_failed:
+            try:
+                super().handle()
+            except (ConnectionError, ssl.SSLError, TimeoutError):
+                pass
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass
+
+    def log_request(self, code="-", size="-"):
+        encoding = getattr(self, "encoding", None)
+        say(f"{self.command} {self.path} {code}" + (f" {encoding}" if encoding else ""))
+
+    def do_GET(self):
+        self.encoding = None
+        url = urllib.parse.urlsplit(self.path)
+        fault = faults.take(url.path)
+        if fault and fault.get("hang"):
+            self.log_request("hang")
+            stopping.wait()
+            self.close_connection = True
+            return
+        if fault and fault.get("delay"):
+            stopping.wait(float(fault["delay"]))
+        if fault and "status" in fault:
+            return self.send_body(int(fault["status"]), b"fault\n", "text/plain", fault)
+
+        target = self.resolve(url)
+        if target is None:
+            return self.send_body(404, b"not found\n", "text/plain", fault)
+        kind = "application/json" if target.endswith(".json") else "application/octet-stream"
+        size = os.path.getsize(target)
+        if size <= GZIP_LIMIT:
+            with open(target, "rb") as f:
+                return self.send_body(200, f.read(), kind, fault)
+        self.send_file(target, size, kind, fault)
+
+    def resolve(self, url):
+        """The file that answers a request, inside the tree; None when there is none."""
+        root = base = self.server.root
+        if url.path == SERVER_LIST_PATH:
+            relative = SERVER_LIST_PATH.lstrip("/")
+        elif url.path == CHECK_UPDATE_PATH:
+            query = urllib.parse.parse_qs(url.query)
+            product = query.get("product", [""])[0]
+            branch = query.get("branch", [""])[0]
+            if not product or not branch:
+                return None
+            relative = f"updater/check_update/{escape(product)}/{escape(branch)}.json"
+        elif url.path.startswith(FILES_PREFIX):
+            relative = urllib.parse.unquote(url.path).lstrip("/")
+            base = os.path.join(root, FILES_PREFIX.strip("/"))
+        else:
+            return None
+        full = os.path.realpath(os.path.join(root, relative))
+        if os.path.commonpath([full, base]) != base or not os.path.isfile(full):
+            return None
+        return full
+
+    def send_body(self, status, body, kind, fault):
+        if "gzip" in self.headers.get("Accept-Encoding", "") and status == 200:
+            body = corrupt(body, fault)
+            body = gzip.compress(body)
+            self.encoding = "gzip"
+        else:
+            body = corrupt(body, fault)
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        if self.encoding:
+            self.send_header("Content-Encoding", self.encoding)
+        self.end_headers()
+        self.write_chunks([body], fault)
+
+    def send_file(self, path, size, kind, fault):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+
+        def chunks():
+            with open(path, "rb") as f:
+                first = True
+                while block := f.read(CHUNK):
+                    yield corrupt(block, fault) if first else block
+                    first = False
+
+        self.write_chunks(chunks(), fault)
+
+    def write_chunks(self, chunks, fault):
+        """Writes the body, throttled or cut short as the fault says."""
+        throttle = int(fault.get("throttle", 0)) if fault else 0
+        remaining = int(fault["truncate"]) if fault and "truncate" in fault else None
+        piece = max(1, min(CHUNK, throttle // 10)) if throttle else CHUNK
+        try:
+            for chunk in chunks:
+                for start in range(0, len(chunk), piece):
+                    if stopping.is_set():
+                        raise ConnectionAbortedError
+                    part = chunk[start:start + piece]
+                    if remaining is not None:
+                        part = part[:remaining]
+                        remaining -= len(part)
+                    self.wfile.write(part)
+                    if throttle:
+                        self.wfile.flush()
+                        time.sleep(len(part) / throttle)
+                    if remaining == 0:
+                        raise ConnectionAbortedError
+        except (ConnectionError, ssl.SSLError, TimeoutError):
+            self.close_connection = True
+
+
+def corrupt(body, fault):
+    """Same length, different bytes at the start: content that fails its checksum."""
+    if not fault or not fault.get("corrupt") or not body:
+        return body
+    head = bytes(b ^ 0x5A for b in body[:16])
+    return head + body[16:]
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        say(f"connection error from {client_address[0]}: {sys.exc_info()[1]!r}")
+
+
+def read_commands():
+    """Fault updates as JSON lines on standard input, answered with "faults set N"."""
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            load_faults(line, "stdin")
+        except (ValueError, TypeError, AttributeError) as error:
+            say(f"bad fault command: {error}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", required=True, help="published tree to serve")
+    parser.add_argument("--port", type=int, required=True, help="port, 0 for any free one")
+    parser.add_argument("--cert", required=True, help="server certificate chain (PEM)")
+    parser.add_argument("--key", required=True, help="server private key (PEM)")
+    parser.add_argument("--scenario", help="JSON file with the faults to start with")
+    parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
+    args = parser.parse_args()
+
+    if args.scenario:
+        with open(args.scenario, encoding="utf-8") as f:
+            load_faults(f.read(), args.scenario)
+
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(args.cert, args.key)
+    server = Server((args.host, args.port), Handler)
+    server.tls = tls
+    server.root = os.path.realpath(args.root)
+
+    def stop(signum, frame):
+        stopping.set()
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    threading.Thread(target=read_commands, daemon=True).start()
+
+    say(f"listening on {server.server_address[1]}")
+    server.serve_forever(poll_interval=0.2)
+    server.server_close()
+    say("stopped")
+
+
+if __name__ == "__main__":
+    main()
