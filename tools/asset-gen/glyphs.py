@@ -131,20 +131,21 @@ def layout(text, tracking):
     return placed, x
 
 
-def text_coverage(text, tracking, scale, origin_x, origin_y):
+def text_coverage(text, tracking, scale, origin_x, origin_y, grow=0.0):
     """A function (px, py) -> coverage of the text set at the given pixel origin.
 
     origin is the top-left of the first capital; scale is pixels per design
-    unit. Each glyph is only evaluated inside its own box grown by a pixel.
+    unit; grow thickens every stroke by that many pixels on each side. Each
+    glyph is only evaluated inside its own box grown by a pixel.
     """
     placed, _ = layout(text, tracking)
     boxes = []
     for letter, ux in placed:
         width = GLYPHS[letter][0]
         x0 = origin_x + ux * scale
-        boxes.append((letter, x0, x0 - 1.0, x0 + width * scale + 1.0))
-    y_lo = origin_y - 1.0
-    y_hi = origin_y + CAP * scale + 1.0
+        boxes.append((letter, x0, x0 - 1.0 - grow, x0 + width * scale + 1.0 + grow))
+    y_lo = origin_y - 1.0 - grow
+    y_hi = origin_y + CAP * scale + 1.0 + grow
 
     def cover(px, py):
         if py < y_lo or py > y_hi:
@@ -153,6 +154,7 @@ def text_coverage(text, tracking, scale, origin_x, origin_y):
         for letter, x0, lo, hi in boxes:
             if lo <= px <= hi:
                 d = glyph_distance(letter, (px - x0) / scale, (py - origin_y) / scale) * scale
+                d -= grow
                 c = 0.5 - d
                 if c > best:
                     best = 1.0 if c >= 1.0 else c

@@ -60,17 +60,13 @@ def render(n):
     glyph_w = glyphs.GLYPHS["B"][0] * scale
     ox = (n - glyph_w) * 0.5 + n * 0.01
     oy = (n - cap) * 0.5
-    # Thicker strokes at small sizes keep the letter legible.
-    boost = max(0.0, (32.0 - n) / 32.0) * 0.6
-    cover_b = glyphs.text_coverage("B", 0.0, scale, ox, oy)
+    # A heavier B than the wordmark's, and heavier still at small sizes, so it
+    # reads at a glance.
+    grow = n * 0.012 + max(0.0, (32.0 - n) / 32.0) * 0.15
+    cover_b = glyphs.text_coverage("B", 0.0, scale, ox, oy, grow)
 
     def letter(px, py):
-        if boost:
-            a = max(cover_b(px + dx * boost, py + dy * boost)
-                    for dx, dy in ((0, 0), (1, 0), (-1, 0), (0, 1), (0, -1)))
-        else:
-            a = cover_b(px, py)
-        return (1.0, 1.0, 1.0, a)
+        return (1.0, 1.0, 1.0, cover_b(px, py))
     layer.paint(letter)
 
     if n >= 32:
