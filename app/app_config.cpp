@@ -24,7 +24,8 @@ bool AppConfig::setPathAndLoad(const std::filesystem::path& path) {
 bool AppConfig::load() {
     try {
         std::ifstream file(path_, std::ios::binary);
-        if (!file.is_open()) return true;
+        if (!file.is_open())
+            return true;
         boost::property_tree::ptree parsed;
         boost::property_tree::ini_parser::read_ini(file, parsed);
         values_ = std::move(parsed);
@@ -34,16 +35,17 @@ bool AppConfig::load() {
     }
 }
 
-std::string AppConfig::getString(const std::string& keyPath,
-                                 const std::string& defaultText) const {
+std::string AppConfig::getString(const std::string& keyPath, const std::string& defaultText) const {
     std::shared_lock<std::shared_mutex> guard(lock_);
-    if (const auto value = values_.get_optional<std::string>(keyPath)) return *value;
+    if (const auto value = values_.get_optional<std::string>(keyPath))
+        return *value;
     return defaults_.get<std::string>(keyPath, defaultText);
 }
 
 bool AppConfig::getBool(const std::string& keyPath, const std::string& defaultText) const {
     bool value = false;
-    if (parseConfigBool(getString(keyPath, defaultText), value)) return value;
+    if (parseConfigBool(getString(keyPath, defaultText), value))
+        return value;
     parseConfigBool(defaultText, value);
     return value;
 }
@@ -51,11 +53,16 @@ bool AppConfig::getBool(const std::string& keyPath, const std::string& defaultTe
 bool parseConfigBool(const std::string& text, bool& value) {
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
-    if (i == text.size()) return false;
-    while (i + 1 < text.size() && text[i] == '0') ++i;  // leading zeros
-    if (i + 1 != text.size() || (text[i] != '0' && text[i] != '1')) return false;
-    if (negative && text[i] == '1') return false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        ++i;
+    if (i == text.size())
+        return false;
+    while (i + 1 < text.size() && text[i] == '0')
+        ++i;  // leading zeros
+    if (i + 1 != text.size() || (text[i] != '0' && text[i] != '1'))
+        return false;
+    if (negative && text[i] == '1')
+        return false;
     value = text[i] == '1';
     return true;
 }

@@ -26,16 +26,15 @@ std::uint64_t microsecondsNow() {
     return monotonicMicroseconds() + offset;
 }
 
+// A call that reads the clock value of an earlier call gets the last answer plus one, so
+// answers never repeat even when the clock moves on by less than the repeats added.
 std::uint64_t uniqueMicrosecondsNow() {
     static std::mutex lock;
-    static std::uint64_t lastValue = 0;
-    static std::uint64_t repeats = 0;
+    static std::uint64_t lastAnswer = 0;
     const std::uint64_t now = microsecondsNow();
     std::lock_guard<std::mutex> guard(lock);
-    if (now == lastValue) return now + ++repeats;
-    lastValue = now;
-    repeats = 0;
-    return now;
+    lastAnswer = now > lastAnswer ? now : lastAnswer + 1;
+    return lastAnswer;
 }
 
 }  // namespace app

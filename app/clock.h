@@ -9,7 +9,8 @@ namespace app {
 // time is read once, on the first call, so later changes of the system time do not move it.
 std::uint64_t microsecondsNow();
 
-// As microsecondsNow(), but calls that read the same value get t, t + 1, t + 2, ...
+// As microsecondsNow(), but never the same answer twice: calls that read the same value
+// get t, t + 1, t + 2, ...
 std::uint64_t uniqueMicrosecondsNow();
 
 }  // namespace app

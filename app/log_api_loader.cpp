@@ -8,10 +8,11 @@ bool BaseLoader::load() {
     const std::string fileName = platform::libraryFileName(libraryName());
     module_ = platform::loadLibraryByName(fileName);
     if (!module_) {
-        module_ = platform::loadLibraryAt(platform::executablePath().parent_path() / "lib" /
-                                          fileName);
+        module_ =
+            platform::loadLibraryAt(platform::executablePath().parent_path() / "lib" / fileName);
     }
-    if (module_) resolveFunctions();
+    if (module_)
+        resolveFunctions();
     return module_ != nullptr;
 }
 
@@ -24,11 +25,13 @@ void BaseLoader::unload() {
 }
 
 void LOGAPILoader::push(const std::string& text) const {
-    if (pushFn_) pushFn_(text.c_str());
+    if (pushFn_)
+        pushFn_(text.c_str());
 }
 
 void LOGAPILoader::printTitle(const std::string& text) const {
-    if (printTitleFn_) printTitleFn_(text.c_str());
+    if (printTitleFn_)
+        printTitleFn_(text.c_str());
 }
 
 void LOGAPILoader::resolveFunctions() {

@@ -16,8 +16,10 @@ constexpr int kLineWidth = 3;
 std::size_t matchingOpen(std::string_view text, std::size_t close, char open, char shut) {
     int depth = 0;
     for (std::size_t i = close + 1; i-- > 0;) {
-        if (text[i] == shut) ++depth;
-        if (text[i] == open && --depth == 0) return i;
+        if (text[i] == shut)
+            ++depth;
+        if (text[i] == open && --depth == 0)
+            return i;
     }
     return std::string_view::npos;
 }
@@ -61,16 +63,20 @@ std::string qualifiedFunctionName(std::string_view text) {
     const auto close = text.rfind(')');
     if (close != std::string_view::npos) {
         const auto open = matchingOpen(text, close, '(', ')');
-        if (open != std::string_view::npos) text = text.substr(0, open);
+        if (open != std::string_view::npos)
+            text = text.substr(0, open);
     }
     // The name starts after the last blank outside template brackets (return type,
     // "virtual", "static"). "operator<" style names contain no blank, so they survive.
     int depth = 0;
     for (std::size_t i = text.size(); i-- > 0;) {
         const char c = text[i];
-        if (c == '>') ++depth;
-        if (c == '<' && depth > 0) --depth;
-        if (c == ' ' && depth == 0) return std::string(text.substr(i + 1));
+        if (c == '>')
+            ++depth;
+        if (c == '<' && depth > 0)
+            --depth;
+        if (c == ' ' && depth == 0)
+            return std::string(text.substr(i + 1));
     }
     return std::string(text);
 }
@@ -84,8 +90,8 @@ std::string logLinePrefix(LogLevel level, std::uint64_t threadId, std::string_vi
     } else {
         prefix << std::setw(kThreadIdWidth) << std::hex << threadId << std::dec;
     }
-    prefix << ", " << std::setw(kFunctionWidth) << function << ", " << std::setw(kLineWidth)
-           << line << "]: ";
+    prefix << ", " << std::setw(kFunctionWidth) << function << ", " << std::setw(kLineWidth) << line
+           << "]: ";
     return prefix.str();
 }
 

@@ -40,10 +40,9 @@ public:
     LogRecord& operator<<(double value);
 
     // Every other integer type is written in decimal through the 64-bit forms.
-    template <typename Integer,
-              typename = std::enable_if_t<std::is_integral_v<Integer> &&
-                                          !std::is_same_v<Integer, bool> &&
-                                          !std::is_same_v<Integer, char>>>
+    template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer> &&
+                                                            !std::is_same_v<Integer, bool> &&
+                                                            !std::is_same_v<Integer, char>>>
     LogRecord& operator<<(Integer value) {
         if constexpr (std::is_signed_v<Integer>) {
             return *this << static_cast<long long>(value);

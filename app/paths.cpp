@@ -21,18 +21,26 @@ std::filesystem::path preferLib(const std::filesystem::path& folder, const char*
 
 }  // namespace
 
-std::filesystem::path getExecutablePath() { return platform::executablePath(); }
+std::filesystem::path getExecutablePath() {
+    return platform::executablePath();
+}
 
-std::filesystem::path getExecutableFolder() { return getExecutablePath().parent_path(); }
+std::filesystem::path getExecutableFolder() {
+    return getExecutablePath().parent_path();
+}
 
-std::filesystem::path getLibFolder(const std::filesystem::path& folder) { return folder / "lib"; }
+std::filesystem::path getLibFolder(const std::filesystem::path& folder) {
+    return folder / "lib";
+}
 
 std::filesystem::path getConfigPath(const std::filesystem::path& folder) {
     auto beside = folder / "config.ini";
     return pathExists(beside) ? beside : getLibFolder(folder) / "config.ini";
 }
 
-std::filesystem::path getConfigPath() { return getConfigPath(getExecutableFolder()); }
+std::filesystem::path getConfigPath() {
+    return getConfigPath(getExecutableFolder());
+}
 
 std::filesystem::path getPlayerExecutablePath(const std::filesystem::path& folder) {
     return preferLib(folder, platform::kPlayerExecutableName);
@@ -42,7 +50,9 @@ std::filesystem::path getUpdaterExecutablePath(const std::filesystem::path& fold
     return preferLib(folder, platform::kUpdaterExecutableName);
 }
 
-std::filesystem::path getRoamingAppDataFolder() { return platform::roamingAppDataFolder(); }
+std::filesystem::path getRoamingAppDataFolder() {
+    return platform::roamingAppDataFolder();
+}
 
 const std::filesystem::path& userInstallFolder() {
     static const std::filesystem::path folder = getRoamingAppDataFolder() / "Brumewell";

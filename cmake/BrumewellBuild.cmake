@@ -6,6 +6,10 @@ target_compile_options(brumewell_warnings INTERFACE -Wall -Wextra)
 if(BRUMEWELL_SANITIZER)
   add_compile_options(-fsanitize=${BRUMEWELL_SANITIZER} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${BRUMEWELL_SANITIZER})
+  if(BRUMEWELL_SANITIZER STREQUAL "thread")
+    # Asio's fences are known to the runtime through its mutexes; the note is noise.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # brumewell_component(<name> SOURCES ... [DEPENDS ...])

@@ -17,7 +17,8 @@ std::filesystem::path numbered(const std::filesystem::path& file, int index) {
 }  // namespace
 
 std::filesystem::path defaultLogFolder() {
-    if (const char* folder = std::getenv("BRUMEWELL_LOG_DIR"); folder && *folder) return folder;
+    if (const char* folder = std::getenv("BRUMEWELL_LOG_DIR"); folder && *folder)
+        return folder;
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
         return std::filesystem::path(state) / "Brumewell" / "logs";
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -40,12 +41,15 @@ LogFile::LogFile(std::filesystem::path folder, std::uint64_t rotateBytes, int ke
     : folder_(std::move(folder)), rotateBytes_(rotateBytes), keptFiles_(keptFiles) {}
 
 LogFile::~LogFile() {
-    if (file_) std::fclose(file_);
+    if (file_)
+        std::fclose(file_);
 }
 
 bool LogFile::openLocked() {
-    if (file_) return true;
-    if (failed_ || folder_.empty()) return false;
+    if (file_)
+        return true;
+    if (failed_ || folder_.empty())
+        return false;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     file_ = std::fopen((folder_ / "updater.log").c_str(), "ab");
@@ -74,12 +78,15 @@ void LogFile::append(std::string_view text) noexcept {
         char stamp[32];
         formatTimestamp(stamp);
         std::lock_guard<std::mutex> guard(lock_);
-        if (!openLocked()) return;
-        const int written = std::fprintf(file_, "%s %.*s\n", stamp, static_cast<int>(text.size()),
-                                         text.data());
-        if (written > 0) size_ += static_cast<std::uint64_t>(written);
+        if (!openLocked())
+            return;
+        const int written =
+            std::fprintf(file_, "%s %.*s\n", stamp, static_cast<int>(text.size()), text.data());
+        if (written > 0)
+            size_ += static_cast<std::uint64_t>(written);
         std::fflush(file_);
-        if (size_ >= rotateBytes_) rotateLocked();
+        if (size_ >= rotateBytes_)
+            rotateLocked();
     } catch (...) {
         // Nothing crosses the library's C interface.
     }
@@ -87,7 +94,8 @@ void LogFile::append(std::string_view text) noexcept {
 
 void LogFile::flush() noexcept {
     std::lock_guard<std::mutex> guard(lock_);
-    if (file_) std::fflush(file_);
+    if (file_)
+        std::fflush(file_);
 }
 
 }  // namespace logging

@@ -19,17 +19,22 @@ logging::LogFile& logFile() {
 }  // namespace
 
 LOGAPI_EXPORT void LOGAPIPush(const char* text) {
-    if (text) logFile().append(text);
+    if (text)
+        logFile().append(text);
 }
 
-LOGAPI_EXPORT void LOGAPIFlushAll(const char*) { logFile().flush(); }
+LOGAPI_EXPORT void LOGAPIFlushAll(const char*) {
+    logFile().flush();
+}
 
 LOGAPI_EXPORT void LOGAPIAbort(const char* text) {
-    if (text) logFile().append(text);
+    if (text)
+        logFile().append(text);
     logFile().flush();
 }
 
 LOGAPI_EXPORT void LOGAPIPrintTitle(const char* text) {
-    if (!text) return;
+    if (!text)
+        return;
     logFile().append(std::string("======== ") + text + " ========");
 }

@@ -12,6 +12,8 @@ inline constexpr HResult kFalse = 1;
 inline constexpr HResult kFail = static_cast<HResult>(0x80004005);
 inline constexpr HResult kRpcChangedMode = static_cast<HResult>(0x80010106);
 
-inline constexpr bool succeeded(HResult result) { return result >= 0; }
+inline constexpr bool succeeded(HResult result) {
+    return result >= 0;
+}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "tasks/player_gui_task.h"
 
 bool GUICommandTask::execute() {
-    if (gui()) gui()->onCommand(command_);
+    if (gui())
+        gui()->onCommand(command_);
     return true;
 }

@@ -17,7 +17,8 @@ bool TaskBase::Execute(ThreadPool* pool) {
     if (impl->continueChain()) {
         const std::vector<Ptr> next = result ? onSuccess_ : onFailure_;
         for (const auto& task : next) {
-            if (!task) continue;
+            if (!task)
+                continue;
             if (pool) {
                 pool->post(task);
             } else {
@@ -29,15 +30,18 @@ bool TaskBase::Execute(ThreadPool* pool) {
 }
 
 void TaskBase::addOnSuccess(Ptr next) {
-    if (next) onSuccess_.push_back(std::move(next));
+    if (next)
+        onSuccess_.push_back(std::move(next));
 }
 
 void TaskBase::addOnFailure(Ptr next) {
-    if (next) onFailure_.push_back(std::move(next));
+    if (next)
+        onFailure_.push_back(std::move(next));
 }
 
 void TaskBase::addNext(Ptr next) {
-    if (!next) return;
+    if (!next)
+        return;
     onSuccess_.push_back(next);
     onFailure_.push_back(std::move(next));
 }

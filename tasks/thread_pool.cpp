@@ -5,24 +5,34 @@
 ThreadPool::ThreadPool(std::uint32_t threadCount, const std::string& name)
     : impl_(std::make_unique<ThreadPoolImpl>(*this, threadCount, name)) {}
 
-ThreadPool::~ThreadPool() { impl_.reset(); }
+ThreadPool::~ThreadPool() {
+    impl_.reset();
+}
 
 void ThreadPool::setName(const std::string& name) {
-    if (impl_) impl_->setName(name);
+    if (impl_)
+        impl_->setName(name);
 }
 
 void ThreadPool::setTrackTasks(bool on) {
-    if (impl_) impl_->setTrackTasks(on);
+    if (impl_)
+        impl_->setTrackTasks(on);
 }
 
 void ThreadPool::post(TaskBase::Ptr task) {
-    if (impl_ && task) impl_->post(std::move(task));
+    if (impl_ && task)
+        impl_->post(std::move(task));
 }
 
 void ThreadPool::postDelayed(TaskBase::Ptr task, std::uint32_t delayMs) {
-    if (impl_ && task) impl_->postDelayed(std::move(task), delayMs);
+    if (impl_ && task)
+        impl_->postDelayed(std::move(task), delayMs);
 }
 
-bool ThreadPool::isAborting() const { return !impl_ || impl_->aborting(); }
+bool ThreadPool::isAborting() const {
+    return !impl_ || impl_->aborting();
+}
 
-std::size_t ThreadPool::trackedCount() const { return impl_ ? impl_->trackedCount() : 0; }
+std::size_t ThreadPool::trackedCount() const {
+    return impl_ ? impl_->trackedCount() : 0;
+}

@@ -1,8 +1,8 @@
 #include "tasks/thread_pool_impl.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <algorithm>
 #include <chrono>
 
 #include "platform/thread_name.h"
@@ -12,7 +12,8 @@ ThreadPoolImpl::ThreadPoolImpl(ThreadPool& handle, std::uint32_t threadCount, st
     : handle_(handle), name_(std::move(name)), threadCount_(threadCount) {
     work_.emplace(boost::asio::make_work_guard(queue_));
     threads_.reserve(threadCount_);
-    for (std::uint32_t i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { runWorker(); });
+    for (std::uint32_t i = 0; i < threadCount_; ++i)
+        threads_.emplace_back([this] { runWorker(); });
 }
 
 ThreadPoolImpl::~ThreadPoolImpl() {
@@ -38,11 +39,13 @@ void ThreadPoolImpl::runWorker() {
 }
 
 void ThreadPoolImpl::track(const TaskBase::Ptr& task) {
-    if (!trackTasks_) return;
+    if (!trackTasks_)
+        return;
     std::lock_guard<std::mutex> guard(trackedLock_);
-    tracked_.erase(std::remove_if(tracked_.begin(), tracked_.end(),
-                                  [](const std::weak_ptr<TaskBase>& entry) { return entry.expired(); }),
-                   tracked_.end());
+    tracked_.erase(
+        std::remove_if(tracked_.begin(), tracked_.end(),
+                       [](const std::weak_ptr<TaskBase>& entry) { return entry.expired(); }),
+        tracked_.end());
     tracked_.push_back(task);
 }
 
@@ -56,9 +59,8 @@ void ThreadPoolImpl::postDelayed(TaskBase::Ptr task, std::uint32_t delayMs) {
     auto timer =
         std::make_shared<boost::asio::steady_timer>(queue_, std::chrono::milliseconds(delayMs));
     // The handler owns the timer and the task until it has run (or the queue is destroyed).
-    timer->async_wait([timer, pool = &handle_, task = std::move(task)](const boost::system::error_code&) {
-        task->Execute(pool);
-    });
+    timer->async_wait([timer, pool = &handle_, task = std::move(task)](
+                          const boost::system::error_code&) { task->Execute(pool); });
 }
 
 std::size_t ThreadPoolImpl::trackedCount() const {
@@ -71,13 +73,15 @@ void ThreadPoolImpl::AbortStop() {
     if (trackTasks_) {
         std::lock_guard<std::mutex> guard(trackedLock_);
         for (const auto& entry : tracked_) {
-            if (const auto task = entry.lock()) task->interrupt();
+            if (const auto task = entry.lock())
+                task->interrupt();
         }
     }
     aborting_ = true;
     queue_.stop();
     for (auto& thread : threads_) {
-        if (thread.joinable()) thread.join();
+        if (thread.joinable())
+            thread.join();
     }
     queue_.restart();
 }

@@ -4,9 +4,9 @@
 // Locks: trackedLock_ guards tracked_ (interrupt() is called with it held); nameLock_
 // guards name_. aborting_ and trackTasks_ are read without a lock.
 
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>

@@ -1,6 +1,10 @@
 #include "client/player-glfw/startup.h"
 #include "platform/entry_point.h"
 
-int applicationMain(int argc, char** argv) { return client::startUp(argc, argv); }
+int applicationMain(int argc, char** argv) {
+    return client::startUp(argc, argv);
+}
 
-int main(int argc, char** argv) { return applicationMain(argc, argv); }
+int main(int argc, char** argv) {
+    return applicationMain(argc, argv);
+}

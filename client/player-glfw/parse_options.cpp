@@ -13,9 +13,13 @@
 namespace client {
 namespace {
 
-bool isBoolFlag(const gflags::CommandLineFlagInfo& info) { return info.type == "bool"; }
+bool isBoolFlag(const gflags::CommandLineFlagInfo& info) {
+    return info.type == "bool";
+}
 
-void reportError(const std::string& message) { std::cerr << "ERROR: " << message << '\n'; }
+void reportError(const std::string& message) {
+    std::cerr << "ERROR: " << message << '\n';
+}
 
 void setOption(const std::string& name, const std::string& value) {
     if (gflags::SetCommandLineOption(name.c_str(), value.c_str()).empty())
@@ -31,8 +35,10 @@ void parseOptions(int argc, char** argv) {
 
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i] ? argv[i] : "";
-        if (argument == "--") break;  // everything after is not an option
-        if (argument.size() < 2 || argument[0] != '-') continue;
+        if (argument == "--")
+            break;  // everything after is not an option
+        if (argument.size() < 2 || argument[0] != '-')
+            continue;
         const std::string body = argument.substr(argument[1] == '-' ? 2 : 1);
         const auto equals = body.find('=');
         std::string name = body.substr(0, equals);

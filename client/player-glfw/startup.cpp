@@ -49,7 +49,8 @@ int runUpdater(StartupArguments arguments) {
     app::readAppliedDpi(scale, dpi);
     app::clampDisplayScale(scale, dpi);
 
-    if (!glfwInit()) std::exit(1);
+    if (!glfwInit())
+        std::exit(1);
 
     // The updater window is not built yet: the run ends after the windowing library started.
     (void)arguments;
@@ -67,7 +68,8 @@ int startUp(int argc, char** argv) {
         result = runFirewallOnly();
     } else {
         StartupArguments arguments;
-        if (!FLAGS_branch.empty()) arguments.branch = FLAGS_branch;
+        if (!FLAGS_branch.empty())
+            arguments.branch = FLAGS_branch;
         arguments.commandLine = commandLine;
         result = runUpdater(std::move(arguments));
     }

@@ -21,7 +21,8 @@ void* librarySymbol(LibraryHandle library, const char* name) {
 }
 
 void freeLibrary(LibraryHandle library) {
-    if (library) dlclose(library);
+    if (library)
+        dlclose(library);
 }
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 
 namespace platform {
 
-std::uint64_t currentThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
+std::uint64_t currentThreadId() {
+    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+}
 
 void setThreadName(std::uint64_t threadId, std::string_view name) {
     const std::string shortName(name.substr(0, 15));  // the kernel keeps 15 characters

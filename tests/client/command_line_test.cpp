@@ -1,0 +1,85 @@
+#include <gflags/gflags.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/player-glfw/options.h"
+#include "client/player-glfw/startup.h"
+
+namespace {
+
+// argv as the runtime hands it over: program name first.
+class Arguments {
+public:
+    Arguments(std::initializer_list<std::string> arguments) : texts_(arguments) {
+        texts_.insert(texts_.begin(), "BrumewellClient");
+        for (auto& text : texts_)
+            pointers_.push_back(text.data());
+        pointers_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts_.size()); }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<char*> pointers_;
+};
+
+TEST(JoinCommandLine, QuotesEachArgumentWithoutEscaping) {
+    const struct {
+        std::initializer_list<std::string> arguments;
+        std::string joined;
+    } cases[] = {
+        {{}, ""},
+        {{"--branch=beta"}, "\"--branch=beta\" "},
+        {{"--branch=beta", "x y"}, "\"--branch=beta\" \"x y\" "},
+        {{"say \"hi\""}, "\"say \"hi\"\" "},
+        {{""}, "\"\" "},
+    };
+    for (const auto& c : cases) {
+        Arguments arguments(c.arguments);
+        EXPECT_EQ(client::joinCommandLine(arguments.argc(), arguments.argv()), c.joined);
+    }
+}
+
+TEST(ParseOptions, AcceptsEveryFormAndIgnoresWhatItDoesNotKnow) {
+    const struct {
+        std::initializer_list<std::string> arguments;
+        std::string branch;
+        bool firewall;
+    } cases[] = {
+        {{}, "", false},
+        {{"--branch=beta"}, "beta", false},
+        {{"--branch", "beta", "--firewall"}, "beta", true},
+        {{"-branch=beta", "--firewall=1"}, "beta", true},
+        {{"--firewall", "--nofirewall"}, "", false},
+        {{"--foo", "--branch=beta", "--firewall=maybe", "plain"}, "beta", false},
+        {{"--", "--branch=beta"}, "", false},
+    };
+    for (const auto& c : cases) {
+        gflags::FlagSaver restoreAfterwards;
+        Arguments arguments(c.arguments);
+        const std::vector<char*> before(arguments.argv(), arguments.argv() + arguments.argc());
+        testing::internal::CaptureStderr();
+        client::parseOptions(arguments.argc(), arguments.argv());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(FLAGS_branch, c.branch);
+        EXPECT_EQ(FLAGS_firewall, c.firewall);
+        EXPECT_EQ(std::vector<char*>(arguments.argv(), arguments.argv() + arguments.argc()),
+                  before);
+    }
+}
+
+TEST(ParseOptions, ReportsUnknownOptionsAndBadValues) {
+    gflags::FlagSaver restoreAfterwards;
+    Arguments arguments({"--foo", "--firewall=maybe", "--branch"});
+    testing::internal::CaptureStderr();
+    client::parseOptions(arguments.argc(), arguments.argv());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("unknown command line flag 'foo'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("'maybe'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("'branch' is missing its argument"), std::string::npos) << errors;
+}
+
+}  // namespace

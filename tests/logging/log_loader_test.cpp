@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/app/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Copies the probe into <folder>/app/, with the library in app/lib/ when asked, runs it and
+// answers its exit code (0: library loaded, 3: not loaded).
+int runProbe(const TempFolder& folder, bool withLibrary) {
+    const auto app = folder.path() / "app";
+    fs::create_directories(app / "lib");
+    fs::copy_file(LOG_PROBE_PATH, app / "probe");
+    if (withLibrary)
+        fs::copy_file(LOGGING_LIBRARY_PATH, app / "lib" / "liblogging.so");
+    const std::string command = "env -u LD_LIBRARY_PATH BRUMEWELL_LOG_DIR='" +
+                                (folder.path() / "logs").string() + "' '" +
+                                (app / "probe").string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string logText(const TempFolder& folder) {
+    std::ifstream file(folder.path() / "logs" / "updater.log");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
+    TempFolder folder;
+    EXPECT_EQ(runProbe(folder, false), 3);
+    EXPECT_FALSE(fs::exists(folder.path() / "logs"));
+}
+
+TEST(LogLoader, FindsTheLibraryInLib) {
+    TempFolder folder;
+    EXPECT_EQ(runProbe(folder, true), 0);
+    const std::string text = logText(folder);
+    EXPECT_NE(text.find("main,   5]: probe line\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[I]["), std::string::npos) << text;
+}
+
+}  // namespace
