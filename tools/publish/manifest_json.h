@@ -1,0 +1,23 @@
+#pragma once
+// The JSON answers of the published tree, in the service's envelope with "status" 1.
+
+#include <string>
+#include <vector>
+
+namespace publish {
+
+struct ManifestEntry {
+    std::string filename;
+    std::string url;
+    std::string md5;
+    std::string accessMode;
+    bool mayBeModified = false;
+    bool shouldBeRemoved = false;
+};
+
+std::string serverListJson(const std::vector<std::string>& servers);
+
+// Every member is written, flags included: the updater reads a missing flag as true.
+std::string manifestJson(const std::vector<ManifestEntry>& entries);
+
+}  // namespace publish

@@ -1,0 +1,44 @@
+#include "tools/publish/published_tree.h"
+
+#include <system_error>
+
+#include "net/curl_easy_handle.h"
+#include "net/md5.h"
+
+namespace publish {
+
+std::string productForBranch(const std::string& branch) {
+    if (branch == "release")
+        return kProduct;
+    return net::md5Hex(std::string(kProduct) + "_brumewell");
+}
+
+std::string escapeQueryValue(const std::string& value) {
+    const net::CurlString escaped(
+        curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size())));
+    return escaped ? std::string(escaped.get()) : std::string();
+}
+
+std::filesystem::path serverListPath(const std::filesystem::path& tree) {
+    return tree / "api" / "v1" / "update_servers_list.json";
+}
+
+std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch) {
+    return tree / "updater" / "check_update" / escapeQueryValue(productForBranch(branch)) /
+           (escapeQueryValue(branch) + ".json");
+}
+
+std::filesystem::path nginxConfigPath(const std::filesystem::path& tree) {
+    return tree / "nginx.conf";
+}
+
+std::string storedFileName(const std::string& md5) {
+    return "files/" + md5.substr(0, 2) + "/" + md5;
+}
+
+bool isPublishedTree(const std::filesystem::path& tree) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(serverListPath(tree), ignored);
+}
+
+}  // namespace publish

@@ -1,0 +1,38 @@
+#pragma once
+// Where things live in a published tree. The dev service and nginx.conf read the same layout:
+//
+//   api/v1/update_servers_list.json                 the server list
+//   updater/check_update/<product>/<branch>.json    a branch's file list; product and branch
+//                                                   percent-encoded as the updater sends them
+//   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
+//   nginx.conf                                      serves the above
+//
+// Files are stored by content: branches and releases that share a file share one copy, a
+// published file never changes under a running download, and publishing a branch never
+// touches what another branch's list refers to.
+
+#include <filesystem>
+#include <string>
+
+namespace publish {
+
+inline constexpr const char* kProduct = "player-win";
+
+// The product value the updater sends for a branch: the product itself for "release", the
+// MD5 of the product followed by "_brumewell" for every other branch.
+std::string productForBranch(const std::string& branch);
+
+// libcurl's percent-encoding, as the updater applies it to the query values.
+std::string escapeQueryValue(const std::string& value);
+
+std::filesystem::path serverListPath(const std::filesystem::path& tree);
+std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch);
+std::filesystem::path nginxConfigPath(const std::filesystem::path& tree);
+
+// Relative, '/'-separated: "files/ab/ab12...".
+std::string storedFileName(const std::string& md5);
+
+// A tree that brumewell-publish wrote before (it has a server list).
+bool isPublishedTree(const std::filesystem::path& tree);
+
+}  // namespace publish
