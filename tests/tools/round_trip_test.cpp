@@ -1,0 +1,101 @@
+// A release published, served by the dev service and read back by the updater's client.
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "net/md5.h"
+#include "net/updater_api_json.h"
+#include "tests/support/dev_service.h"
+#include "tests/support/temp_folder.h"
+#include "tools/publish/published_tree.h"
+#include "tools/publish/publisher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+struct Expected {
+    std::string md5;
+    bool mayBeModified;
+    bool shouldBeRemoved;
+    std::string accessMode;
+};
+
+TEST(RoundTripTest, PublishedReleaseReadsBackThroughTheClient) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    testing_support::TempFolder folder;
+    const fs::path release = folder.path() / "release";
+    const fs::path tree = folder.path() / "tree";
+    writeFile(release / "Brumewell", std::string(100000, 'b'));
+    fs::permissions(release / "Brumewell", fs::perms(0755));
+    writeFile(release / "lib/liblogging.so", "library");
+    writeFile(release / "lib/config.ini", "[Debug]\n");
+    fs::create_directories(tree);
+
+    testing_support::DevService service(tree);
+    ASSERT_TRUE(service.start());
+
+    const std::string branch = "beta 2";
+    publish::PublishOptions options;
+    options.release = release;
+    options.out = tree;
+    options.branch = branch;
+    options.filesUrl = service.url();
+    options.servers = {service.url(), "https://mirror.example:8443"};
+    options.mayBeModified = {"*.ini"};
+    options.remove = {"old/plugin.dll"};
+    std::ostringstream progress;
+    std::string error;
+    ASSERT_TRUE(publish::publishRelease(options, progress, error)) << error;
+
+    UpdaterAPIJson client(service.url());
+    std::vector<std::string> servers;
+    ASSERT_TRUE(client.requestGetUpdateServersList(servers));
+    EXPECT_EQ(servers, options.servers);
+
+    updater::UpdateList list;
+    ASSERT_TRUE(client.requestCheckVersionGetUpdateList(
+        servers[0], publish::productForBranch(branch), "0.2.8-250-gba1019320", branch, list));
+    EXPECT_TRUE(list.updateRequired);
+
+    const std::map<std::string, Expected> expected = {
+        {"Brumewell", {net::md5Hex(std::string(100000, 'b')), false, false, "0755"}},
+        {"lib/config.ini", {net::md5Hex("[Debug]\n"), true, false, "0644"}},
+        {"lib/liblogging.so", {net::md5Hex("library"), false, false, "0644"}},
+        {"old/plugin.dll", {"", false, true, ""}}};
+    ASSERT_EQ(list.files.size(), expected.size());
+    for (const updater::FileEntry& entry : list.files) {
+        const auto found = expected.find(entry.filename);
+        ASSERT_NE(found, expected.end()) << entry.filename;
+        EXPECT_EQ(entry.md5, found->second.md5) << entry.filename;
+        EXPECT_EQ(entry.mayBeModified, found->second.mayBeModified) << entry.filename;
+        EXPECT_EQ(entry.shouldBeRemoved, found->second.shouldBeRemoved) << entry.filename;
+        EXPECT_EQ(entry.accessMode, found->second.accessMode) << entry.filename;
+        if (entry.shouldBeRemoved)
+            continue;
+        // Every listed file downloads with the listed digest.
+        std::string md5;
+        ASSERT_TRUE(client.requestFile(entry.url, folder.path() / "download", md5)) << entry.url;
+        EXPECT_EQ(md5, entry.md5) << entry.filename;
+    }
+
+    // The release branch was never published in this tree.
+    updater::UpdateList none;
+    EXPECT_FALSE(client.requestCheckVersionGetUpdateList(servers[0], "player-win", "0.2.8",
+                                                         "release", none));
+    EXPECT_EQ(client.lastHttpCode(), 404);
+    service.stop();
+    curl_global_cleanup();
+}
+
+}  // namespace
