@@ -1,0 +1,78 @@
+// The dev service's own promises: scenario faults, the tree boundary and a clean stop.
+
+#include "tests/support/dev_service.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "net/curl_helper.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::DevService;
+
+void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class DevServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        writeFile(tree() / "files/a", "content");
+        writeFile(tree() / "api/v1/update_servers_list.json", "{}");
+        writeFile(tree() / "secret.txt", "not served");
+        writeFile(folder_.path() / "outside.txt", "not served");
+    }
+    void TearDown() override { curl_global_cleanup(); }
+    fs::path tree() const { return folder_.path() / "tree"; }
+
+    testing_support::TempFolder folder_;
+};
+
+TEST_F(DevServiceTest, ScenarioFaultsCountDown) {
+    const fs::path scenario = folder_.path() / "scenario.json";
+    writeFile(scenario, R"({"faults": [{"prefix": "/files/", "status": 500, "count": 2}]})");
+    testing_support::DevServiceOptions options;
+    options.scenario = scenario;
+    DevService service(tree(), options);
+    ASSERT_TRUE(service.start());
+    CURLHelper client;
+    EXPECT_FALSE(client.requestGET(service.url() + "/files/a"));
+    EXPECT_FALSE(client.requestGET(service.url() + "/files/a"));
+    EXPECT_EQ(client.lastHttpCode(), 500);
+    ASSERT_TRUE(client.requestGET(service.url() + "/files/a"));
+    EXPECT_EQ(client.responseBody(), "content");
+    // Other prefixes were never affected.
+    EXPECT_TRUE(client.requestGET(service.url() + "/api/v1/update_servers_list.json"));
+}
+
+TEST_F(DevServiceTest, ServesOnlyTheTreesRoutes) {
+    DevService service(tree());
+    ASSERT_TRUE(service.start());
+    CURLHelper client;
+    for (const char* path : {"/secret.txt", "/files/../secret.txt", "/files/%2e%2e/secret.txt",
+                             "/files/%2e%2e/%2e%2e/outside.txt", "/updater/check_update.json"}) {
+        EXPECT_FALSE(client.requestGET(service.url() + path)) << path;
+        EXPECT_EQ(client.lastHttpCode(), 404) << path;
+    }
+}
+
+TEST_F(DevServiceTest, StopsCleanlyWhileAConnectionHangs) {
+    DevService service(tree());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.setFaults({testing_support::Fault("/").hanging()}));
+    CURLHelper client;
+    EXPECT_FALSE(client.requestDummy(service.url() + "/files/a"));
+    ASSERT_TRUE(service.waitForOutput("GET /files/a hang"));
+    service.stop();
+    EXPECT_EQ(service.output().back(), "stopped");
+}
+
+}  // namespace
