@@ -1,9 +1,11 @@
 #include "platform/firewall.h"
 
+// clang-format off
+#include <windows.h>
 #include <netfw.h>
 #include <oleauto.h>
-#include <windows.h>
 #include <wrl/client.h>
+// clang-format on
 
 #include "app/paths.h"
 

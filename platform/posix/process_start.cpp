@@ -1,0 +1,103 @@
+#include "platform/process_start.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include "platform/command_line_split.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// posix_spawn's attribute and file-action objects for one start.
+class SpawnSettings {
+public:
+    SpawnSettings() {
+        posix_spawnattr_init(&attributes_);
+        posix_spawn_file_actions_init(&actions_);
+        // A clean signal state, as a freshly started program expects.
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // Handles are not inherited: only standard input, output and error go along.
+        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    }
+    ~SpawnSettings() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+private:
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+};
+
+// Nobody waits for a started program, so a detached thread collects its exit status; the
+// program leaves no zombie behind.
+void reapWhenDone(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // Without a thread the finished program stays a zombie until this process ends.
+    }
+}
+
+// searchPath: look file up in PATH (posix_spawnp) instead of taking it as a path.
+StartResult spawn(const char* file, const std::vector<std::string>& arguments, bool searchPath,
+                  pid_t& pid) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const SpawnSettings settings;
+    const int error = searchPath ? ::posix_spawnp(&pid, file, settings.actions(),
+                                                  settings.attributes(), argv.data(), environ)
+                                 : ::posix_spawn(&pid, file, settings.actions(),
+                                                 settings.attributes(), argv.data(), environ);
+    if (error != 0)
+        return {false, static_cast<std::uint32_t>(error)};
+    reapWhenDone(pid);
+    return {true, 0};
+}
+
+}  // namespace
+
+StartResult startProcess(const std::filesystem::path& path, const std::string& commandLine,
+                         ProcessInfo& info) {
+    pid_t pid = 0;
+    const StartResult result = spawn(path.c_str(), splitCommandLine(commandLine), false, pid);
+    if (result.started)
+        info = {static_cast<std::uint64_t>(pid), 0};
+    return result;
+}
+
+StartResult startElevated(const std::filesystem::path& path, const std::string& parameters) {
+    std::vector<std::string> arguments = {"pkexec", path.string()};
+    for (auto& argument : splitArguments(parameters))
+        arguments.push_back(std::move(argument));
+    pid_t pid = 0;
+    return spawn("pkexec", arguments, true, pid);
+}
+
+}  // namespace platform

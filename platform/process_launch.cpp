@@ -1,0 +1,55 @@
+#include "platform/process_launch.h"
+
+#include "app/log.h"
+
+namespace platform {
+namespace {
+
+void appendQuotedArguments(std::string& text, const std::vector<std::string>& arguments) {
+    for (const auto& argument : arguments) {
+        text += " \"";
+        text += argument;
+        text += '"';
+    }
+}
+
+}  // namespace
+
+std::string commandLineText(const LaunchRequest& request) {
+    std::string name = request.path.filename().u8string();
+    if (name.empty() && !request.path.empty())
+        name = ".";  // a path ending in a separator
+    std::string text = "\"" + name + "\"";
+    if (request.useRawArguments) {
+        text += request.rawArguments;
+    } else {
+        appendQuotedArguments(text, request.arguments);
+    }
+    return text;
+}
+
+std::string elevatedParameters(const LaunchRequest& request) {
+    std::string text;
+    appendQuotedArguments(text, request.arguments);
+    return text;
+}
+
+}  // namespace platform
+
+void createHProcess(platform::ProcessInfo* processInfo, const LaunchRequest& request,
+                    bool elevated) {
+    if (!processInfo)
+        return;
+    if (elevated) {
+        const auto result =
+            platform::startElevated(request.path, platform::elevatedParameters(request));
+        if (!result.started)
+            LOG_ERROR << "startup error " << result.error;
+        return;
+    }
+    const auto result =
+        platform::startProcess(request.path, platform::commandLineText(request), *processInfo);
+    LOG_INFO << "startup result " << (result.started ? 1 : 0);
+    if (!result.started)
+        LOG_ERROR << "startup error " << result.error;
+}

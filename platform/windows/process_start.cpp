@@ -1,0 +1,56 @@
+#include "platform/process_start.h"
+
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+namespace platform {
+namespace {
+
+std::wstring wideFromUtf8(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+}  // namespace
+
+StartResult startProcess(const std::filesystem::path& path, const std::string& commandLine,
+                         ProcessInfo& info) {
+    std::wstring writableCommandLine = wideFromUtf8(commandLine);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(path.c_str(), writableCommandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process))
+        return {false, static_cast<std::uint32_t>(GetLastError())};
+    info = {process.dwProcessId, process.dwThreadId};
+    // Nobody waits for the program: its handles are not kept.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return {true, 0};
+}
+
+StartResult startElevated(const std::filesystem::path& path, const std::string& parameters) {
+    const std::wstring wideParameters = wideFromUtf8(parameters);
+    SHELLEXECUTEINFOW execute = {};
+    execute.cbSize = sizeof execute;
+    execute.fMask = 0;
+    execute.hwnd = nullptr;
+    execute.lpVerb = L"runas";
+    execute.lpFile = path.c_str();
+    execute.lpParameters = wideParameters.c_str();
+    execute.lpDirectory = nullptr;
+    execute.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&execute))
+        return {false, static_cast<std::uint32_t>(GetLastError())};
+    return {true, 0};
+}
+
+}  // namespace platform
