@@ -132,6 +132,9 @@ class Handler(BaseHTTPRequestHandler):
         if fault and "status" in fault:
             return self.send_body(int(fault["status"]), b"fault\n", "text/plain", fault)
 
+        if url.path == "/":
+            # The root answers, so a mirror can be timed with a probe of its base URL.
+            return self.send_body(200, b"brumewell dev service\n", "text/plain", fault)
         target = self.resolve(url)
         if target is None:
             return self.send_body(404, b"not found\n", "text/plain", fault)
