@@ -43,6 +43,11 @@ void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+fs::path writeEmpty(const fs::path& path) {
+    writeFile(path, "");
+    return path;
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
@@ -81,6 +86,9 @@ protected:
         std::string json = R"({"status":1,"response":{"padding":")" + std::string(20000, 'a') +
                            R"(","files":[]}})";
         writeFile(root / "updater/check_update/player-win/release.json", json);
+        // Beyond what an answer may take in memory; sparse, so it costs no disk.
+        fs::resize_file(writeEmpty(root / "updater/check_update/player-win/huge.json"),
+                        65 * 1024 * 1024);
         kBlob = randomBytes(300 * 1024);
         writeFile(root / "files/ab/blob", kBlob);
         service_ = std::make_unique<DevService>(root);
@@ -216,6 +224,24 @@ TEST_F(HttpTest, VersionCheckSendsEscapedParametersInOrder) {
     EXPECT_FALSE(list.files[0].shouldBeRemoved);
 }
 
+TEST_F(HttpTest, OversizedAnswerIsRefusedWhileArriving) {
+    UpdaterAPIJson client;
+    updater::UpdateList list;
+    EXPECT_FALSE(
+        client.requestCheckVersionGetUpdateList(service_->url(), "player-win", "1", "huge", list));
+    EXPECT_EQ(client.lastResult(), CURLE_WRITE_ERROR);
+    EXPECT_LE(client.responseBody().size(), 64u * 1024 * 1024);
+}
+
+TEST_F(HttpTest, DelayedAnswerIsWaitedFor) {
+    ASSERT_TRUE(service_->setFaults({Fault("/api/").delayed(0.3)}));
+    UpdaterAPIJson client(service_->url());
+    std::vector<std::string> servers;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client.requestGetUpdateServersList(servers));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
 TEST_F(HttpTest, StreamingDownloadWritesFileAndDigest) {
     testing_support::TempFolder folder;
     const fs::path target = folder.path() / "x.download";
@@ -289,6 +315,7 @@ TEST(TlsTest, UntrustedCertificateIsRefused) {
 
 // Every TLS context gets the four built-in authorities, in order, and the build's extra one.
 TEST(TlsTest, ContextCallbackAddsTheAuthorities) {
+    ASSERT_TRUE(DevService::ensureTestCa());
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
                                                               SSL_CTX_free);
     ASSERT_TRUE(context);

@@ -76,6 +76,18 @@ std::filesystem::path DevService::testCaFolder() {
     return BRUMEWELL_TEST_CA_DIR;
 }
 
+bool DevService::ensureTestCa() {
+    if (std::filesystem::exists(testCaFolder() / "server.pem"))
+        return true;
+    const std::filesystem::path script =
+        std::filesystem::path(BRUMEWELL_SOURCE_DIR) / "scripts/make-test-ca";
+    const std::string command = "'" + script.string() + "' '" + testCaFolder().string() + "'";
+    if (std::system(command.c_str()) == 0)
+        return true;
+    std::cerr << "DevService: make-test-ca failed\n";
+    return false;
+}
+
 std::string DevService::url() const {
     return "https://localhost:" + std::to_string(port_);
 }
@@ -84,14 +96,8 @@ bool DevService::start(std::chrono::seconds timeout) {
     if (pid_ > 0)
         return true;
     const std::filesystem::path source = BRUMEWELL_SOURCE_DIR;
-    if (!std::filesystem::exists(testCaFolder() / "server.pem")) {
-        const std::string command = "'" + (source / "scripts/make-test-ca").string() + "' '" +
-                                    testCaFolder().string() + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::cerr << "DevService: make-test-ca failed\n";
-            return false;
-        }
-    }
+    if (!ensureTestCa())
+        return false;
 
     int toChild[2];
     int fromChild[2];

@@ -86,6 +86,8 @@ public:
 
     // The test CA's files (made by scripts/make-test-ca).
     static std::filesystem::path testCaFolder();
+    // Runs scripts/make-test-ca when the test CA is missing; start() does this itself.
+    static bool ensureTestCa();
     static std::filesystem::path testCaCertificate() { return testCaFolder() / "ca.pem"; }
 
 private:
