@@ -1,0 +1,43 @@
+#include "log_capture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace test_log {
+
+namespace {
+
+std::filesystem::path makeLogFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brumewell-graphics-log-XXXXXX").string();
+    const char* folder = ::mkdtemp(pattern.data());
+    if (!folder)
+        return {};
+    ::setenv("BRUMEWELL_LOG_DIR", folder, 1);
+    return folder;
+}
+
+// Runs before main, so before the first log call loads the logging library.
+const std::filesystem::path& logFolder() {
+    static const std::filesystem::path folder = makeLogFolder();
+    return folder;
+}
+const bool kFolderReady = !logFolder().empty();
+
+}  // namespace
+
+std::string text() {
+    std::ifstream file(logFolder() / "updater.log");
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+bool contains(const std::string& fragment) {
+    return text().find(fragment) != std::string::npos;
+}
+
+}  // namespace test_log
