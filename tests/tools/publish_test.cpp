@@ -106,6 +106,7 @@ TEST(NginxConfigTest, ServesTheTreeAndFiltersTheParameters) {
             "try_files /updater/check_update/$brumewell_product/$brumewell_branch.json =404;"),
         std::string::npos);
     EXPECT_NE(config.find("location /files/"), std::string::npos);
+    EXPECT_NE(config.find("location = / {"), std::string::npos);  // the mirror probe
     EXPECT_TRUE(isNginxSafePath("/srv/tree"));
     for (const char* bad : {"/srv/\"x", "/srv/$x", "/srv/x;y", "/srv/{x}", "/srv/a\\b"})
         EXPECT_FALSE(isNginxSafePath(bad)) << bad;

@@ -54,6 +54,12 @@ server {
         expires max;
     }
 
+    # The updater times each mirror with a request for its base URL.
+    location = / {
+        default_type text/plain;
+        return 200 "brumewell update service\n";
+    }
+
     location / {
         return 404;
     }
