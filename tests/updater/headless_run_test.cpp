@@ -1,0 +1,213 @@
+// Whole update runs without a window, against dev-service mirrors on 127.0.0.1.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/updater/release_fixture.h"
+#include "tests/updater/run_driver.h"
+#include "updater/tasks/version_check_tasks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Fault;
+
+constexpr const char* kUpdateError =
+    "Failed to update files, please check folder permissions and internet connection";
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int countOutput(testing_support::DevService& service, const std::string& text) {
+    int count = 0;
+    for (const auto& line : service.output())
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    HeadlessRun() : install(fixture.scratch() / "install") {}
+
+    void SetUp() override { ASSERT_TRUE(fixture.started()); }
+
+    updater::UpdaterSettings settings() const {
+        updater::UpdaterSettings settings;
+        settings.serviceBaseUrl = const_cast<ReleaseFixture&>(fixture).mirror(0).url();
+        settings.fallbackServerUrl = const_cast<ReleaseFixture&>(fixture).mirror(0).url();
+        settings.retryPause = std::chrono::milliseconds(20);  // counted, not timed
+        return settings;
+    }
+
+    // About 50 files in subfolders, the player among them.
+    static std::map<std::string, ReleaseFile> release() {
+        std::map<std::string, ReleaseFile> files;
+        files["lib/Brumewell"] = {"#!/bin/sh\necho player\n", "0755"};
+        files["config/user.cfg"] = {"volume=5\n"};
+        for (int i = 0; i < 48; ++i) {
+            files["data/set" + std::to_string(i % 4) + "/file" + std::to_string(i) + ".bin"] = {
+                std::string(100 + i * 37, static_cast<char>('a' + i % 26))};
+        }
+        return files;
+    }
+
+    void expectInstalled(const std::map<std::string, ReleaseFile>& files) {
+        for (const auto& [path, file] : files) {
+            if (path == "config/user.cfg")
+                continue;
+            EXPECT_EQ(readText(install / path), file.content) << path;
+        }
+    }
+
+    ReleaseFixture fixture{2};
+    fs::path install;
+};
+
+TEST_F(HeadlessRun, BringsTheFolderToTheReleaseFromTheFasterMirror) {
+    const auto files = release();
+    ASSERT_TRUE(
+        fixture.publish(files, "release", {"config/*.cfg"}, {"old/stale.dat", "old/gone.dat"}));
+    int index = 0;
+    for (const auto& [path, file] : files) {
+        if (index < 15)
+            writeText(install / path, file.content);  // right
+        else if (index < 25)
+            writeText(install / path, "stale content");  // wrong
+        ++index;                                         // the rest missing
+    }
+    writeText(install / "config/user.cfg", "volume=11\n");  // may be modified: kept
+    writeText(install / "old/stale.dat", "x");
+    writeText(install / "mine.txt", "not the release's");
+    writeText(install / "Q1w2E3r4T5.download", "left by a killed run");
+    // Mirror 0 answers its probe late: mirror 1 must be chosen.
+    ASSERT_TRUE(fixture.mirror(0).setFaults({Fault("/").delayed(0.8).times(3)}));
+
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), "");
+    EXPECT_EQ(driver.upToDateCount(), 1);
+    EXPECT_EQ(driver.updaterApi().updateState.getUpdateServer(), fixture.mirror(1).url());
+    EXPECT_EQ(driver.updaterApi().updateState.getProgressPercent(), 100u);
+
+    expectInstalled(files);
+    EXPECT_EQ(readText(install / "config/user.cfg"), "volume=11\n");
+    EXPECT_FALSE(fs::exists(install / "old/stale.dat"));
+    EXPECT_FALSE(fs::exists(install / "old/gone.dat"));
+    EXPECT_EQ(readText(install / "mine.txt"), "not the release's");
+    EXPECT_FALSE(fs::exists(install / "Q1w2E3r4T5.download"));
+    struct stat info {};
+    ASSERT_EQ(stat((install / "lib/Brumewell").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_GT(driver.bytesReceived(), 0u);
+}
+
+TEST_F(HeadlessRun, ASecondRunFindsEverythingUpToDate) {
+    const auto files = release();
+    ASSERT_TRUE(fixture.publish(files));
+    {
+        RunDriver first(settings(), install);
+        first.start();
+        ASSERT_TRUE(first.waitForEnd());
+        ASSERT_EQ(first.error(), "");
+    }
+    const int downloadsBefore = countOutput(fixture.mirror(0), "GET /files/");
+    RunDriver second(settings(), install);
+    second.start();
+    ASSERT_TRUE(second.waitForEnd());
+    EXPECT_EQ(second.error(), "");
+    EXPECT_EQ(second.upToDateCount(), 1);
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), downloadsBefore);
+    expectInstalled(files);
+}
+
+TEST_F(HeadlessRun, RecoversFromTransientFaults) {
+    const auto files = release();
+    ASSERT_TRUE(fixture.publish(files));
+    fixture.mirror(1).stop();  // a mirror down
+    ASSERT_TRUE(fixture.mirror(0).setFaults(
+        {Fault("/updater/").withStatus(500).times(2), Fault("/files/data/").corrupted().times(3)}));
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), "");
+    EXPECT_EQ(driver.updaterApi().updateState.getUpdateServer(), fixture.mirror(0).url());
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /updater/check_update.json"), 3);
+    expectInstalled(files);
+}
+
+TEST_F(HeadlessRun, AVersionCheckThatNeverAnswersShowsTheError) {
+    ASSERT_TRUE(fixture.publish(release()));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(fixture.mirror(i).setFaults({Fault("/updater/").withStatus(503)}));
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
+}
+
+TEST_F(HeadlessRun, AnEmptyServerListGoesOnWithTheFallback) {
+    ASSERT_TRUE(fixture.publish({{"a.txt", {"a"}}}));
+    writeText(fixture.tree() / "api/v1/update_servers_list.json",
+              R"({"status": 1, "response": {"servers": []}})");
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), "");
+    EXPECT_EQ(readText(install / "a.txt"), "a");
+}
+
+// Hand-written lists: what a hostile or broken service might send.
+std::string entry(const std::string& name, const std::string& url, const std::string& md5) {
+    return R"({"filename": ")" + name + R"(", "url": ")" + url + R"(", "md5": ")" + md5 +
+           R"(", "may_be_modified": false, "may_be_removed": false, "should_be_removed": false, "access_mode": "0644"})";
+}
+
+TEST_F(HeadlessRun, NamesOutsideTheFolderAreRefusedWithoutTouchingTheDisk) {
+    ASSERT_TRUE(fixture.publish({{"good.txt", {"good"}}}));
+    const std::string url = fixture.mirror(0).url() + "/files/";
+    const std::string md5 = md5Of("evil");
+    fixture.writeFileList("[" + entry("../escape.txt", url, md5) + "," +
+                          entry("/tmp/brumewell-abs-escape", url, md5) + "," +
+                          entry("a/../../b", url, md5) + "]");
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), kUpdateError);
+    EXPECT_FALSE(fs::exists(fixture.scratch() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(fixture.scratch() / "b"));
+    EXPECT_FALSE(fs::exists("/tmp/brumewell-abs-escape"));
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+}
+
+TEST_F(HeadlessRun, AnUpperCaseMd5FailsAfterTenAttempts) {
+    ASSERT_TRUE(fixture.publish({{"a.txt", {"content"}}}));
+    std::string md5 = md5Of("content");
+    for (char& c : md5)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The stored copy's URL, as the publisher wrote it.
+    const std::string stored = "/files/" + md5Of("content").substr(0, 2) + "/" + md5Of("content");
+    fixture.writeFileList("[" + entry("a.txt", fixture.mirror(0).url() + stored, md5) + "]");
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), kUpdateError);
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + stored), 10);
+    EXPECT_FALSE(fs::exists(install / "a.txt"));
+    for (const auto& item : fs::directory_iterator(install))
+        EXPECT_EQ(item.path().extension(), "") << item.path();  // no temporary file left
+}
+
+}  // namespace

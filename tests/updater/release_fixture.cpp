@@ -1,0 +1,62 @@
+#include "tests/updater/release_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "net/md5.h"
+#include "tools/publish/publisher.h"
+#include "updater/tasks/version_check_tasks.h"
+
+namespace fs = std::filesystem;
+
+std::string md5Of(const std::string& content) {
+    return net::md5Hex(content);
+}
+
+ReleaseFixture::ReleaseFixture(int mirrors) : tree_(folder_.path() / "tree") {
+    fs::create_directories(tree_);
+    started_ = true;
+    for (int i = 0; i < mirrors; ++i) {
+        mirrors_.push_back(std::make_unique<testing_support::DevService>(tree_));
+        started_ = started_ && mirrors_.back()->start();
+    }
+}
+
+bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
+                             const std::string& branch,
+                             const std::vector<std::string>& mayBeModified,
+                             const std::vector<std::string>& remove) {
+    const fs::path release = folder_.path() / ("release-" + branch);
+    fs::remove_all(release);
+    for (const auto& [path, file] : files) {
+        fs::create_directories((release / path).parent_path());
+        std::ofstream(release / path, std::ios::binary) << file.content;
+        fs::permissions(release / path, static_cast<fs::perms>(std::stoi(file.mode, nullptr, 8)));
+    }
+    publish::PublishOptions options;
+    options.release = release;
+    options.out = tree_;
+    options.branch = branch;
+    options.filesUrl = mirrors_.front()->url();
+    for (const auto& mirror : mirrors_)
+        options.servers.push_back(mirror->url());
+    options.mayBeModified = mayBeModified;
+    options.remove = remove;
+    options.replace = true;
+    std::ostringstream out;
+    std::string error;
+    const bool published = publish::publishRelease(options, out, error);
+    if (!published)
+        ADD_FAILURE() << "publish failed: " << error;
+    return published;
+}
+
+void ReleaseFixture::writeFileList(const std::string& filesJson, const std::string& branch) {
+    const std::string product = updater::tasks::productForBranch(updater::tasks::kProduct, branch);
+    const fs::path list = tree_ / "updater" / "check_update" / product / (branch + ".json");
+    fs::create_directories(list.parent_path());
+    std::ofstream(list) << R"({"status": 1, "response": {"update_required": false, "files": )"
+                        << filesJson << "}}";
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A published release served by one or more dev-service mirrors, for tests of whole runs.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/dev_service.h"
+#include "tests/support/temp_folder.h"
+
+struct ReleaseFile {
+    std::string content;
+    std::string mode = "0644";
+};
+
+class ReleaseFixture {
+public:
+    // Starts `mirrors` dev services (the first also answers the server list).
+    explicit ReleaseFixture(int mirrors = 1);
+
+    bool started() const { return started_; }
+
+    // Publishes the release (path -> content) for a branch; the server list names every
+    // mirror. mayBeModified are globs, remove are paths to delete.
+    bool publish(const std::map<std::string, ReleaseFile>& files,
+                 const std::string& branch = "release",
+                 const std::vector<std::string>& mayBeModified = {},
+                 const std::vector<std::string>& remove = {});
+
+    // Replaces the file list of a branch with a hand-written "files" array.
+    void writeFileList(const std::string& filesJson, const std::string& branch = "release");
+
+    testing_support::DevService& mirror(int index) { return *mirrors_.at(index); }
+    const std::filesystem::path& tree() const { return tree_; }
+    const std::filesystem::path& scratch() const { return folder_.path(); }
+
+private:
+    testing_support::TempFolder folder_;
+    std::filesystem::path tree_;
+    std::vector<std::unique_ptr<testing_support::DevService>> mirrors_;
+    bool started_ = false;
+};
+
+std::string md5Of(const std::string& content);

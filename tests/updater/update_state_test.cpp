@@ -1,0 +1,190 @@
+#include "updater/states/update_state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tests/support/log_capture.h"
+#include "tests/updater/recording_listener.h"
+#include "updater/states/error_state.h"
+
+namespace {
+
+using namespace updater::states;
+using Events = std::vector<UpdateStateEvents>;
+
+updater::FileEntry file(const std::string& name) {
+    updater::FileEntry entry;
+    entry.filename = name;
+    return entry;
+}
+
+class UpdateStateTest : public ::testing::Test {
+protected:
+    UpdateStateTest() { state.addListener(&listener); }
+    ~UpdateStateTest() override { state.removeListener(&listener); }
+
+    UpdateState state;
+    RecordingListener<UpdateStateEvents> listener;
+};
+
+TEST_F(UpdateStateTest, EmptyListIsUpToDateAtOnce) {
+    state.setUpdateList({});
+    EXPECT_EQ(listener.take(), (Events{ProgressChanged, UpdateListReceived, AllFilesUpToDate}));
+    state.announceCheckResult();
+    EXPECT_EQ(listener.take(), (Events{AllFilesUpToDate}));
+    EXPECT_EQ(state.getProgressPercent(), 100u);
+}
+
+TEST_F(UpdateStateTest, OneDownloadOfFourCompletesTheRun) {
+    state.setUpdateList({false, {file("a"), file("b"), file("c"), file("d")}});
+    listener.take();
+    for (const char* name : {"a", "b", "d"})
+        state.setFileFlags(name, false, false);
+    state.setFileFlags("c", true, false);
+    state.announceCheckResult();
+    EXPECT_EQ(listener.take(), (Events{FilesNeedUpdate}));
+    EXPECT_EQ(state.getProgressPercent(), 0u);
+
+    state.markFileDone("c", true);
+    EXPECT_EQ(listener.take(), (Events{ProgressChanged, FileUpdated, AllFilesUpToDate}));
+    EXPECT_EQ(state.getProgressPercent(), 100u);
+}
+
+TEST_F(UpdateStateTest, UnknownNamesChangeNoEntry) {
+    state.setUpdateList({false, {file("a"), file("b")}});
+    listener.take();
+    state.setFileFlags("A", false, false);  // names compare byte for byte
+    state.markFileDone("missing", true);
+    EXPECT_EQ(listener.take(), (Events{FileUpdated}));
+    state.markFileDone("a", false);
+    EXPECT_EQ(listener.take(), (Events{ProgressChanged}));
+    EXPECT_EQ(state.getProgressPercent(), 50u);
+    EXPECT_TRUE(state.getUpdateList().files[0].done);
+}
+
+TEST(UpdateStateFolders, BestFolderNeedsLibThenPriorityThenSmallerKey) {
+    const struct {
+        bool portableLib, userLib;
+        int portablePriority, userPriority;
+        bool found;
+        const char* key;
+    } cases[] = {
+        {false, true, 1, 0, true, "user_install"}, {true, true, 1, 0, true, "portable"},
+        {true, false, 1, 0, true, "portable"},     {false, false, 1, 0, false, "untouched"},
+        {true, true, 0, 0, true, "portable"},  // equal priorities: the smaller key
+        {true, true, 0, 1, true, "user_install"},
+    };
+    for (const auto& c : cases) {
+        UpdateState state;
+        state.setWorkingFolder("portable", {"/p", true, true, c.portableLib, c.portablePriority});
+        state.setWorkingFolder("user_install", {"/u", true, true, c.userLib, c.userPriority});
+        std::string key = "untouched";
+        EXPECT_EQ(state.findBestFolder(key), c.found);
+        EXPECT_EQ(key, c.key);
+    }
+}
+
+TEST(UpdateStateFolders, SelectedPathNeedsAKnownSelection) {
+    UpdateState state;
+    testing_support::clearCapturedLog();
+    EXPECT_TRUE(state.getSelectedPath().empty());
+    EXPECT_TRUE(testing_support::logContains("updater::states::UpdateState::getSelectedPath, "));
+    EXPECT_TRUE(testing_support::logContains("]: no path selected!"));
+
+    state.setWorkingFolder("user_install", {"/home/u/Brumewell", true, true, false, 0});
+    state.selectFolder("user_install");
+    EXPECT_EQ(state.getSelectedPath(), "/home/u/Brumewell");
+    EXPECT_EQ(state.getSelectedFolder(), "user_install");
+}
+
+// Removes itself on its first event.
+class SelfRemovingListener : public IListenerBase<UpdateStateEvents> {
+public:
+    explicit SelfRemovingListener(UpdateState& state) : state_(state) {}
+    void onEvent(UpdateStateEvents) override {
+        ++calls;
+        state_.removeListener(this);
+    }
+    int calls = 0;
+
+private:
+    UpdateState& state_;
+};
+
+TEST_F(UpdateStateTest, ListenerMayRemoveItselfDuringItsCallback) {
+    SelfRemovingListener once(state);
+    state.addListener(&once);
+    state.setUpdateList({});  // three events in one operation
+    EXPECT_EQ(once.calls, 1);
+    EXPECT_EQ(listener.take().size(), 3u);  // the others still hear every event
+}
+
+// A listener whose callback takes a while, as a screen's might.
+class SlowListener : public IListenerBase<ErrorStateEvents> {
+public:
+    void onEvent(ErrorStateEvents) override {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+};
+
+TEST(ErrorStateListeners, RemovalWaitsForACallbackOnAnotherThread) {
+    ErrorState state;
+    SlowListener slow;
+    state.addListener(&slow);
+    std::thread worker([&] { state.setError("Failed"); });
+    while (!slow.entered)
+        std::this_thread::yield();
+    state.removeListener(&slow);
+    EXPECT_TRUE(slow.finished);  // after removal returns, the listener may be destroyed
+    worker.join();
+    EXPECT_EQ(state.getError(), "Failed");
+}
+
+TEST(ErrorStateListeners, AddingTwiceNotifiesOnce) {
+    ErrorState state;
+    RecordingListener<ErrorStateEvents> listener;
+    state.addListener(&listener);
+    state.addListener(&listener);
+    state.setError("x");
+    EXPECT_EQ(listener.take(), (std::vector<ErrorStateEvents>{ErrorOccurred}));
+    state.removeListener(&listener);
+    state.setError("y");
+    EXPECT_TRUE(listener.take().empty());
+}
+
+// Worker threads change the state while the GUI thread reads it.
+TEST(UpdateStateThreads, ConcurrentMarksReachAllFilesUpToDateOnce) {
+    UpdateState state;
+    updater::UpdateList list;
+    for (int i = 0; i < 200; ++i)
+        list.files.push_back(file(std::to_string(i)));
+    state.setUpdateList(list);
+    state.announceCheckResult();
+    RecordingListener<UpdateStateEvents> listener;
+    state.addListener(&listener);
+    std::thread first([&] {
+        for (int i = 0; i < 200; i += 2)
+            state.markFileDone(std::to_string(i), true);
+    });
+    std::thread second([&] {
+        for (int i = 1; i < 200; i += 2)
+            state.markFileDone(std::to_string(i), true);
+    });
+    while (state.getProgressPercent() < 100)
+        std::this_thread::yield();
+    first.join();
+    second.join();
+    state.removeListener(&listener);
+    const auto events = listener.take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), AllFilesUpToDate), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), FileUpdated), 200);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "updater/states/update_state.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+
+namespace updater::states {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void UpdateState::setServers(const std::vector<std::string>& names) {
+    Guard guard(dataLock);
+    for (const auto& name : names)
+        servers_[name] = kUnmeasured;
+}
+
+void UpdateState::setServerSpeed(const std::string& name, std::int64_t milliseconds) {
+    Guard guard(dataLock);
+    servers_[name] = milliseconds;
+}
+
+std::map<std::string, std::int64_t> UpdateState::getServers() {
+    Guard guard(dataLock);
+    return servers_;
+}
+
+void UpdateState::setUpdateServer(const std::string& url) {
+    Guard guard(dataLock);
+    updateServer_ = url;
+    notify(UpdateServerSelected);
+}
+
+std::string UpdateState::getUpdateServer() {
+    Guard guard(dataLock);
+    return updateServer_;
+}
+
+void UpdateState::setUpdateList(const UpdateList& list) {
+    Guard guard(dataLock);
+    updateRequired_ = list.updateRequired;
+    files_ = list.files;
+    doneCount_ = 0;
+    notify(ProgressChanged);
+    notify(UpdateListReceived);
+    if (files_.empty())
+        notify(AllFilesUpToDate);
+}
+
+UpdateList UpdateState::getUpdateList() {
+    Guard guard(dataLock);
+    return UpdateList{updateRequired_, files_};
+}
+
+FileEntry* UpdateState::findFile(const std::string& filename) {
+    const auto found = std::find_if(files_.begin(), files_.end(), [&](const FileEntry& entry) {
+        return entry.filename == filename;
+    });
+    return found == files_.end() ? nullptr : &*found;
+}
+
+void UpdateState::setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove) {
+    Guard guard(dataLock);
+    if (FileEntry* entry = findFile(filename)) {
+        entry->needsDownload = needsDownload;
+        entry->needsRemove = needsRemove;
+    }
+}
+
+void UpdateState::markFileDone(const std::string& filename, bool changed) {
+    Guard guard(dataLock);
+    if (FileEntry* entry = findFile(filename)) {
+        entry->done = true;
+        notify(ProgressChanged);
+    }
+    if (changed)
+        notify(FileUpdated);
+    recountDone();
+}
+
+void UpdateState::recountDone() {
+    doneCount_ = static_cast<std::uint32_t>(
+        std::count_if(files_.begin(), files_.end(), [](const FileEntry& entry) {
+            return entry.done || (!entry.needsDownload && !entry.needsRemove);
+        }));
+    if (doneCount_ == files_.size())
+        notify(AllFilesUpToDate);
+}
+
+void UpdateState::announceCheckResult() {
+    Guard guard(dataLock);
+    const bool work = std::any_of(files_.begin(), files_.end(), [](const FileEntry& entry) {
+        return entry.needsDownload || entry.needsRemove;
+    });
+    notify(work ? FilesNeedUpdate : AllFilesUpToDate);
+}
+
+std::uint32_t UpdateState::getProgressPercent() {
+    Guard guard(dataLock);
+    if (files_.empty())
+        return 100;
+    return static_cast<std::uint32_t>(std::uint64_t{doneCount_} * 100 / files_.size());
+}
+
+void UpdateState::setWorkingFolder(const std::string& key, const WorkingFolder& folder) {
+    Guard guard(dataLock);
+    folders_[key] = folder;
+}
+
+void UpdateState::selectFolder(const std::string& key) {
+    Guard guard(dataLock);
+    selectedFolder_ = key;
+}
+
+std::filesystem::path UpdateState::getSelectedFolder() {
+    Guard guard(dataLock);
+    return std::filesystem::path(selectedFolder_);
+}
+
+bool UpdateState::findBestFolder(std::string& key) {
+    Guard guard(dataLock);
+    bool found = false;
+    std::int32_t best = -100;
+    for (const auto& [name, folder] : folders_) {
+        if (folder.hasLib && (!found || folder.priority > best)) {
+            key = name;
+            best = folder.priority;
+            found = true;
+        }
+    }
+    return found;
+}
+
+std::filesystem::path UpdateState::getSelectedPath() {
+    Guard guard(dataLock);
+    const auto found = folders_.find(selectedFolder_);
+    if (found != folders_.end())
+        return found->second.path;
+    BRUMEWELL_LOG_AS(app::LogLevel::Error, "updater::states::UpdateState::getSelectedPath")
+        << "no path selected!";
+    return {};
+}
+
+}  // namespace updater::states

@@ -1,0 +1,63 @@
+#pragma once
+// The model of one update run: servers, the release's files with their progress, the
+// candidate installation folders and the chosen one.
+//
+// Threads: written by the update pool's tasks, read by the screens on the GUI thread. Every
+// operation holds dataLock for its whole run, notifications included; everything handed out
+// is a copy.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/update_list.h"
+#include "updater/states/events.h"
+#include "updater/states/observable_state.h"
+#include "updater/states/working_folder.h"
+
+namespace updater::states {
+
+class UpdateState : public ObservableState<UpdateStateEvents> {
+public:
+    static constexpr std::int64_t kUnmeasured = 9999;
+
+    void setServers(const std::vector<std::string>& names);
+    void setServerSpeed(const std::string& name, std::int64_t milliseconds);
+    std::map<std::string, std::int64_t> getServers();
+
+    void setUpdateServer(const std::string& url);
+    std::string getUpdateServer();
+
+    void setUpdateList(const UpdateList& list);
+    UpdateList getUpdateList();
+
+    void setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove);
+    void markFileDone(const std::string& filename, bool changed);
+    // After the file check set every entry's flags: FilesNeedUpdate or AllFilesUpToDate.
+    void announceCheckResult();
+    std::uint32_t getProgressPercent();
+
+    void setWorkingFolder(const std::string& key, const WorkingFolder& folder);
+    void selectFolder(const std::string& key);
+    std::filesystem::path getSelectedFolder();
+    // The key of the folder with "lib" and the highest priority (smaller key on a tie).
+    bool findBestFolder(std::string& key);
+    // The chosen folder's path; empty (and logged) when nothing valid is chosen.
+    std::filesystem::path getSelectedPath();
+
+private:
+    FileEntry* findFile(const std::string& filename);
+    void recountDone();
+
+    std::map<std::string, std::int64_t> servers_;
+    std::string updateServer_;
+    bool updateRequired_ = false;
+    std::vector<FileEntry> files_;
+    std::uint32_t doneCount_ = 0;
+    std::string selectedFolder_;
+    std::map<std::string, WorkingFolder> folders_;
+};
+
+}  // namespace updater::states

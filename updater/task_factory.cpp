@@ -1,0 +1,67 @@
+#include "updater/task_factory.h"
+
+#include "updater/tasks/file_tasks.h"
+#include "updater/tasks/server_tasks.h"
+#include "updater/tasks/version_check_tasks.h"
+#include "updater/tasks/working_folder_tasks.h"
+
+namespace updater {
+
+using namespace updater::tasks;
+
+TaskBase::Ptr TaskFactory::makeCheckFilesTask(const std::filesystem::path& folder) const {
+    return std::make_shared<CheckFilesTask>(api_, folder);
+}
+
+TaskBase::Ptr TaskFactory::makeCheckServerSpeedTask(const std::string& server) const {
+    return std::make_shared<CheckServerSpeedTask>(api_, server);
+}
+
+TaskBase::Ptr TaskFactory::makeCheckVersionGetUpdateListTask(const std::string& branch,
+                                                             const std::string& product) const {
+    return std::make_shared<CheckVersionGetUpdateListTask>(api_, branch, product);
+}
+
+TaskBase::Ptr TaskFactory::makeCheckWorkingFolderTask(
+    const std::string& key, std::int32_t priority, const std::filesystem::path& folder,
+    const std::filesystem::path& libFolder) const {
+    return std::make_shared<CheckWorkingFolderTask>(api_, key, priority, folder, libFolder);
+}
+
+TaskBase::Ptr TaskFactory::makeErrorTask(const std::string& message) const {
+    return std::make_shared<ErrorTask>(api_, message);
+}
+
+TaskBase::Ptr TaskFactory::makeRemoveFileTask(const std::filesystem::path& folder,
+                                              const std::string& filename) const {
+    return std::make_shared<RemoveFileTask>(api_, folder, filename);
+}
+
+TaskBase::Ptr TaskFactory::makeSelectBestUpdateServer() const {
+    return std::make_shared<SelectBestUpdateServer>(api_);
+}
+
+TaskBase::Ptr TaskFactory::makeSuperDownloadFileTask(const std::string& url,
+                                                     const std::filesystem::path& folder,
+                                                     const std::string& filename,
+                                                     const std::string& md5, bool mayBeModified,
+                                                     const std::string& accessMode,
+                                                     CURLListener* listener) const {
+    return std::make_shared<SuperDownloadFileTask>(api_, url, folder, filename, md5, mayBeModified,
+                                                   accessMode, listener);
+}
+
+TaskBase::Ptr TaskFactory::makeUpdateServersTestTask() const {
+    return std::make_shared<UpdateServersTestTask>(api_);
+}
+
+void TaskSequence::append(TaskBase::Ptr task) {
+    if (!first_) {
+        first_ = last_ = std::move(task);
+        return;
+    }
+    last_->addOnSuccess(task);
+    last_ = std::move(task);
+}
+
+}  // namespace updater

@@ -1,0 +1,167 @@
+#include "updater/tasks/file_functions.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "app/log.h"
+#include "net/md5.h"
+
+namespace updater::tasks {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kAlphabetSize = sizeof kAlphabet - 1;
+constexpr std::size_t kChunk = 1 << 16;
+
+// A link counts by itself, so a dangling one is still removed.
+bool entryExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error)) && !error;
+}
+
+}  // namespace
+
+bool pathExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::status(path, error)) && !error;
+}
+
+bool checkFileMD5(const fs::path& path, const std::string& md5) {
+    if (!pathExists(path))
+        return false;
+    net::Md5 digest;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
+            << "Failed to open file: " << pathToLogText(path);
+    } else {
+        std::vector<char> buffer(kChunk);
+        while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0)
+            digest.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    return digest.finishHex() == md5;
+}
+
+bool checkMd5(const std::vector<char>& bytes, const std::string& md5) {
+    return net::md5Hex(std::string_view(bytes.data(), bytes.size())) == md5;
+}
+
+bool readFile(const fs::path& path, std::vector<char>& bytes) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file.is_open()) {
+        BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
+            << "Failed to open file: " << pathToLogText(path);
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
+    bytes.reserve(size + 128);
+    bytes.resize(size);
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    return true;
+}
+
+bool writeFile(const fs::path& path, const void* data, std::size_t size) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) {
+        BRUMEWELL_LOG_AS(app::LogLevel::Warning, "writeFile")
+            << "Failed to open file " << pathToLogText(path);
+        return false;
+    }
+    if (size != 0)
+        file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return true;
+}
+
+bool removeFile(const fs::path& path) {
+    std::error_code error;
+    if (entryExists(path))
+        fs::remove(path, error);
+    if (!error)
+        return true;
+
+    fs::path newName = path;
+    do {
+        newName += ".remove";
+        error.clear();
+        if (entryExists(newName))
+            fs::remove(newName, error);
+    } while (error);
+    fs::rename(path, newName, error);
+    return !error;
+}
+
+int threadSafeRand() {
+    static std::mutex lock;
+    static std::set<std::thread::id> seeded;
+    thread_local std::minstd_rand generator;
+    std::lock_guard<std::mutex> guard(lock);
+    if (seeded.insert(std::this_thread::get_id()).second) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        const auto thread = std::hash<std::thread::id>()(std::this_thread::get_id());
+        generator.seed(static_cast<std::uint_fast32_t>(now ^ (thread * 2654435761u)));
+    }
+    return static_cast<int>(generator() & 0x7fffffff);
+}
+
+std::string randomString(std::size_t length) {
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        text += kAlphabet[static_cast<std::size_t>(threadSafeRand()) % kAlphabetSize];
+    return text;
+}
+
+std::string pathToLogText(const fs::path& path) {
+    return path.string();
+}
+
+bool isTemporaryDownloadName(const std::string& name) {
+    const std::string suffix = ".download";
+    if (name.size() != 10 + suffix.size() || name.compare(10, suffix.size(), suffix) != 0)
+        return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const char c = name[i];
+        const bool alphanumeric =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!alphanumeric)
+            return false;
+    }
+    return true;
+}
+
+bool resolveInstallPath(const fs::path& folder, const std::string& filename, fs::path& path) {
+    std::string portable = filename;
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    const fs::path relative(portable);
+    if (portable.empty() || relative.has_root_name() || relative.has_root_directory())
+        return false;
+    const fs::path normal = relative.lexically_normal();
+    const std::string first = normal.empty() ? "" : normal.begin()->string();
+    if (normal.empty() || first == ".." || normal == ".")
+        return false;
+    path = folder / normal;
+    return true;
+}
+
+bool parseAccessMode(const std::string& text, unsigned& mode) {
+    if (text.empty() || text.size() > 4)
+        return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '7')
+            return false;
+        value = value * 8 + static_cast<unsigned>(c - '0');
+    }
+    mode = value & 0755u;
+    return true;
+}
+
+}  // namespace updater::tasks

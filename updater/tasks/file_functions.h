@@ -1,0 +1,50 @@
+#pragma once
+// File helpers shared by the check, download and removal tasks. Any thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace updater::tasks {
+
+// Whether anything (a folder too) exists at path, its status readable.
+bool pathExists(const std::filesystem::path& path);
+
+// Whether the file exists and its content hashes to md5 (32 lower-case hex digits). An
+// unreadable file counts as empty. Hashed in fixed-size chunks.
+bool checkFileMD5(const std::filesystem::path& path, const std::string& md5);
+
+// Whether the bytes hash to md5 exactly (an upper-case md5 never matches).
+bool checkMd5(const std::vector<char>& bytes, const std::string& md5);
+
+bool readFile(const std::filesystem::path& path, std::vector<char>& bytes);
+bool writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
+
+// Deletes the file; one that cannot be deleted (in use) is renamed to its name + ".remove"
+// (+ ".remove" again while an older leftover of that name cannot be deleted), to be deleted
+// on a later start. True when the last step succeeded or the path did not exist.
+bool removeFile(const std::filesystem::path& path);
+
+// length characters of [0-9A-Za-z].
+std::string randomString(std::size_t length);
+
+// The C library's generator, seeded once per thread with a per-thread value.
+int threadSafeRand();
+
+std::string pathToLogText(const std::filesystem::path& path);
+
+// Whether a file name has the shape of a download's temporary file: 10 letters or digits
+// and ".download".
+bool isTemporaryDownloadName(const std::string& name);
+
+// folder / filename for a file of the release, with "/" and "\" separating subfolders.
+// False for a name that would leave the folder (absolute, with a drive or root, or with
+// ".." reaching above it) or that names the folder itself.
+bool resolveInstallPath(const std::filesystem::path& folder, const std::string& filename,
+                        std::filesystem::path& path);
+
+// "0755"-style octal text to permission bits, masked to 0755; false for anything else.
+bool parseAccessMode(const std::string& text, unsigned& mode);
+
+}  // namespace updater::tasks

@@ -1,0 +1,65 @@
+#pragma once
+// Bringing the installation folder in line with the release: the check, one download and
+// one removal per file.
+
+#include <filesystem>
+#include <string>
+
+#include "net/curl_listener.h"
+#include "tasks/task_base.h"
+#include "updater/tasks/network_base_task.h"
+#include "updater/updater_api.h"
+
+namespace updater::tasks {
+
+// Sets every entry's download and removal flags, then announces the result. Also removes
+// temporary download files that a killed run left in the folder.
+class CheckFilesTask final : public TaskBase, public UpdaterApiChild {
+public:
+    CheckFilesTask(UpdaterApi* api, std::filesystem::path folder)
+        : UpdaterApiChild(api), folder_(std::move(folder)) {}
+    bool execute() override;
+
+private:
+    std::filesystem::path folder_;
+};
+
+// Downloads one file (10 attempts) into a temporary file of the installation folder while
+// its MD5 is computed, then replaces the old file with the verified copy. A name that would
+// leave the folder fails the task without touching the disk.
+class SuperDownloadFileTask final : public NetworkBaseTask {
+public:
+    SuperDownloadFileTask(UpdaterApi* api, std::string url, std::filesystem::path folder,
+                          std::string filename, std::string md5, bool mayBeModified,
+                          std::string accessMode, CURLListener* listener);
+    ~SuperDownloadFileTask() override;
+
+    bool execute() override;
+
+    // Fetches url into temporary until its content hashes to md5. The temporary file is
+    // gone after a failed attempt.
+    bool downloadFile(const std::string& url, const std::filesystem::path& temporary,
+                      const std::string& md5);
+
+private:
+    std::string url_;
+    std::filesystem::path folder_;
+    std::string filename_;
+    std::string md5_;
+    bool mayBeModified_;
+    std::string accessMode_;
+};
+
+// Deletes one file (or marks it ".remove"); the entry is done either way.
+class RemoveFileTask final : public TaskBase, public UpdaterApiChild {
+public:
+    RemoveFileTask(UpdaterApi* api, std::filesystem::path folder, std::string filename)
+        : UpdaterApiChild(api), folder_(std::move(folder)), filename_(std::move(filename)) {}
+    bool execute() override;
+
+private:
+    std::filesystem::path folder_;
+    std::string filename_;
+};
+
+}  // namespace updater::tasks

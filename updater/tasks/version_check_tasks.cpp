@@ -1,0 +1,50 @@
+#include "updater/tasks/version_check_tasks.h"
+
+#include "app/version.h"
+#include "net/md5.h"
+
+namespace updater::tasks {
+namespace {
+
+constexpr int kAttempts = 3;
+
+}  // namespace
+
+std::string productForBranch(const std::string& product, const std::string& branch) {
+    if (branch == kDefaultBranch)
+        return product;
+    return net::md5Hex(product + "_brumewell");
+}
+
+bool CheckVersionGetUpdateListTask::execute() {
+    std::string server = api->updateState.getUpdateServer();
+    if (server.empty())
+        server = api->settings().fallbackServerUrl;
+    const std::string product = productForBranch(product_, branch_);
+    // Deliberately not stopped by interrupt(): the list is small and the run needs it.
+    return retry(kAttempts, false, [&] {
+        UpdateList list;
+        if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_, list))
+            return false;
+        api->updateState.setUpdateList(list);
+        return true;
+    });
+}
+
+bool StartUpdateTask::execute() {
+    std::string branch = window_->branch();
+    if (branch.empty())
+        branch = kDefaultBranch;
+    UpdaterApi& api = window_->updaterApi();
+    auto check = api.factory.makeCheckVersionGetUpdateListTask(branch, kProduct);
+    check->addOnFailure(api.factory.makeErrorTask(kVersionCheckError));
+    api.pool.post(check);
+    return true;
+}
+
+bool ErrorTask::execute() {
+    api->errorState.setError(message_);
+    return true;
+}
+
+}  // namespace updater::tasks

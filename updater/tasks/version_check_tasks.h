@@ -1,0 +1,54 @@
+#pragma once
+// Asking the chosen server for the release's file list, and turning failures into the error
+// screen.
+
+#include <string>
+
+#include "updater/tasks/network_base_task.h"
+#include "updater/updater_window_host.h"
+
+namespace updater::tasks {
+
+inline constexpr const char* kProduct = "player-win";
+inline constexpr const char* kDefaultBranch = "release";
+inline constexpr const char* kVersionCheckError =
+    "Failed to check updates, are you connected to the Internet?";
+
+// The product value sent for a branch: unchanged for "release", otherwise the MD5 of the
+// product followed by "_brumewell".
+std::string productForBranch(const std::string& product, const std::string& branch);
+
+// Stores the release's file list from the chosen server (or the fallback); 3 attempts.
+class CheckVersionGetUpdateListTask final : public NetworkBaseTask {
+public:
+    CheckVersionGetUpdateListTask(UpdaterApi* api, std::string branch, std::string product)
+        : NetworkBaseTask(api), branch_(std::move(branch)), product_(std::move(product)) {}
+    bool execute() override;
+
+private:
+    std::string branch_;
+    std::string product_;
+};
+
+// Starts the version check for the window's branch, with the error screen on failure.
+class StartUpdateTask final : public TaskBase {
+public:
+    explicit StartUpdateTask(UpdaterWindowHost* window) : window_(window) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+};
+
+// Stores its message as the run's error, which brings up the error screen.
+class ErrorTask final : public TaskBase, public UpdaterApiChild {
+public:
+    ErrorTask(UpdaterApi* api, std::string message)
+        : UpdaterApiChild(api), message_(std::move(message)) {}
+    bool execute() override;
+
+private:
+    std::string message_;
+};
+
+}  // namespace updater::tasks

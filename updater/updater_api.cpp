@@ -1,0 +1,59 @@
+#include "updater/updater_api.h"
+
+#include "tasks/counted_condition_task.h"
+
+namespace updater {
+namespace {
+
+constexpr const char* kUpdateError =
+    "Failed to update files, please check folder permissions and internet connection";
+
+}  // namespace
+
+UpdaterApi::UpdaterApi(UpdaterSettings settings, Services services)
+    : settings_(std::move(settings)), services_(std::move(services)), pool(2) {
+    pool.setName("Updater Thread Pool");
+    pool.setTrackTasks(true);
+}
+
+void UpdaterApi::checkFiles(const std::filesystem::path& folder) {
+    auto task = factory.makeCheckFilesTask(folder);
+    task->addOnFailure(factory.makeErrorTask(kUpdateError));
+    pool.post(task);
+}
+
+void UpdaterApi::updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
+                             CURLListener* listener) {
+    const UpdateList list = updateState.getUpdateList();
+    for (const FileEntry& entry : list.files) {
+        if (entry.needsDownload) {
+            auto task =
+                factory.makeSuperDownloadFileTask(entry.url, folder, entry.filename, entry.md5,
+                                                  entry.mayBeModified, entry.accessMode, listener);
+            task->addOnFailure(factory.makeErrorTask(kUpdateError));
+            task->addOnFailure(extraOnFailure);
+            pool.post(task);
+        }
+        if (entry.needsRemove)
+            pool.post(factory.makeRemoveFileTask(folder, entry.filename));
+    }
+}
+
+void UpdaterApi::testServersSpeed() {
+    const auto servers = updateState.getServers();
+    if (servers.empty()) {
+        // Nothing to measure would leave the join waiting forever: go on with the fallback.
+        updateState.setUpdateServer(settings_.fallbackServerUrl);
+        return;
+    }
+    auto counter =
+        std::make_shared<CountedConditionTask>(static_cast<std::int32_t>(servers.size()));
+    counter->addOnSuccess(factory.makeSelectBestUpdateServer());
+    for (const auto& [url, time] : servers) {
+        auto task = factory.makeCheckServerSpeedTask(url);
+        task->addNext(counter);
+        pool.post(task);
+    }
+}
+
+}  // namespace updater

@@ -1,0 +1,63 @@
+#pragma once
+// The owner of an update run: the error and update states, the task factory and the pool of
+// two workers on which every updater task runs.
+//
+// Threads: built and destroyed on the window's thread; its operations may be called from any
+// thread (tasks call them from the pool, screens from their callbacks). Destruction stops the
+// pool first (interrupting tracked tasks and joining the workers), then the states go.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tasks/thread_pool.h"
+#include "updater/services.h"
+#include "updater/states/error_state.h"
+#include "updater/states/update_state.h"
+#include "updater/task_factory.h"
+#include "updater/updater_settings.h"
+
+class CURLListener;
+
+namespace updater {
+
+class UpdaterApi {
+public:
+    explicit UpdaterApi(UpdaterSettings settings = {}, Services services = {});
+    ~UpdaterApi() = default;
+
+    UpdaterApi(const UpdaterApi&) = delete;
+    UpdaterApi& operator=(const UpdaterApi&) = delete;
+
+    // Checks every listed file against the folder; failure shows the update error.
+    void checkFiles(const std::filesystem::path& folder);
+
+    // Posts one download per file that needs it and one removal per file to remove.
+    void updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
+                     CURLListener* listener);
+
+    // Times every known server in parallel, then selects the fastest.
+    void testServersSpeed();
+
+    const UpdaterSettings& settings() const { return settings_; }
+    const Services& services() const { return services_; }
+
+    states::ErrorState errorState;
+    states::UpdateState updateState;
+    TaskFactory factory{this};
+
+private:
+    const UpdaterSettings settings_;
+    const Services services_;
+
+public:
+    ThreadPool pool;  // last: destroyed first
+};
+
+// The mix-in through which a task reaches the UpdaterApi that created it.
+struct UpdaterApiChild {
+    explicit UpdaterApiChild(UpdaterApi* owner) : api(owner) {}
+    UpdaterApi* api;
+};
+
+}  // namespace updater

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace updater {
+
+// Where a run talks to and how it paces retries; the build's values by default.
+struct UpdaterSettings {
+    UpdaterSettings();
+
+    std::string serviceBaseUrl;     // lists the update servers
+    std::string fallbackServerUrl;  // used when no server was chosen
+    std::chrono::milliseconds retryPause{500};
+};
+
+}  // namespace updater
