@@ -1,0 +1,39 @@
+#include "graphics/glfw_message_thread.h"
+
+#include "graphics/glfw.h"
+#include "graphics/glfw_app_window.h"
+
+GLFWMessageLoop& GLFWMessageThread::instance() {
+    static GLFWMessageLoop loop;
+    return loop;
+}
+
+void GLFWMessageThread::post(Call call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(std::move(call));
+}
+
+void GLFWMessageThread::processPosted() {
+    std::list<Call> calls;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls.swap(calls_);
+    }
+    for (Call& call : calls)
+        call();
+}
+
+void GLFWMessageLoop::run(GLFWAppWindow* main) {
+    quit = false;
+    mainWindow = main;
+    while (!glfwWindowShouldClose(main->window())) {
+        processPosted();
+        glfwWaitEventsTimeout(0.001);
+        // Leave before the closed window is looked at again.
+        if (quit)
+            break;
+    }
+    // Closed here, outside GLFW's callbacks and while the derived window is still whole:
+    // its render thread may call its hooks until it is joined.
+    main->closeSequence();
+}

@@ -1,0 +1,4 @@
+#include "platform/glfw_handler.h"
+
+// X11 delivers no messages that the window needs to filter: no hook.
+void glfwHandlerWin32::installPlatformHandler(GLFWwindow*) {}
