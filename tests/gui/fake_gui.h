@@ -1,0 +1,163 @@
+#pragma once
+// Display-free stand-ins for the GUI tests: a graphics context that records the quads it is
+// asked to draw and the cursor it is asked to show, surfaces that accept any upload, a text
+// service with counted font creation, and a font whose glyphs have fixed sizes.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphics/abstract_graphics_context.h"
+#include "graphics/abstract_surface.h"
+#include "graphics/graphics_font.h"
+#include "graphics/tex_coords.h"
+#include "graphics/text_service.h"
+#include "tasks/player_gui_task.h"
+
+namespace fake {
+
+class VertexBuffer final : public AbstractVertexBuffer {
+public:
+    void allocate(std::int32_t vertexCount, std::int32_t indexCount) override {
+        if (!vertices.empty())
+            return;
+        vertices.resize(static_cast<std::size_t>(vertexCount));
+        indices.resize(static_cast<std::size_t>(indexCount));
+    }
+    void bind() override {}
+    void orphan() override {}
+    void map(BatchVertex** v, std::uint16_t** i) override {
+        *v = vertices.data();
+        *i = indices.data();
+    }
+    void unmap() override {}
+
+    std::vector<BatchVertex> vertices;
+    std::vector<std::uint16_t> indices;
+};
+
+class Surface final : public AbstractSurface {
+public:
+    using AbstractSurface::AbstractSurface;
+    bool CreateSurface(const SurfaceDesc& value) override {
+        desc = value;
+        return true;
+    }
+    void upload(PlaneImage&, std::int32_t, std::int32_t) override {}
+    void lockPlanes(PlaneImage&) override {}
+    void unlockPlanes(PlaneImage&) override {}
+    void bind() override {}
+    void release() override {}
+    TexRect toTexCoords(const Rect& source) override {
+        return texCoordsFor(source, desc.width ? desc.width : 1, desc.height ? desc.height : 1);
+    }
+    SurfaceDesc desc;
+};
+
+// A font whose glyphs are all `advance` pixels wide, the space `space` pixels.
+class FixedFont final : public AbstractTextServiceFont {
+public:
+    FixedFont(std::int32_t advance, std::int32_t space) : advance_(advance), space_(space) {}
+    void getMetrics(FontMetrics& out) override {
+        out.ascender = 12;
+        out.descender = 4;
+        out.lineExtent = 16;
+        out.lineGap = 2;
+        out.spaceAdvance = space_;
+        out.maxAdvance = advance_;
+    }
+    bool renderGlyph(std::uint32_t codepoint, GlyphInfo& out) override {
+        out.left = 0;
+        out.width = codepoint == U' ' ? space_ : advance_;
+        out.rightBearing = 0;
+        return true;
+    }
+
+private:
+    std::int32_t advance_;
+    std::int32_t space_;
+};
+
+inline std::shared_ptr<GraphicsFont> fixedFont(std::int32_t advance = 10, std::int32_t space = 5) {
+    return std::make_shared<GraphicsFont>(std::make_shared<FixedFont>(advance, space), 1.0f);
+}
+
+class TextService final : public AbstractTextService {
+public:
+    AbstractTextServiceFont* createFontFromMemory(const std::uint8_t*, std::size_t, bool,
+                                                  std::int32_t points, std::int32_t,
+                                                  std::uint32_t) override {
+        ++created;
+        if (fail)
+            return nullptr;
+        return new FixedFont(points, points / 2);
+    }
+    AbstractTextServiceFont* createFont(const std::string&, std::int32_t, std::int32_t,
+                                        std::uint32_t) override {
+        return nullptr;
+    }
+    int created = 0;
+    bool fail = false;
+};
+
+class Context final : public AbstractGraphicsContext {
+public:
+    explicit Context(std::int32_t width = 860, std::int32_t height = 545)
+        : width_(width), height_(height) {
+        auto service = std::make_unique<TextService>();
+        textService = service.get();
+        textService_ = std::move(service);
+        prepareBatch();
+    }
+
+    GraphicsContextOpenGL* asOpenGL() override { return nullptr; }
+    bool Clear() override { return true; }
+    bool flush() override { return flushBatches(); }
+    AbstractSurface* createSurface() override {
+        ++surfacesCreated;
+        return failSurfaces ? nullptr : new Surface(this);
+    }
+    void getWindowSize(std::int32_t& w, std::int32_t& h) override {
+        w = width_;
+        h = height_;
+    }
+    void getFramebufferSize(std::int32_t& w, std::int32_t& h) override { getWindowSize(w, h); }
+    void getWindowRect(WindowRect& out) override { out = {0, 0, width_, height_}; }
+    bool swapBuffers() override { return true; }
+    bool initialize() override { return true; }
+    bool isAvailable() override { return true; }
+    AbstractVertexBuffer* createVertexBuffer() override { return new VertexBuffer(); }
+    void unbindTexture() override {}
+    bool drawIndexed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return true;
+    }
+    void setCursor(std::int32_t shape) override { cursor = shape; }
+
+    TextService* textService;  // owned by the base
+    std::int32_t cursor = -1;
+    int surfacesCreated = 0;
+    bool failSurfaces = false;
+
+private:
+    std::int32_t width_;
+    std::int32_t height_;
+};
+
+class CommandHandler final : public PlayerGUICommandHandler {
+public:
+    void handleCommand(std::int32_t command) override { commands.push_back(command); }
+    std::vector<std::int32_t> commands;
+};
+
+// Counts its runs; answers `result`.
+class CountingTask final : public TaskBase {
+public:
+    bool execute() override {
+        ++runs;
+        return result;
+    }
+    int runs = 0;
+    bool result = true;
+};
+
+}  // namespace fake
