@@ -6,6 +6,10 @@ ThreadPool::ThreadPool(std::uint32_t threadCount, const std::string& name)
     : impl_(std::make_unique<ThreadPoolImpl>(*this, threadCount, name)) {}
 
 ThreadPool::~ThreadPool() {
+    // Stop and join first: workers read impl_ until they are gone, and reset() clears the
+    // pointer before it deletes.
+    if (impl_)
+        impl_->AbortStop();
     impl_.reset();
 }
 

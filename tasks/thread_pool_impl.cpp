@@ -70,6 +70,8 @@ std::size_t ThreadPoolImpl::trackedCount() const {
 }
 
 void ThreadPoolImpl::AbortStop() {
+    if (stopped_)
+        return;
     if (trackTasks_) {
         std::lock_guard<std::mutex> guard(trackedLock_);
         for (const auto& entry : tracked_) {
@@ -84,4 +86,5 @@ void ThreadPoolImpl::AbortStop() {
             thread.join();
     }
     queue_.restart();
+    stopped_ = true;
 }

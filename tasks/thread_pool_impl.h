@@ -47,6 +47,7 @@ private:
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::atomic<bool> aborting_{false};
     std::atomic<bool> trackTasks_{false};
+    bool stopped_ = false;  // AbortStop ran; only the owner's thread reads it
     mutable std::mutex trackedLock_;
     std::vector<std::weak_ptr<TaskBase>> tracked_;
 };

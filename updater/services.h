@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/hresult.h"
+
+struct LaunchRequest;
+
 namespace updater {
 
 struct Services {
@@ -14,6 +18,13 @@ struct Services {
     std::function<std::filesystem::path()> executablePath;
     // Parent of the per-user installation folder.
     std::function<std::filesystem::path()> roamingAppDataFolder;
+    // allEnabled = the updater and the player may pass the firewall; a failure code when the
+    // check could not be made. The caller's thread has COM.
+    std::function<platform::HResult(bool& allEnabled)> checkFirewall;
+    // Starts a program, normally or elevated; never waits for it.
+    std::function<void(const LaunchRequest& request, bool elevated)> startProcess;
+    // Puts the desktop shortcut to target unless one exists. The caller's thread has COM.
+    std::function<void(const std::filesystem::path& target)> addShortcut;
 };
 
 }  // namespace updater

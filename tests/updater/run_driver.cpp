@@ -1,14 +1,16 @@
 #include "tests/updater/run_driver.h"
 
+#include "updater/tasks/run_frame_tasks.h"
 #include "updater/tasks/version_check_tasks.h"
 
 using namespace updater;
 
 RunDriver::RunDriver(UpdaterSettings settings, std::filesystem::path installFolder,
-                     std::string branch)
-    : api_(std::make_unique<UpdaterApi>(std::move(settings))),
+                     std::string branch, Services services, std::string commandLine)
+    : api_(std::make_unique<UpdaterApi>(std::move(settings), std::move(services))),
       installFolder_(std::move(installFolder)),
-      branch_(std::move(branch)) {
+      branch_(std::move(branch)),
+      commandLine_(std::move(commandLine)) {
     api_->updateState.addListener(this);
     api_->errorState.addListener(this);
 }
@@ -27,6 +29,27 @@ void RunDriver::start() {
     api_->pool.post(test);
 }
 
+void RunDriver::startFromFirewallCheck() {
+    finishRun_ = true;
+    api_->pool.post(std::make_shared<tasks::CheckFirewallTask>(this));
+}
+
+void RunDriver::showFirewallConsentScreen() {
+    consentShown_ = true;
+    changed();
+}
+
+void RunDriver::requestClose() {
+    closeRequested_ = true;
+    changed();
+}
+
+bool RunDriver::waitForCloseOrConsent(std::chrono::seconds timeout) {
+    std::unique_lock<std::mutex> guard(lock_);
+    return changed_.wait_for(guard, timeout,
+                             [&] { return failed_ || consentShown_ || closeRequested_; });
+}
+
 void RunDriver::onEvent(states::UpdateStateEvents event) {
     switch (event) {
         case states::UpdateServerSelected:
@@ -39,6 +62,12 @@ void RunDriver::onEvent(states::UpdateStateEvents event) {
             api_->updateFiles(api_->updateState.getSelectedPath(), nullptr, this);
             break;
         case states::AllFilesUpToDate:
+            if (finishRun_) {
+                // As the update screen ends a run: the shortcut, then the player's start.
+                auto shortcut = std::make_shared<tasks::AddShortCutTask>(this);
+                shortcut->addOnSuccess(std::make_shared<tasks::ExitTask>(1, this));
+                api_->pool.post(shortcut);
+            }
             ++upToDate_;
             changed();
             break;

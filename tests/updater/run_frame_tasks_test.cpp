@@ -1,0 +1,165 @@
+#include "updater/tasks/run_frame_tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "platform/process_launch.h"
+#include "tests/support/temp_folder.h"
+#include "tests/updater/fake_system.h"
+#include "tests/updater/run_driver.h"
+#include "updater/tasks/working_folder_tasks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace updater;
+using namespace updater::tasks;
+
+// Nothing listens here: network tasks fail at once and are not what these tests look at.
+UpdaterSettings offlineSettings() {
+    UpdaterSettings settings;
+    settings.serviceBaseUrl = "https://127.0.0.1:9";
+    settings.fallbackServerUrl = "https://127.0.0.1:9";
+    settings.retryPause = std::chrono::milliseconds(1);
+    return settings;
+}
+
+void touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+// Runs the folder tasks up to the update screen and answers the chosen key and path.
+std::pair<std::string, fs::path> chooseFolder(FakeSystem& system) {
+    RunDriver driver(offlineSettings(), {}, "", system.services);
+    auto& api = driver.updaterApi();
+    api.pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver));
+    for (int i = 0; i < 3000 && !driver.updateScreenShown(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(driver.updateScreenShown());
+    return {api.updateState.getSelectedFolder().string(), api.updateState.getSelectedPath()};
+}
+
+TEST(FolderChoice, PortableWhenTheExecutablesFolderHoldsAnInstallation) {
+    const struct {
+        const char* executable;  // relative to the temporary root
+        std::vector<const char*> libs;
+        const char* key;
+        const char* folder;
+    } cases[] = {
+        {"app/BrumewellClient", {"app/lib", "data/Brumewell/lib"}, "portable", "app"},
+        {"app/BrumewellClient", {"data/Brumewell/lib"}, "user_install", "data/Brumewell"},
+        {"app/BrumewellClient", {}, "user_install", "data/Brumewell"},  // first run
+        {"data/Brumewell/BrumewellClient", {"data/Brumewell/lib"}, "portable", "data/Brumewell"},
+        {"data/Brumewell/lib/BrumewellClient",
+         {"data/Brumewell/lib"},
+         "user_install",
+         "data/Brumewell"},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempFolder root;
+        for (const char* lib : c.libs)
+            fs::create_directories(root.path() / lib);
+        touch(root.path() / c.executable);
+        FakeSystem system(root.path() / c.executable, root.path() / "data");
+        const auto [key, path] = chooseFolder(system);
+        EXPECT_EQ(key, c.key) << c.executable;
+        EXPECT_EQ(path, root.path() / c.folder) << c.executable;
+        EXPECT_TRUE(fs::is_directory(root.path() / "data" / "Brumewell"));
+    }
+}
+
+TEST(FolderProbe, WritesReadsAndLeavesNoTestFile) {
+    testing_support::TempFolder root;
+    std::ofstream(root.path() / "test_file.txt") << "left by an earlier run";
+    touch(root.path() / "sub" / "data.bin");
+    bool writable = false, readable = false;
+    probeFolder(root.path(), writable, readable);
+    EXPECT_TRUE(writable);
+    EXPECT_TRUE(readable);
+    EXPECT_FALSE(fs::exists(root.path() / "test_file.txt"));
+
+    probeFolder(root.path() / "missing", writable, readable);
+    EXPECT_FALSE(writable);
+    EXPECT_FALSE(readable);
+}
+
+class FrameTasks : public ::testing::Test {
+protected:
+    FrameTasks()
+        : system(root.path() / "app" / "BrumewellClient", root.path() / "data"),
+          driver(offlineSettings(), {}, "", system.services, "\"--branch=beta\" ") {}
+
+    void select(const std::string& key, const fs::path& folder) {
+        auto& state = driver.updaterApi().updateState;
+        state.setWorkingFolder(key, {folder, true, true, true, key == "portable" ? 1 : 0});
+        state.selectFolder(key);
+    }
+
+    testing_support::TempFolder root;
+    FakeSystem system;
+    RunDriver driver;
+};
+
+TEST_F(FrameTasks, ShortcutOnlyForAPerUserInstallation) {
+    select("portable", root.path() / "app");
+    EXPECT_TRUE(AddShortCutTask(&driver).execute());
+    EXPECT_TRUE(system.shortcuts.empty());
+
+    const fs::path user = root.path() / "data" / "Brumewell";
+    touch(user / "lib" / "BrumewellClient");
+    select("user_install", user);
+    EXPECT_TRUE(AddShortCutTask(&driver).execute());
+    ASSERT_EQ(system.shortcuts.size(), 1u);
+    EXPECT_EQ(system.shortcuts[0], user / "lib" / "BrumewellClient");
+}
+
+TEST_F(FrameTasks, ExitStartsThePlayerWithTheCommandLineAndCloses) {
+    const fs::path user = root.path() / "data" / "Brumewell";
+    touch(user / "lib" / "Brumewell");
+    select("user_install", user);
+    EXPECT_TRUE(ExitTask(1, &driver).execute());
+    ASSERT_EQ(system.started.size(), 1u);
+    EXPECT_FALSE(system.started[0].elevated);
+    EXPECT_EQ(system.started[0].request.path, user / "lib" / "Brumewell");
+    EXPECT_TRUE(system.started[0].request.useRawArguments);
+    EXPECT_EQ(system.started[0].request.rawArguments, "\"--branch=beta\" \"--force-player \"");
+    EXPECT_TRUE(driver.closeRequested());
+}
+
+TEST_F(FrameTasks, ExitWithoutPlayerEndsTheProcessWithZero) {
+    EXPECT_EXIT(ExitTask(0, &driver).execute(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FrameTasks, FirewallRuleStartsAnElevatedCopy) {
+    EXPECT_TRUE(StartAddFirewallRule(&driver).execute());
+    ASSERT_EQ(system.started.size(), 1u);
+    EXPECT_TRUE(system.started[0].elevated);
+    EXPECT_EQ(system.started[0].request.path, root.path() / "app" / "BrumewellClient");
+    EXPECT_EQ(system.started[0].request.arguments, std::vector<std::string>{"--firewall"});
+}
+
+TEST_F(FrameTasks, FirewallCheckAsksOnlyWhenTheCheckSaysBlocked) {
+    const struct {
+        bool allows;
+        platform::HResult result;
+        bool asks;
+    } cases[] = {{true, platform::kOk, false},
+                 {false, platform::kOk, true},
+                 {false, platform::kFail, false}};
+    for (const auto& c : cases) {
+        FakeSystem fake(root.path() / "app" / "BrumewellClient", root.path() / "data");
+        fake.firewallAllows = c.allows;
+        fake.firewallResult = c.result;
+        RunDriver host(offlineSettings(), {}, "", fake.services);
+        EXPECT_TRUE(CheckFirewallTask(&host).execute());
+        for (int i = 0; i < 3000 && !c.asks && !host.updateScreenShown(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(host.consentShown(), c.asks);
+        EXPECT_EQ(host.updateScreenShown(), !c.asks);
+    }
+}
+
+}  // namespace

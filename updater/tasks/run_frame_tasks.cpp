@@ -1,0 +1,100 @@
+#include "updater/tasks/run_frame_tasks.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "app/paths.h"
+#include "platform/com_initializer.h"
+#include "platform/process_launch.h"
+#include "updater/tasks/version_check_tasks.h"
+#include "updater/updater_api.h"
+
+namespace updater::tasks {
+namespace fs = std::filesystem;
+
+bool CheckFirewallTask::execute() {
+    UpdaterApi& api = window_->updaterApi();
+    COMInitializer com;
+    com.init();
+    bool enabled = false;
+    const platform::HResult result = api.services().checkFirewall(enabled);
+    if (platform::succeeded(result) && !enabled) {
+        window_->showFirewallConsentScreen();
+    } else {
+        api.pool.post(std::make_shared<StartCheckWorkingFolderTask>(window_));
+    }
+    return true;
+}
+
+bool StartAddFirewallRule::execute() {
+    const Services& services = window_->updaterApi().services();
+    LaunchRequest request;
+    request.path = services.executablePath();
+    request.arguments = {"--firewall"};
+    services.startProcess(request, true);
+    return true;
+}
+
+bool StartCheckWorkingFolderTask::execute() {
+    UpdaterApi& api = window_->updaterApi();
+    const fs::path userFolder = api.services().roamingAppDataFolder() / "Brumewell";
+    std::error_code error;
+    // All missing levels: a fresh Linux account may not have ~/.local/share yet.
+    if (!fs::is_directory(userFolder, error))
+        fs::create_directories(userFolder, error);
+
+    const fs::path executableFolder = api.services().executablePath().parent_path();
+    TaskSequence sequence;
+    sequence.append(api.factory.makeCheckWorkingFolderTask(kPortableKey, 1, executableFolder,
+                                                           app::getLibFolder(executableFolder)));
+    sequence.append(api.factory.makeCheckWorkingFolderTask(kUserInstallKey, 0, userFolder,
+                                                           app::getLibFolder(userFolder)));
+    sequence.append(std::make_shared<SetSelectWorkingFolderStateTask>(window_));
+    api.pool.post(sequence.first());
+    return true;
+}
+
+bool SetSelectWorkingFolderStateTask::execute() {
+    UpdaterApi& api = window_->updaterApi();
+    std::string key;
+    if (!api.updateState.findBestFolder(key))
+        key = kUserInstallKey;
+    api.pool.post(std::make_shared<SelectWorkingFolderTask>(window_, key));
+    return true;
+}
+
+bool SelectWorkingFolderTask::execute() {
+    UpdaterApi& api = window_->updaterApi();
+    api.updateState.selectFolder(key_);
+    window_->showUpdateScreen();
+    auto test = api.factory.makeUpdateServersTestTask();
+    test->addOnFailure(std::make_shared<StartUpdateTask>(window_));
+    api.pool.post(test);
+    return true;
+}
+
+bool AddShortCutTask::execute() {
+    UpdaterApi& api = window_->updaterApi();
+    if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
+        return true;
+    const fs::path target = app::getUpdaterExecutablePath(api.updateState.getSelectedPath());
+    COMInitializer com;
+    com.init();
+    api.services().addShortcut(target);
+    return true;
+}
+
+bool ExitTask::execute() {
+    if (startPlayer_ != 1)
+        std::exit(0);
+    UpdaterApi& api = window_->updaterApi();
+    LaunchRequest request;
+    request.path = app::getPlayerExecutablePath(api.updateState.getSelectedPath());
+    request.useRawArguments = true;
+    request.rawArguments = window_->commandLine() + kForcePlayerFlag;
+    api.services().startProcess(request, false);
+    window_->requestClose();
+    return true;
+}
+
+}  // namespace updater::tasks

@@ -1,0 +1,95 @@
+#pragma once
+// The frame of a run: the firewall check, the choice of the installation folder, and at the
+// end the shortcut and the player's start. They run on the update pool, except where a
+// screen's button runs them on the GUI thread.
+
+#include <cstdint>
+#include <string>
+
+#include "tasks/task_base.h"
+#include "updater/updater_window_host.h"
+
+namespace updater::tasks {
+
+inline constexpr const char* kPortableKey = "portable";
+inline constexpr const char* kUserInstallKey = "user_install";
+inline constexpr const char* kForcePlayerFlag = "\"--force-player \"";
+
+// Shows the consent screen when the firewall would block the client, else goes on with the
+// folder check. A failed check counts as allowed.
+class CheckFirewallTask final : public TaskBase {
+public:
+    explicit CheckFirewallTask(UpdaterWindowHost* window) : window_(window) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+};
+
+// Starts an elevated copy of the updater with "--firewall"; does not wait for it.
+class StartAddFirewallRule final : public TaskBase {
+public:
+    explicit StartAddFirewallRule(UpdaterWindowHost* window) : window_(window) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+};
+
+// Records the "portable" and "user_install" candidates (creating the per-user folder), then
+// selects one.
+class StartCheckWorkingFolderTask final : public TaskBase {
+public:
+    explicit StartCheckWorkingFolderTask(UpdaterWindowHost* window) : window_(window) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+};
+
+class SetSelectWorkingFolderStateTask final : public TaskBase {
+public:
+    explicit SetSelectWorkingFolderStateTask(UpdaterWindowHost* window) : window_(window) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+};
+
+// Selects the folder, shows the update screen and starts the server test.
+class SelectWorkingFolderTask final : public TaskBase {
+public:
+    SelectWorkingFolderTask(UpdaterWindowHost* window, std::string key)
+        : window_(window), key_(std::move(key)) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+    std::string key_;
+};
+
+// The desktop shortcut to the installed updater; none for a portable installation. Always
+// succeeds, so the exit behind it runs.
+class AddShortCutTask final : public TaskBase {
+public:
+    explicit AddShortCutTask(UpdaterWindowHost* window) : window_(window) {}
+    bool execute() override;
+
+private:
+    UpdaterWindowHost* window_;
+};
+
+// startPlayer 1: starts the player with the updater's command line and "--force-player ",
+// then closes the window. Anything else: ends the process with status 0 at once.
+class ExitTask final : public TaskBase {
+public:
+    ExitTask(std::int32_t startPlayer, UpdaterWindowHost* window)
+        : startPlayer_(startPlayer), window_(window) {}
+    bool execute() override;
+
+private:
+    std::int32_t startPlayer_;
+    UpdaterWindowHost* window_;
+};
+
+}  // namespace updater::tasks
