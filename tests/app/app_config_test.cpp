@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/paths.h"
-#include "tests/app/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void write(const std::filesystem::path& path, const std::string& text) {
 }
 
 TEST(ConfigPath, PrefersTheFolderThenLib) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     EXPECT_EQ(app::getConfigPath(folder.path()), folder.path() / "lib" / "config.ini");
     write(folder.path() / "lib" / "config.ini", "");
     EXPECT_EQ(app::getConfigPath(folder.path()), folder.path() / "lib" / "config.ini");
@@ -32,7 +32,7 @@ struct ConfigCase {
 class ConfigFile : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigFile, ReadsDisableUpdation) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     write(folder.path() / "config.ini", GetParam().fileText);
     app::AppConfig config;
     EXPECT_EQ(config.setPathAndLoad(folder.path() / "config.ini"), GetParam().loads);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"[Debug]\nDisableUpdation=1\nno equals sign\n", false, false}));
 
 TEST(ConfigFile, MissingFileKeepsDefaultsAndLoads) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     app::AppConfig config;
     EXPECT_TRUE(config.setPathAndLoad(folder.path() / "absent.ini"));
     EXPECT_EQ(config.getString("Debug.DisableUpdation", "dflt"), "dflt");
@@ -60,7 +60,7 @@ TEST(ConfigFile, MissingFileKeepsDefaultsAndLoads) {
 }
 
 TEST(ConfigFile, AFailedLoadKeepsEarlierValues) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     write(folder.path() / "good.ini", "[Debug]\nDisableUpdation=1\n");
     write(folder.path() / "bad.ini", "[Debug]\nA=1\n[Debug]\nB=1\n");
     app::AppConfig config;

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "platform/executable_names.h"
-#include "tests/app/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 TEST(Paths, ExecutablesInLibWin) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     const auto& root = folder.path();
     EXPECT_EQ(app::getPlayerExecutablePath(root), root / platform::kPlayerExecutableName);
     EXPECT_EQ(app::getUpdaterExecutablePath(root), root / platform::kUpdaterExecutableName);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 // Without a display, as on a server or in CI.
 ClientRun runClient(const std::string& arguments) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     const auto out = folder.path() / "out", err = folder.path() / "err";
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY BRUMEWELL_LOG_DIR='" +
                                 (folder.path() / "logs").string() +

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/app/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::vector<std::string> lines(const fs::path& path) {
 }
 
 TEST(LogFile, AppendsTimeStampedLines) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     {
         logging::LogFile file(folder.path() / "logs", 1 << 20, 3);
         file.append("[I][   1, f,   1]: first");
@@ -38,7 +38,7 @@ TEST(LogFile, AppendsTimeStampedLines) {
 }
 
 TEST(LogFile, RotatesKeepingAFewOldFiles) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     {
         logging::LogFile file(folder.path(), 1000, 2);
         for (int i = 0; i < 200; ++i)
@@ -56,7 +56,7 @@ TEST(LogFile, RotatesKeepingAFewOldFiles) {
 }
 
 TEST(LogFile, DropsLinesWhenItCannotWrite) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     std::ofstream(folder.path() / "plain-file") << "not a folder";
     logging::LogFile file(folder.path() / "plain-file" / "logs", 1000, 2);
     file.append("lost");
@@ -65,7 +65,7 @@ TEST(LogFile, DropsLinesWhenItCannotWrite) {
 }
 
 TEST(LogFile, ConcurrentLinesStayWhole) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     constexpr int kThreads = 4, kLines = 500;
     {
         logging::LogFile file(folder.path(), 1 << 30, 1);

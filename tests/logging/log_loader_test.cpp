@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 // Copies the probe into <folder>/app/, with the library in app/lib/ when asked, runs it and
 // answers its exit code (0: library loaded, 3: not loaded).
-int runProbe(const TempFolder& folder, bool withLibrary) {
+int runProbe(const testing_support::TempFolder& folder, bool withLibrary) {
     const auto app = folder.path() / "app";
     fs::create_directories(app / "lib");
     fs::copy_file(LOG_PROBE_PATH, app / "probe");
@@ -25,7 +25,7 @@ int runProbe(const TempFolder& folder, bool withLibrary) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string logText(const TempFolder& folder) {
+std::string logText(const testing_support::TempFolder& folder) {
     std::ifstream file(folder.path() / "logs" / "updater.log");
     std::stringstream text;
     text << file.rdbuf();
@@ -33,13 +33,13 @@ std::string logText(const TempFolder& folder) {
 }
 
 TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     EXPECT_EQ(runProbe(folder, false), 3);
     EXPECT_FALSE(fs::exists(folder.path() / "logs"));
 }
 
 TEST(LogLoader, FindsTheLibraryInLib) {
-    TempFolder folder;
+    testing_support::TempFolder folder;
     EXPECT_EQ(runProbe(folder, true), 0);
     const std::string text = logText(folder);
     EXPECT_NE(text.find("main,   5]: probe line\n"), std::string::npos) << text;
