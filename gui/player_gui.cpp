@@ -141,7 +141,13 @@ bool PlayerGUI::mouseMoved(std::int32_t x, std::int32_t y) {
     mouseY_ = std::clamp(y, 0, std::max(height_ - 1, 0));
     updateHovered(widgetAt());
     refreshCursor();
-    return hovered_ ? hovered_->onMouseMove(x, y) : false;
+    if (!hovered_)
+        return false;
+    const bool handled = hovered_->onMouseMove(x, y);
+    // A widget may change its cursor as the pointer moves over it (links inside a text):
+    // show that now rather than on the next move.
+    refreshCursor();
+    return handled;
 }
 
 void PlayerGUI::blurFocused() {

@@ -197,3 +197,69 @@ TEST_F(Screen, TabShowsTheFocusMarkerOnTheLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The skinned looks: nine-patches from the "controls" atlas tinted by the button's colour.
+class Skins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        gui = std::make_unique<PlayerGUI>(handler, gl.context());
+    }
+    void TearDown() override { gui.reset(); }
+
+    Frame frame() {
+        gl.context().Clear();
+        gui->render(gl.context());
+        gl.context().flush();
+        return gl.read();
+    }
+
+    GLScreen gl{320, 200};
+    fake::CommandHandler handler;
+    std::unique_ptr<PlayerGUI> gui;
+};
+
+TEST_F(Skins, ButtonSkinIsTintedAndShadedPerLook) {
+    Button button(*gui, "", nullptr, 0);
+    button.x = 20;
+    button.y = 20;
+    button.w = 200;
+    button.h = 60;
+    button.backgroundColor = button.backgroundHoverColor = 0xFF0000FF;  // red
+    const Frame idle = frame();
+    const Pixel centre = idle.at(120, 50);
+    EXPECT_GT(centre[0], 150);
+    EXPECT_LT(centre[1] + centre[2], 20);
+    // Rounded corners: the very corner pixel is (nearly) background.
+    EXPECT_LT(idle.at(20, 20)[0], 100);
+    EXPECT_EQ(idle.at(15, 50)[0], 0);  // nothing outside
+
+    gui->mouseMoved(120, 50);  // the hovered look is lighter
+    const Frame hover = frame();
+    EXPECT_GT(hover.at(120, 50)[0], centre[0] + 10);
+    gui->mouseButton(0, true);  // the pressed look is darker
+    const Frame pressed = frame();
+    EXPECT_LT(pressed.at(120, 50)[0], centre[0] - 10);
+    gui->mouseButton(0, false);
+}
+
+TEST_F(Skins, FlatButtonWithoutOutlineGetsTheFrameRing) {
+    Button button(*gui, "", nullptr, 0);
+    button.flat = true;
+    button.x = 40;
+    button.y = 40;
+    button.w = 200;
+    button.h = 60;
+    button.backgroundColor = button.backgroundHoverColor = 0xFF00FF00;  // green fill
+    const Frame f = frame();
+    EXPECT_TRUE(near(f.at(140, 70), {0, 255, 0}));
+    // The ring lies just outside the fill.
+    const Pixel ring = f.at(39, 70);
+    EXPECT_GT(ring[0], 100);
+    EXPECT_GT(ring[2], 100);
+    EXPECT_LT(f.at(30, 70)[1], 10);
+}
+
+}  // namespace

@@ -230,6 +230,7 @@ TEST_F(StaticText, ALinkStyleRunsItsTaskWhenClicked) {
     EXPECT_EQ(text->hoveredAction, action);
     EXPECT_EQ(text->document().hoveredStyle, 1);
     EXPECT_EQ(text->cursor, kCursorHand);
+    EXPECT_EQ(context.cursor, kCursorHand);  // shown at once, not on the next move
     EXPECT_TRUE(text->blocks()[1].highlighted);
     gui.mouseButton(0, true);
     EXPECT_EQ(gui.captured(), text.get());
