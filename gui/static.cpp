@@ -114,15 +114,19 @@ void Static::reflow(std::int32_t limit) {
         }
         if (isSpace(cps[i])) {
             // Whitespace not right after a word (text start, after a tag) belongs to the word
-            // before it, if there is one.
-            GraphicsFont* font = document_->style(style).font.get();
+            // before it, if there is one, in that word's font.
+            if (words.empty()) {
+                for (; i < n && isSpace(cps[i]); ++i) {
+                }
+                continue;
+            }
+            Word& before = words.back();
+            GraphicsFont* font = document_->style(before.styleId).font.get();
             for (; i < n && isSpace(cps[i]); ++i) {
-                if (words.empty())
-                    continue;
                 if (cps[i] == U'\n')
-                    words.back().newline = true;
+                    before.newline = true;
                 else
-                    words.back().spaceWidth += advanceOf(font, U' ');
+                    before.spaceWidth += advanceOf(font, U' ');
             }
             continue;
         }

@@ -111,6 +111,10 @@ TEST_F(StaticText, NewlinesBreakLines) {
     auto text = make("a\nb c", Static::kWrapLeft, 500);
     text->measure(context);
     EXPECT_THAT(placed(*text), ElementsAre("a@0,0", "b@0,18", "c@15,18"));
+    // Whitespace after a tag belongs to the word before the tag; leading whitespace is dropped.
+    auto tagged = make("  a <3>b<3>\n c", Static::kWrapLeft, 500);
+    tagged->measure(context);
+    EXPECT_THAT(placed(*tagged), ElementsAre("a@0,0", "b@15,0", "c@0,18"));
 }
 
 TEST_F(StaticText, CentredAndRightAlignedLines) {
