@@ -1,5 +1,6 @@
 #include "log_capture.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -20,9 +21,13 @@ std::filesystem::path makeLogFolder() {
     return folder;
 }
 
-// Runs before main, so before the first log call loads the logging library.
+// Runs before main, so before the first log call loads the logging library. The library of
+// this build is loaded here by its full path; the logger's own lookup by name then finds it
+// loaded (a sanitizer's dlopen would not search the test's run path).
 const std::filesystem::path& logFolder() {
     static const std::filesystem::path folder = makeLogFolder();
+    static void* const library = ::dlopen(BRUMEWELL_TEST_LOGGING_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    (void)library;
     return folder;
 }
 const bool kFolderReady = !logFolder().empty();

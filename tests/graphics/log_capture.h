@@ -1,6 +1,6 @@
 #pragma once
 // Reads what this test process logged. The log folder is set to a fresh temporary folder
-// before main, so the logging library (found through the test's run path) writes there.
+// before main, and the build's logging library is loaded, so every log line lands there.
 
 #include <string>
 
