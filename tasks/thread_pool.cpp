@@ -8,9 +8,13 @@ ThreadPool::ThreadPool(std::uint32_t threadCount, const std::string& name)
 ThreadPool::~ThreadPool() {
     // Stop and join first: workers read impl_ until they are gone, and reset() clears the
     // pointer before it deletes.
+    stop();
+    impl_.reset();
+}
+
+void ThreadPool::stop() {
     if (impl_)
         impl_->AbortStop();
-    impl_.reset();
 }
 
 void ThreadPool::setName(const std::string& name) {

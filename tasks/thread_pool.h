@@ -29,6 +29,10 @@ public:
     void post(TaskBase::Ptr task);
     void postDelayed(TaskBase::Ptr task, std::uint32_t delayMs);
 
+    // Interrupts tracked tasks, refuses further runs, drops queued work and joins the workers;
+    // the destructor does the same. Owner's thread only, never a worker of this pool.
+    void stop();
+
     // True once shutdown began (or when there is no implementation): runs are refused.
     bool isAborting() const;
 

@@ -1,21 +1,25 @@
 #include "client/player-glfw/startup.h"
 
-#include <GLFW/glfw3.h>
 #include <curl/curl.h>
 #include <gflags/gflags.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <memory>
 
 #include "app/app_config.h"
 #include "app/display_scale.h"
 #include "app/log_fancy_header.h"
 #include "app/paths.h"
 #include "client/player-glfw/options.h"
+#include "graphics/glfw.h"
+#include "graphics/glfw_app_window.h"
 #include "platform/com_initializer.h"
 #include "platform/firewall.h"
 #include "platform/thread_name.h"
+#include "updater/ui/updater_window.h"
 
 namespace client {
 
@@ -49,12 +53,25 @@ int runUpdater(StartupArguments arguments) {
     app::readAppliedDpi(scale, dpi);
     app::clampDisplayScale(scale, dpi);
 
+    GLFWAppWindow::setScale(scale);
+    GLFWAppWindow::setDpi(static_cast<std::int32_t>(dpi));
+
     if (!glfwInit())
         std::exit(1);
 
-    // The updater window is not built yet: the run ends after the windowing library started.
-    (void)arguments;
-    glfwTerminate();
+    auto window = std::make_unique<updater::UpdaterWindow>();
+    bool created = false;
+    try {
+        created = window->init(0, 0, 860, 545, "Brumewell Updater", false, true);
+    } catch (const std::exception&) {
+        created = false;  // no usable OpenGL: the same as no window
+    }
+    if (!created)
+        return -1;
+
+    window->setStartupArguments(arguments.branch, arguments.commandLine);
+    GLFWMessageThread::instance().run(window.get());
+    window.reset();
     curl_global_cleanup();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "updater/tasks/run_frame_tasks.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -85,8 +86,12 @@ bool AddShortCutTask::execute() {
 }
 
 bool ExitTask::execute() {
-    if (startPlayer_ != 1)
-        std::exit(0);
+    if (startPlayer_ != 1) {
+        // Ends at once, as asked, but without running static destructors while the render
+        // and pool threads still run (they would unload the logging library under them).
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     UpdaterApi& api = window_->updaterApi();
     LaunchRequest request;
     request.path = app::getPlayerExecutablePath(api.updateState.getSelectedPath());

@@ -1,0 +1,131 @@
+#include "updater/ui/update_window_state.h"
+
+#include <string>
+
+#include "gui/player_gui.h"
+#include "updater/tasks/run_frame_tasks.h"
+#include "updater/tasks/version_check_tasks.h"
+#include "updater/ui/updater_window.h"
+
+namespace updater::states {
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::int64_t kCycleMs = 5000;
+
+}  // namespace
+
+UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(window) {
+    PlayerGUI& gui = window->playerGui();
+    spinner_ =
+        std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{863, 1, 98, 98});
+    percentText_ = std::make_shared<Static>(gui, " ", Static::kWrapCenter,
+                                            gui.getFont("updater-bold"), kWhite);
+    sizeText_ = std::make_shared<Static>(gui, " ", Static::kWrapCenter,
+                                         gui.getFont("updater-bold-small"), kWhite);
+    addHeader();
+    setMessage("Checking updates...");
+
+    const std::int32_t y0 = (H / 3) * 2 + 20;
+    percentText_->x = 0;
+    percentText_->y = y0;
+    percentText_->layoutDirty = true;
+    percentText_->w = W;
+    percentText_->h = 10;
+    gui.centerOn(spinner_.get(), W / 2, y0 + percentText_->h / 2);
+    gui.setWidgetEnabled(spinner_.get(), false);
+    gui.setWidgetVisible(sizeText_.get(), false);
+    percentText_->y = y0 + 50;
+    sizeText_->w = W;
+    sizeText_->h = 10;
+
+    lastStep_ = cycleStart_ = Clock::now();
+    window->updaterApi().updateState.addListener(this);
+}
+
+UpdateWindowState::~UpdateWindowState() {
+    window->updaterApi().updateState.removeListener(this);
+}
+
+void UpdateWindowState::onEvent(UpdateStateEvents event) {
+    UpdaterApi& api = window->updaterApi();
+    switch (event) {
+        case UpdateServerSelected:
+            api.pool.post(std::make_shared<tasks::StartUpdateTask>(window));
+            break;
+        case UpdateListReceived:
+            postEvent("update_list");
+            api.checkFiles(api.updateState.getSelectedPath());
+            break;
+        case ProgressChanged:
+            postEvent("progress");
+            break;
+        case FilesNeedUpdate:
+            api.updateFiles(api.updateState.getSelectedPath(), nullptr, this);
+            break;
+        case FileUpdated:
+            break;
+        case AllFilesUpToDate:
+            postEvent("all_downloaded");
+            break;
+    }
+}
+
+void UpdateWindowState::onBytesReceived(std::size_t count) {
+    const std::uint64_t total = bytesReceived_ += count;
+    PlayerGUI& gui = window->playerGui();
+    std::lock_guard<std::recursive_mutex> lock(gui.rootLock());
+    if (!sizeText_->visible)
+        gui.setWidgetVisible(sizeText_.get(), true);
+    const std::uint64_t mebibytes = total >> 20;
+    if (mebibytes != shownMiB_) {
+        shownMiB_ = mebibytes;
+        sizeText_->setText(std::to_string(mebibytes) + " Mb");
+        sizeText_->layoutDirty = true;
+    }
+}
+
+void UpdateWindowState::stepSpinner() {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const auto now = Clock::now();
+    const std::int64_t b = duration_cast<milliseconds>(now - cycleStart_).count();
+    if (b > kCycleMs)
+        cycleStart_ = now;
+    if (duration_cast<milliseconds>(now - lastStep_).count() > 16) {
+        const std::int64_t s = b > kCycleMs / 2 ? kCycleMs - b : b;
+        spinner_->angle += static_cast<float>(s / 50000.0 * 2 * 3.14159265) + 0.020943951f;
+        lastStep_ = now;
+    }
+}
+
+bool UpdateWindowState::update(const GUIFrame& frame) {
+    PlayerGUI& gui = window->playerGui();
+    gui.centerOn(percentText_.get(), spinner_->x + spinner_->w / 2, spinner_->y + spinner_->h / 2);
+    gui.centerOn(sizeText_.get(), percentText_->x + percentText_->w / 2,
+                 percentText_->y + percentText_->h / 2 + 90);
+    bool changed = false;
+    if (takeEvent("progress")) {
+        percentText_->setText(
+            std::to_string(window->updaterApi().updateState.getProgressPercent()) + "%");
+        percentText_->layoutDirty = true;
+        changed = true;
+    }
+    if (takeEvent("update_list")) {
+        message_->setText("Downloading updates, please wait...");
+        message_->layoutDirty = true;
+        changed = true;
+    }
+    if (takeEvent("all_downloaded")) {
+        message_->setText("Everything is ready");
+        message_->layoutDirty = true;
+        auto shortcut = std::make_shared<tasks::AddShortCutTask>(window);
+        shortcut->addOnSuccess(std::make_shared<tasks::ExitTask>(1, window));
+        window->updaterApi().pool.post(shortcut);
+        changed = true;
+    }
+    stepSpinner();
+    return WindowStateBase::update(frame) || changed;
+}
+
+}  // namespace updater::states

@@ -1,0 +1,86 @@
+#pragma once
+// A screen of the updater window: a widget that owns the screen's widgets, listens to the
+// run's error state and turns model events into changes on the render thread.
+//
+// Threads: built on the main thread, or on a worker inside a GUIBuildLock; update() runs on
+// the render thread; onEvent runs on the worker that changed the model and only records a
+// status key (pendingLock_). Destruction removes the listeners first, which waits for
+// callbacks in progress on other threads.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "gui/button.h"
+#include "gui/image_button.h"
+#include "gui/static.h"
+#include "gui/widget.h"
+#include "updater/states/events.h"
+#include "updater/states/listener_base.h"
+
+namespace updater {
+class UpdaterWindow;
+}
+
+namespace updater::states {
+
+class WindowStateBase : public Widget, public IListenerBase<ErrorStateEvents> {
+public:
+    explicit WindowStateBase(UpdaterWindow* window);
+    ~WindowStateBase() override;
+
+    bool update(const GUIFrame& frame) override;
+    void onEvent(ErrorStateEvents event) override;
+
+    void postEvent(const std::string& key);
+    bool takeEvent(const std::string& key);
+
+    const std::shared_ptr<Static>& messageWidget() const { return message_; }
+
+protected:
+    void addHeader();
+    void setMessage(const std::string& text);
+    // The flat, outlined look of every screen button, at the given place.
+    std::shared_ptr<Button> makeButton(const std::string& text, const std::string& font,
+                                       std::int32_t x, std::int32_t y);
+
+    UpdaterWindow* window;
+    std::int32_t W = 0;
+    std::int32_t H = 0;
+    const std::int32_t buttonWidth = 220;
+    std::shared_ptr<ImageButton> background;
+    std::shared_ptr<ImageButton> logo;
+    std::shared_ptr<Static> message_;
+
+private:
+    std::mutex pendingLock_;
+    std::map<std::string, bool> pending_;
+};
+
+class LoadingState final : public WindowStateBase {
+public:
+    explicit LoadingState(UpdaterWindow* window);
+};
+
+// Asks for consent to add the firewall exceptions.
+class AddFirewallRuleState final : public WindowStateBase {
+public:
+    explicit AddFirewallRuleState(UpdaterWindow* window);
+
+    const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
+
+private:
+    std::vector<std::shared_ptr<Button>> buttons_;
+};
+
+// The error text and an "Exit" button that ends the process.
+class ErrorWindowState final : public WindowStateBase {
+public:
+    ErrorWindowState(UpdaterWindow* window, const std::string& text);
+
+private:
+    std::shared_ptr<Button> exitButton_;
+};
+
+}  // namespace updater::states
