@@ -26,7 +26,8 @@ void GLFWMessageThread::processPosted() {
 void GLFWMessageLoop::run(GLFWAppWindow* main) {
     quit = false;
     mainWindow = main;
-    if (!main || !main->window()) return;  // a window whose init failed has nothing to run
+    if (!main || !main->window())
+        return;  // a window whose init failed has nothing to run
     while (!glfwWindowShouldClose(main->window())) {
         processPosted();
         glfwWaitEventsTimeout(0.001);

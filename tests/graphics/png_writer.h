@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-struct PngSpec {
+struct PngRecipe {
     int colorType;  // PNG_COLOR_TYPE_*
     int bitDepth;
     int width;
@@ -14,4 +14,4 @@ struct PngSpec {
     std::vector<std::uint8_t> transparency;  // palette alpha entries, if any
 };
 
-std::vector<std::uint8_t> encodePng(const PngSpec& spec);
+std::vector<std::uint8_t> encodePng(const PngRecipe& recipe);

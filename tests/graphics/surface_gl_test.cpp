@@ -163,7 +163,7 @@ TEST(SurfaceGL, StreamsThroughPixelBuffers) {
 
 struct PngCase {
     const char* name;
-    PngSpec spec;
+    PngRecipe recipe;
     std::int32_t format;
     Pixel drawn;  // drawn in white over black
 };
@@ -210,15 +210,15 @@ TEST(LoadMemory, DecodesEveryColourTypeAndDepth) {
          {255, 0, 255, 255}},
     };
     for (const PngCase& c : cases) {
-        const auto bytes = encodePng(c.spec);
+        const auto bytes = encodePng(c.recipe);
         ASSERT_FALSE(bytes.empty()) << c.name;
         std::unique_ptr<AbstractSurface> surface(
             loadMemory(&gl.context(), bytes.data(), bytes.size()));
         ASSERT_NE(surface, nullptr) << c.name;
         const auto* textures = static_cast<SurfaceOpenGL&>(*surface).textures();
         EXPECT_EQ(textures->format, c.format) << c.name;
-        EXPECT_EQ(textures->width, c.spec.width) << c.name;
-        const Pixel got = drawAndSample(gl, *surface, c.spec.width, c.spec.height);
+        EXPECT_EQ(textures->width, c.recipe.width) << c.name;
+        const Pixel got = drawAndSample(gl, *surface, c.recipe.width, c.recipe.height);
         EXPECT_TRUE(near(got, c.drawn, 3)) << c.name << ": " << describe(got);
     }
 }
@@ -226,12 +226,12 @@ TEST(LoadMemory, DecodesEveryColourTypeAndDepth) {
 TEST(LoadMemory, LargeRgbaImageBecomesAFullSizeSurface) {
     GLTestWindow gl;
     ASSERT_TRUE(gl.ok());
-    PngSpec spec{PNG_COLOR_TYPE_RGB_ALPHA, 8, 512, 512, {}, {}, {}};
+    PngRecipe recipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, 512, 512, {}, {}, {}};
     for (int x = 0; x < 512; ++x) {
         const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(x / 2), 0, 0, 255};
-        spec.row.insert(spec.row.end(), pixel, pixel + 4);
+        recipe.row.insert(recipe.row.end(), pixel, pixel + 4);
     }
-    const auto bytes = encodePng(spec);
+    const auto bytes = encodePng(recipe);
     std::unique_ptr<AbstractSurface> surface(loadMemory(&gl.context(), bytes.data(), bytes.size()));
     ASSERT_NE(surface, nullptr);
     const auto* textures = static_cast<SurfaceOpenGL&>(*surface).textures();
