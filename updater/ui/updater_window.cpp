@@ -41,8 +41,9 @@ PlayerGUI& UpdaterWindow::playerGui() {
 
 std::shared_ptr<GUIRoot> UpdaterWindow::createGui(PlayerGUICommandHandler& handler,
                                                   AbstractGraphicsContext& context) {
-    gui_ = std::make_shared<PlayerGUI>(handler, context);
-    return gui_;
+    auto gui = std::make_shared<PlayerGUI>(handler, context);
+    gui_ = gui.get();
+    return gui;
 }
 
 void UpdaterWindow::setNextState(std::shared_ptr<states::WindowStateBase> state) {

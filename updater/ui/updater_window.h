@@ -59,7 +59,7 @@ private:
     void setWindowIcon();
 
     std::unique_ptr<UpdaterApi> api_;
-    std::shared_ptr<PlayerGUI> gui_;
+    PlayerGUI* gui_ = nullptr;  // owned by the window base, which releases it after onDestroy
     std::mutex stateLock_;
     std::shared_ptr<states::WindowStateBase> currentState_;
     std::shared_ptr<states::WindowStateBase> nextState_;
