@@ -1,0 +1,136 @@
+// The real updater window under a virtual X server, driven with xdotool like a user would,
+// with a fake firewall and process start so the consent screen can be played.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "graphics/glfw.h"
+#include "tests/graphics/virtual_display.h"
+#include "tests/updater/fake_system.h"
+#include "tests/updater/release_fixture.h"
+#include "updater/ui/update_window_state.h"
+#include "updater/ui/updater_window.h"
+#include "updater/ui/window_state_base.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using updater::UpdaterWindow;
+
+// Saves a picture of the window to $BRUMEWELL_SCREENSHOT_DIR/<name>.png when that is set.
+void screenshot(const std::string& name) {
+    const char* folder = std::getenv("BRUMEWELL_SCREENSHOT_DIR");
+    if (!folder)
+        return;
+    const std::string command =
+        "import -silent -window \"$(xdotool search --name 'Brumewell Updater' | head -1)\" '" +
+        (fs::path(folder) / (name + ".png")).string() + "'";
+    std::system(command.c_str());
+}
+
+// Clicks at a point of the window, in its logical pixels.
+void click(int x, int y) {
+    const std::string command =
+        "xdotool mousemove --window \"$(xdotool search --name 'Brumewell Updater' | head -1)\" " +
+        std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+template <typename Screen>
+bool waitForScreen(UpdaterWindow& window, std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::dynamic_pointer_cast<Screen>(window.currentState()))
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+class UpdaterWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(virtual_display::ensure());
+        ASSERT_TRUE(fixture.started());
+        ASSERT_TRUE(
+            fixture.publish({{"lib/Brumewell", {"#!/bin/sh\n", "0755"}}, {"data/a.bin", {"aaa"}}}));
+        fs::create_directories(fixture.scratch() / "app");
+        ASSERT_TRUE(glfwInit());
+    }
+
+    updater::UpdaterSettings settings() {
+        updater::UpdaterSettings settings;
+        settings.serviceBaseUrl = fixture.mirror(0).url();
+        settings.fallbackServerUrl = fixture.mirror(0).url();
+        return settings;
+    }
+
+    // Runs the window's message loop on this thread while `drive` plays the user.
+    void run(FakeSystem& system, const std::function<void(UpdaterWindow&)>& drive) {
+        UpdaterWindow window(settings(), system.services);
+        ASSERT_TRUE(window.init(0, 0, 860, 545, "Brumewell Updater", false, true));
+        window.setStartupArguments("", "");
+        std::thread user([&] {
+            drive(window);
+            if (!::testing::Test::HasFatalFailure())
+                return;
+            window.requestClose();  // a failed step must not leave the loop running
+        });
+        GLFWMessageThread::instance().run(&window);
+        user.join();
+    }
+
+    ReleaseFixture fixture{1};
+};
+
+TEST_F(UpdaterWindowTest, ConsentYesAddsTheRuleThenUpdates) {
+    FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
+    system.firewallAllows = false;
+    run(system, [&](UpdaterWindow& window) {
+        ASSERT_TRUE(waitForScreen<updater::states::AddFirewallRuleState>(window));
+        std::this_thread::sleep_for(300ms);  // a few frames, so it is drawn
+        screenshot("screen-firewall");
+        click(200 + 110, 362 + 27);  // "Yes"
+    });
+    std::lock_guard<std::mutex> guard(system.lock);
+    ASSERT_EQ(system.started.size(), 2u);
+    EXPECT_TRUE(system.started[0].elevated);
+    EXPECT_EQ(system.started[0].request.arguments, std::vector<std::string>{"--firewall"});
+    EXPECT_FALSE(system.started[1].elevated);
+    EXPECT_EQ(system.started[1].request.rawArguments, "\"--force-player \"");
+}
+
+TEST_F(UpdaterWindowTest, ConsentNoOnlyUpdates) {
+    FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
+    system.firewallAllows = false;
+    run(system, [&](UpdaterWindow& window) {
+        ASSERT_TRUE(waitForScreen<updater::states::AddFirewallRuleState>(window));
+        std::this_thread::sleep_for(300ms);
+        click(440 + 110, 362 + 27);  // "No"
+    });
+    std::lock_guard<std::mutex> guard(system.lock);
+    ASSERT_EQ(system.started.size(), 1u);
+    EXPECT_FALSE(system.started[0].elevated);
+}
+
+// A slow firewall check keeps the loading screen up long enough to be seen.
+TEST_F(UpdaterWindowTest, LoadingScreenComesFirst) {
+    FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
+    auto allowed = system.services.checkFirewall;
+    system.services.checkFirewall = [allowed](bool& allEnabled) {
+        std::this_thread::sleep_for(1500ms);
+        return allowed(allEnabled);
+    };
+    run(system, [&](UpdaterWindow& window) {
+        ASSERT_TRUE(waitForScreen<updater::states::LoadingState>(window));
+        std::this_thread::sleep_for(300ms);
+        screenshot("screen-loading");
+        ASSERT_TRUE(waitForScreen<updater::states::UpdateWindowState>(window));
+    });
+}
+
+}  // namespace
