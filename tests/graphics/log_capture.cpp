@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,12 +13,24 @@ namespace test_log {
 
 namespace {
 
+// Plain storage, so that the folder can still be removed after static destructors ran.
+char gFolder[4096];
+
+void removeLogFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(gFolder, ignored);
+}
+
 std::filesystem::path makeLogFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "brumewell-graphics-log-XXXXXX").string();
+    if (pattern.size() >= sizeof(gFolder))
+        return {};
     const char* folder = ::mkdtemp(pattern.data());
     if (!folder)
         return {};
+    std::strcpy(gFolder, folder);
+    std::atexit(removeLogFolder);
     ::setenv("BRUMEWELL_LOG_DIR", folder, 1);
     return folder;
 }
