@@ -1,0 +1,280 @@
+"""The real updater under Xvfb, against dev-service mirrors: first run, second run, service
+down, a file that keeps failing, a portable run. Screens are read from screenshots."""
+
+import hashlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ENV = os.environ
+CLIENT = Path(ENV["BRUMEWELL_CLIENT"])
+PUBLISH = Path(ENV["BRUMEWELL_PUBLISH"])
+STUB_PLAYER = Path(ENV["BRUMEWELL_STUB_PLAYER"])
+LOGGING_LIB = Path(ENV["BRUMEWELL_LOGGING_LIB"])
+SOURCE = Path(ENV["BRUMEWELL_SOURCE_DIR"])
+CA = Path(ENV["BRUMEWELL_CA_DIR"])
+SERVICE_PORT, MIRROR_PORT = 18443, 18444  # the test build's service and fallback addresses
+W, H = 860, 545
+
+UPDATE_ERROR_EXIT = (320, 362, 220, 55)  # the error screen's button
+
+
+class Display:
+    """A private Xvfb for the whole module."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+DISPLAY = None
+
+
+def setUpModule():
+    global DISPLAY
+    DISPLAY = Display()
+
+
+def tearDownModule():
+    DISPLAY.stop()
+
+
+class Screen:
+    """One screenshot of the window as RGB rows."""
+
+    def __init__(self, raw):
+        self.raw = raw
+
+    def pixel(self, x, y):
+        i = (y * W + x) * 3
+        return self.raw[i], self.raw[i + 1], self.raw[i + 2]
+
+    def bright(self, x, y):
+        return min(self.pixel(x, y)) > 200
+
+    def bright_columns(self, top, bottom, left=0, right=W):
+        """Columns holding white-ish pixels (text, outlines) between two rows."""
+        return [x for x in range(left, right)
+                if any(self.bright(x, y) for y in range(top, bottom))]
+
+    def text_width(self, top, bottom):
+        columns = self.bright_columns(top, bottom)
+        return columns[-1] - columns[0] if columns else 0
+
+    def has_exit_button(self):
+        x, y, w, h = UPDATE_ERROR_EXIT
+        # The outline is one pixel wide, just outside the button's fill.
+        top = sum(self.bright(i, y) for i in range(x + 10, x + w - 10))
+        bottom = sum(self.bright(i, y + h) for i in range(x + 10, x + w - 10))
+        return top > (w - 20) * 0.9 and bottom > (w - 20) * 0.9
+
+    def has_spinner_with_size_line(self):
+        percent = self.bright_columns(377, 397, 380, 480)  # the percentage in the spinner
+        size_line = self.bright_columns(467, 487, 300, 560)  # "<n> Mb" below it
+        return bool(percent) and bool(size_line)
+
+
+class Run(unittest.TestCase):
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="brumewell-e2e-"))
+        self.home = self.root / "home"
+        self.tree = self.root / "tree"
+        self.logs = self.root / "logs"
+        for folder in (self.home / "Desktop", self.tree, self.logs):
+            folder.mkdir(parents=True)
+        self.services = []
+        self.release = self.make_release()
+
+    def tearDown(self):
+        for service in self.services:
+            service.send_signal(signal.SIGTERM)
+            service.wait(10)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def make_release(self):
+        files = {"lib/Brumewell": STUB_PLAYER.read_bytes(), "lib/BrumewellClient": b"updater",
+                 "config/user.ini": b"[a]\nb=1\n"}
+        for i in range(6):
+            files[f"data/set{i % 2}/blob{i}.bin"] = hashlib.sha256(str(i).encode()).digest() * 12000
+        release = self.root / "release"
+        for name, content in files.items():
+            (release / name).parent.mkdir(parents=True, exist_ok=True)
+            (release / name).write_bytes(content)
+        (release / "lib/Brumewell").chmod(0o755)
+        subprocess.run([str(PUBLISH), "--release", str(release), "--out", str(self.tree),
+                        "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
+                        "--server", f"https://localhost:{SERVICE_PORT}",
+                        "--server", f"https://localhost:{MIRROR_PORT}",
+                        "--may-be-modified", "config/*.ini"], check=True, stdout=subprocess.DEVNULL)
+        return files
+
+    def serve(self, faults=None):
+        scenario = None
+        if faults:
+            scenario = self.root / "faults.json"
+            scenario.write_text(faults)
+        for port in (SERVICE_PORT, MIRROR_PORT):
+            log = self.logs / f"service-{port}.log"
+            command = [sys.executable, str(SOURCE / "tools/dev-service/serve.py"), "--root", str(self.tree),
+                       "--port", str(port), "--cert", str(CA / "server.pem"), "--key", str(CA / "server.key")]
+            if scenario:
+                command += ["--scenario", str(scenario)]
+            with open(log, "w") as output:
+                process = subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT,
+                                           stdin=subprocess.DEVNULL)
+            self.services.append(process)
+            for _ in range(400):
+                if "listening on" in log.read_text():
+                    break
+                time.sleep(0.05)
+            else:
+                self.fail(f"dev service on {port} did not start")
+
+    def downloads(self):
+        return sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
+                   for line in log.read_text().splitlines())
+
+    def updater_in(self, folder):
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(CLIENT, folder / "BrumewellClient")
+        return folder / "BrumewellClient"
+
+    def environment(self):
+        env = dict(os.environ, DISPLAY=DISPLAY.name, HOME=str(self.home),
+                   BRUMEWELL_LOG_DIR=str(self.logs), LD_LIBRARY_PATH=str(LOGGING_LIB.parent),
+                   BRUMEWELL_STUB_ARGV_FILE=str(self.root / "player-argv"))
+        for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
+            env.pop(name, None)
+        return env
+
+    def window(self, env):
+        ids = subprocess.run(["xdotool", "search", "--name", "Brumewell Updater"], env=env,
+                             capture_output=True, text=True).stdout.split()
+        return ids[0] if ids else None
+
+    def grab(self, env):
+        wid = self.window(env)
+        if not wid:
+            return None
+        result = subprocess.run(["import", "-silent", "-window", wid, "-depth", "8", "rgb:-"],
+                                env=env, capture_output=True)
+        return Screen(result.stdout) if len(result.stdout) == W * H * 3 else None
+
+    def start(self, updater):
+        env = self.environment()
+        return subprocess.Popen([str(updater)], env=env), env
+
+    def watch(self, process, env, until, limit=120):
+        """Screenshots until one satisfies `until` (answered) or the process ends (None)."""
+        end = time.monotonic() + limit
+        self.grabbed = 0
+        while time.monotonic() < end and process.poll() is None:
+            screen = self.grab(env)
+            if screen:
+                self.grabbed += 1
+                if until(screen):
+                    return screen
+            time.sleep(0.1)
+        return None
+
+    def finish(self, process, limit=120):
+        try:
+            return process.wait(limit)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.fail("the updater did not end")
+
+    def player_argv(self):
+        path = self.root / "player-argv"
+        for _ in range(300):
+            if path.exists():
+                return path.read_bytes().split(b"\0")[2:-1]
+            time.sleep(0.05)
+        return None
+
+    def click_exit(self, env):
+        x, y, w, h = UPDATE_ERROR_EXIT
+        subprocess.run(["xdotool", "mousemove", "--window", self.window(env), str(x + w // 2),
+                        str(y + h // 2), "click", "1"], env=env, check=True)
+
+    def test_first_run_then_second_run(self):
+        self.serve('{"faults": [{"prefix": "/files/", "throttle": 150000}]}')
+        updater = self.updater_in(self.root / "download")
+        process, env = self.start(updater)
+        progress = self.watch(process, env, Screen.has_spinner_with_size_line)
+        self.assertEqual(self.finish(process), 0)
+        self.assertIsNotNone(progress, f"none of {self.grabbed} frames showed the spinner, "
+                                       "percentage and size line")
+
+        install = self.home / ".local/share/Brumewell"
+        for name, content in self.release.items():
+            self.assertEqual((install / name).read_bytes(), content, name)
+        self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+
+        before = self.downloads()
+        (self.root / "player-argv").unlink()
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.downloads(), before)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+
+    def test_service_down_shows_the_error_and_exit_ends_with_zero(self):
+        process, env = self.start(self.updater_in(self.root / "download"))
+        screen = self.watch(process, env, Screen.has_exit_button)
+        self.assertIsNotNone(screen, "no error screen")
+        self.check_message_width = screen.text_width(270, 300)
+        self.click_exit(env)
+        self.assertEqual(self.finish(process, 30), 0)
+        self.assertFalse((self.root / "player-argv").exists())
+        # "Failed to check updates, are you connected to the Internet?" is one line of
+        # about 450 pixels; the update error is longer.
+        self.assertTrue(350 < self.check_message_width < 560, self.check_message_width)
+
+    def test_a_file_that_keeps_failing_shows_the_update_error(self):
+        self.serve('{"faults": [{"prefix": "/files/", "corrupt": true}]}')
+        process, env = self.start(self.updater_in(self.root / "download"))
+        screen = self.watch(process, env, Screen.has_exit_button)
+        self.assertIsNotNone(screen, "no error screen")
+        # "Failed to update files, please check folder permissions and internet connection"
+        self.assertGreater(screen.text_width(270, 300), 560)
+        self.assertIn("failed to download!", (self.logs / "updater.log").read_text())
+        self.click_exit(env)
+        self.assertEqual(self.finish(process, 30), 0)
+
+    def test_portable_run_installs_beside_the_updater_without_shortcut(self):
+        self.serve()
+        portable = self.root / "portable"
+        (portable / "lib").mkdir(parents=True)
+        process, env = self.start(self.updater_in(portable))
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual((portable / "data/set1/blob1.bin").read_bytes(),
+                         self.release["data/set1/blob1.bin"])
+        self.assertFalse((self.home / "Desktop/Brumewell.desktop").exists())
+        self.assertFalse((self.home / ".local/share/Brumewell/data").exists())
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+
+
+if __name__ == "__main__":
+    unittest.main()
