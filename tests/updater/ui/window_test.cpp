@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "graphics/glfw.h"
+#include "gui/player_gui.h"
 #include "tests/graphics/virtual_display.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
@@ -130,6 +131,76 @@ TEST_F(UpdaterWindowTest, LoadingScreenComesFirst) {
         std::this_thread::sleep_for(300ms);
         screenshot("screen-loading");
         ASSERT_TRUE(waitForScreen<updater::states::UpdateWindowState>(window));
+    });
+}
+
+// The progress screen's texts, fed as the model and the downloads would.
+TEST_F(UpdaterWindowTest, ProgressScreenShowsPercentAndWholeMebibytes) {
+    FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
+    system.firewallAllows = false;  // the run waits on the consent screen meanwhile
+    run(system, [&](UpdaterWindow& window) {
+        ASSERT_TRUE(waitForScreen<updater::states::AddFirewallRuleState>(window));
+        std::shared_ptr<updater::states::UpdateWindowState> screen;
+        {
+            GUIBuildLock lock(window.playerGui());
+            screen = std::make_shared<updater::states::UpdateWindowState>(&window);
+        }
+        auto& state = window.updaterApi().updateState;
+        updater::UpdateList list;
+        for (int i = 0; i < 9; ++i)
+            list.files.push_back({});
+        for (int i = 0; i < 9; ++i)
+            list.files[i].filename = std::to_string(i);
+        state.setUpdateList(list);
+        for (int i = 0; i < 7; ++i)
+            state.markFileDone(std::to_string(i), true);
+
+        auto frame = [&] {
+            std::lock_guard<std::recursive_mutex> lock(window.guiLock());
+            screen->update(GUIFrame{});
+        };
+        frame();
+        EXPECT_EQ(screen->percentText()->text(), "77%");
+        EXPECT_EQ(screen->messageWidget()->text(), "Downloading updates, please wait...");
+
+        EXPECT_FALSE(screen->sizeText()->visible);
+        screen->onBytesReceived(1000);
+        EXPECT_TRUE(screen->sizeText()->visible);
+        EXPECT_EQ(screen->sizeText()->text(), " ");
+        screen->onBytesReceived((1 << 20) - 1000);
+        EXPECT_EQ(screen->sizeText()->text(), "1 Mb");
+        screen->onBytesReceived(3 << 20);
+        EXPECT_EQ(screen->sizeText()->text(), "4 Mb");
+
+        const float before = screen->spinner()->angle;
+        std::this_thread::sleep_for(50ms);
+        frame();
+        EXPECT_GT(screen->spinner()->angle, before);  // it turns without events
+
+        std::lock_guard<std::recursive_mutex> lock(window.guiLock());
+        screen.reset();  // listeners removed, widgets unregistered
+        window.requestClose();
+    });
+}
+
+// Screens handed over between two frames: only the later one becomes current.
+TEST_F(UpdaterWindowTest, TheLaterOfTwoScreensWins) {
+    FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
+    system.firewallAllows = false;
+    run(system, [&](UpdaterWindow& window) {
+        ASSERT_TRUE(waitForScreen<updater::states::AddFirewallRuleState>(window));
+        std::weak_ptr<updater::states::WindowStateBase> first;
+        {
+            std::lock_guard<std::recursive_mutex> lock(window.guiLock());  // no frame between
+            GUIBuildLock build(window.playerGui());
+            auto loading = std::make_shared<updater::states::LoadingState>(&window);
+            first = loading;
+            window.setNextState(std::move(loading));
+            window.setNextState(std::make_shared<updater::states::ErrorWindowState>(&window, "x"));
+        }
+        EXPECT_TRUE(first.expired());  // released without ever becoming current
+        ASSERT_TRUE(waitForScreen<updater::states::ErrorWindowState>(window));
+        window.requestClose();
     });
 }
 
