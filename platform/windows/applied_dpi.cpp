@@ -15,7 +15,8 @@ std::optional<std::uint32_t> appliedDpiSetting() {
     const LONG status = RegQueryValueExW(key, L"AppliedDPI", nullptr, &type,
                                          reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+    if (status != ERROR_SUCCESS || type != REG_DWORD)
+        return std::nullopt;
     return value;
 }
 

@@ -6,7 +6,8 @@
 #include "app/log.h"
 
 COMInitializer::~COMInitializer() {
-    if (initialized_ && platform::succeeded(result_)) CoUninitialize();
+    if (initialized_ && platform::succeeded(result_))
+        CoUninitialize();
 }
 
 platform::HResult COMInitializer::init() {

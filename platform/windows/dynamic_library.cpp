@@ -4,7 +4,9 @@
 
 namespace platform {
 
-std::string libraryFileName(std::string_view baseName) { return std::string(baseName) + ".dll"; }
+std::string libraryFileName(std::string_view baseName) {
+    return std::string(baseName) + ".dll";
+}
 
 LibraryHandle loadLibraryByName(const std::string& fileName) {
     return LoadLibraryA(fileName.c_str());
@@ -20,7 +22,8 @@ void* librarySymbol(LibraryHandle library, const char* name) {
 }
 
 void freeLibrary(LibraryHandle library) {
-    if (library) FreeLibrary(static_cast<HMODULE>(library));
+    if (library)
+        FreeLibrary(static_cast<HMODULE>(library));
 }
 
 }  // namespace platform

@@ -11,8 +11,10 @@ std::filesystem::path executablePath() {
     for (;;) {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) return std::filesystem::path(buffer.data(), buffer.data() + length);
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return std::filesystem::path(buffer.data(), buffer.data() + length);
         buffer.resize(buffer.size() * 2);  // the name was cut: ask again with more room
     }
 }

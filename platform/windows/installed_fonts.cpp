@@ -2,20 +2,11 @@
 
 #include <windows.h>
 
+#include "platform/windows/text_conversion.h"
+
 namespace platform {
 
 namespace {
-
-std::wstring toWide(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
-}
 
 // The table tag GDI reads a whole font collection by.
 constexpr DWORD kCollectionTable = 0x66637474;  // "ttcf", byte-reversed
@@ -24,7 +15,7 @@ constexpr DWORD kCollectionTable = 0x66637474;  // "ttcf", byte-reversed
 
 bool loadInstalledFont(const std::string& name, std::int32_t points, bool bold, bool italic,
                        std::vector<std::uint8_t>& bytes) {
-    const std::wstring face = toWide(name);
+    const std::wstring face = wideFromUtf8(name);
     HFONT font = CreateFontW(points, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? TRUE : FALSE,
                              FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());

@@ -5,22 +5,9 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "platform/windows/text_conversion.h"
+
 namespace platform {
-namespace {
-
-std::wstring wideFromUtf8(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
-}
-
-}  // namespace
-
 StartResult startProcess(const std::filesystem::path& path, const std::string& commandLine,
                          ProcessInfo& info) {
     std::wstring writableCommandLine = wideFromUtf8(commandLine);

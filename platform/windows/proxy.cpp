@@ -4,6 +4,7 @@
 #include <winhttp.h>
 
 #include "app/log.h"
+#include "platform/windows/text_conversion.h"
 
 namespace platform {
 namespace {
@@ -20,19 +21,6 @@ std::wstring takeGlobalString(LPWSTR text) {
 // The user may have typed a lone separator into the settings dialog; that means "no proxy".
 bool isPlaceholder(const std::wstring& text) {
     return text == L":" || text == L"::";
-}
-
-std::string toAnsi(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
 }
 
 }  // namespace
@@ -55,7 +43,7 @@ std::string userProxyServer() {
     // The bypass list is not handed on: the HTTP library has no use for the IE syntax.
     if (!hasProxy || isPlaceholder(proxy) || isPlaceholder(bypass))
         return {};
-    return toAnsi(proxy);
+    return ansiFromWide(proxy);
 }
 
 }  // namespace platform

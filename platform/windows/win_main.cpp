@@ -4,27 +4,24 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/entry_point.h"
+#include "platform/windows/text_conversion.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* wideArgv = CommandLineToArgvW(GetCommandLineW(), &argc);
     // The narrow copies live until the process ends: the start-up code keeps pointers.
-    static std::vector<std::vector<char>> storage;
+    static std::vector<std::string> storage;
     static std::vector<char*> argv;
     for (int i = 0; i < argc; ++i) {
-        const int size =
-            WideCharToMultiByte(CP_ACP, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::vector<char> text(size > 0 ? size : 1, '\0');
-        if (size > 0)
-            WideCharToMultiByte(CP_ACP, 0, wideArgv[i], -1, text.data(), size, nullptr, nullptr);
-        std::printf("%s", text.data());
-        storage.push_back(std::move(text));
+        storage.push_back(platform::ansiFromWide(wideArgv[i]));
+        std::printf("%s", storage.back().c_str());
     }
-    for (auto& text : storage) argv.push_back(text.data());
+    for (auto& text : storage)
+        argv.push_back(text.data());
     argv.push_back(nullptr);
     LocalFree(wideArgv);
     return applicationMain(argc, argv.data());
