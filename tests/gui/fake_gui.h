@@ -126,14 +126,18 @@ public:
     bool swapBuffers() override { return true; }
     bool initialize() override { return true; }
     bool isAvailable() override { return true; }
-    AbstractVertexBuffer* createVertexBuffer() override { return new VertexBuffer(); }
+    AbstractVertexBuffer* createVertexBuffer() override {
+        buffer = new VertexBuffer();
+        return buffer;
+    }
     void unbindTexture() override {}
     bool drawIndexed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
         return true;
     }
     void setCursor(std::int32_t shape) override { cursor = shape; }
 
-    TextService* textService;  // owned by the base
+    TextService* textService;        // owned by the base
+    VertexBuffer* buffer = nullptr;  // owned by the base; the batched quads until a flush
     std::int32_t cursor = -1;
     int surfacesCreated = 0;
     bool failSurfaces = false;
