@@ -28,7 +28,10 @@ function(brumewell_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
                                         brumewell_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  # Discovered tests take one label only (a list is split into separate property arguments),
+  # so several are joined into one; ctest -L matches labels by regular expression.
+  list(JOIN ARG_LABELS "_" label)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
   # Tests labelled "tsan" are also built and run under ThreadSanitizer (target tsan_tests).
   if("tsan" IN_LIST ARG_LABELS)
     if(NOT TARGET tsan_tests)

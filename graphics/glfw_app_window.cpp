@@ -159,6 +159,9 @@ LogicalSize GLFWAppWindow::getLogicalSize() const {
 bool GLFWAppWindow::onCursorPos(double x, double y) {
     if (!context_)
         return false;
+    // Under guiLock: text drawing on the render thread changes the context's scale for a
+    // moment, and the pointer must be mapped with the real one.
+    std::lock_guard<std::recursive_mutex> lock(guiLock_);
     std::int32_t lw = 0;
     std::int32_t lh = 0;
     std::int32_t fw = 0;
@@ -167,7 +170,6 @@ bool GLFWAppWindow::onCursorPos(double x, double y) {
     context_->getFramebufferSize(fw, fh);
     if (fw <= 0 || fh <= 0)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(guiLock_);
     if (!gui_)
         return false;
     return gui_->mouseMoved(static_cast<std::int32_t>(x / fw * lw),
