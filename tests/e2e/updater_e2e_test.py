@@ -31,7 +31,10 @@ class Display:
     def __init__(self):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            # -noreset: the server would otherwise reset whenever its last client (an updater,
+            # xdotool, import) disconnects, and refuse the next one meanwhile.
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -151,6 +154,10 @@ class Run(unittest.TestCase):
             else:
                 self.fail(f"dev service on {port} did not start")
 
+    def log_text(self):
+        log = self.logs / "updater.log"
+        return log.read_text()[-3000:] if log.exists() else "(no log)"
+
     def downloads(self):
         return sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
                    for line in log.read_text().splitlines())
@@ -186,9 +193,11 @@ class Run(unittest.TestCase):
         return subprocess.Popen([str(updater)], env=env), env
 
     def watch(self, process, env, until, limit=120):
-        """Screenshots until one satisfies `until` (answered) or the process ends (None)."""
+        """Screenshots until one satisfies `until` (answered) or the process ends (None,
+        with its exit status kept in self.ended)."""
         end = time.monotonic() + limit
         self.grabbed = 0
+        self.ended = None
         while time.monotonic() < end and process.poll() is None:
             screen = self.grab(env)
             if screen:
@@ -196,6 +205,7 @@ class Run(unittest.TestCase):
                 if until(screen):
                     return screen
             time.sleep(0.1)
+        self.ended = process.poll()
         return None
 
     def finish(self, process, limit=120):
@@ -243,7 +253,8 @@ class Run(unittest.TestCase):
     def test_service_down_shows_the_error_and_exit_ends_with_zero(self):
         process, env = self.start(self.updater_in(self.root / "download"))
         screen = self.watch(process, env, Screen.has_exit_button)
-        self.assertIsNotNone(screen, "no error screen")
+        self.assertIsNotNone(screen, f"no error screen; the updater ended with {self.ended}, "
+                                     f"log:\n{self.log_text()}")
         self.check_message_width = screen.text_width(270, 300)
         self.click_exit(env)
         self.assertEqual(self.finish(process, 30), 0)

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "virtual_display.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 

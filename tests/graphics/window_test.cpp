@@ -15,7 +15,7 @@
 #include "graphics/glfw.h"
 #include "graphics/glfw_app_window.h"
 #include "log_capture.h"
-#include "virtual_display.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "graphics/gl.h"
-#include "virtual_display.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 

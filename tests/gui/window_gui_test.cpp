@@ -18,7 +18,7 @@
 #include "gui/image_button.h"
 #include "gui/player_gui.h"
 #include "gui/static.h"
-#include "virtual_display.h"
+#include "tests/support/virtual_display.h"
 
 // Mesa's software rasteriser synchronises its worker threads in ways ThreadSanitizer cannot
 // see (it is not instrumented), so the fences it destroys in a buffer swap look like races.

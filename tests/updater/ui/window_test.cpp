@@ -9,7 +9,7 @@
 
 #include "graphics/glfw.h"
 #include "gui/player_gui.h"
-#include "tests/graphics/virtual_display.h"
+#include "tests/support/virtual_display.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
 #include "updater/ui/update_window_state.h"

@@ -1,10 +1,11 @@
-#include "virtual_display.h"
+#include "tests/support/virtual_display.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace virtual_display {
 
@@ -42,16 +41,25 @@ public:
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The server goes with this process even when it ends abnormally (a sanitizer
+            // report, a crash), and holds none of its output pipes, so ctest never waits on it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
             ::close(fds[0]);
-            pid_ = -1;
+            ::execvp("Xvfb", argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid_ < 0) {
+            ::close(fds[0]);
             return false;
         }
         // Xvfb writes its display number once it accepts connections.
@@ -76,13 +84,29 @@ public:
     void stop() {
         if (pid_ <= 0)
             return;
+        // A server still starting up may miss a SIGTERM: wait a little, then make sure.
         ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+        for (int i = 0; i < 300; ++i) {
+            if (reaped())
+                return;
+            ::usleep(10000);
+        }
+        ::kill(pid_, SIGKILL);
+        while (!reaped())
+            ::usleep(10000);
     }
 
 private:
+    bool reaped() {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno == ECHILD)) {
+            pid_ = -1;
+            return true;
+        }
+        return false;
+    }
+
     bool started_ = false;
     pid_t pid_ = -1;
 };
