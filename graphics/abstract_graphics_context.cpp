@@ -32,7 +32,7 @@ void AbstractGraphicsContext::setClipboardText(const char*) {}
 bool AbstractGraphicsContext::prepareBatch() {
     if (!initialize())
         throw std::runtime_error("error");
-    vertexBuffer_.reset(createVertexBuffer());
+    vertexBuffer_ = createVertexBuffer();
     vertexBuffer_->allocate(kMaxVertices, kMaxIndices);
     vertexCount_ = 0;
     indexCount_ = 0;

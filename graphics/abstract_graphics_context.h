@@ -48,7 +48,7 @@ public:
     virtual bool Clear() = 0;
     virtual bool flush() = 0;
     // The caller owns the surface; null before initialisation.
-    virtual AbstractSurface* createSurface() = 0;
+    virtual std::unique_ptr<AbstractSurface> createSurface() = 0;
     virtual void getWindowSize(std::int32_t& width, std::int32_t& height) = 0;
     virtual void getFramebufferSize(std::int32_t& width, std::int32_t& height) = 0;
     virtual void getLogicalSize(std::int32_t& width, std::int32_t& height);
@@ -61,7 +61,7 @@ public:
     virtual bool swapBuffers() = 0;
     virtual bool initialize() = 0;
     virtual bool isAvailable() = 0;
-    virtual AbstractVertexBuffer* createVertexBuffer() = 0;
+    virtual std::unique_ptr<AbstractVertexBuffer> createVertexBuffer() = 0;
     virtual void unbindTexture() = 0;
     virtual bool drawIndexed(std::int32_t firstIndex, std::int32_t indexCount,
                              std::int32_t vertexCount, std::int32_t firstVertex) = 0;

@@ -121,16 +121,16 @@ bool GraphicsContextOpenGL::Clear() {
     return true;
 }
 
-AbstractSurface* GraphicsContextOpenGL::createSurface() {
+std::unique_ptr<AbstractSurface> GraphicsContextOpenGL::createSurface() {
     if (!initialized_)
         return nullptr;
-    return new SurfaceOpenGL(this);
+    return std::make_unique<SurfaceOpenGL>(this);
 }
 
-AbstractVertexBuffer* GraphicsContextOpenGL::createVertexBuffer() {
+std::unique_ptr<AbstractVertexBuffer> GraphicsContextOpenGL::createVertexBuffer() {
     if (!initialized_)
         return nullptr;
-    return new VertexBufferOpenGL(this);
+    return std::make_unique<VertexBufferOpenGL>(this);
 }
 
 void GraphicsContextOpenGL::unbindTexture() {

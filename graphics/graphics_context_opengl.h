@@ -29,8 +29,8 @@ public:
 
     GraphicsContextOpenGL* asOpenGL() override { return this; }
     bool Clear() override;
-    AbstractSurface* createSurface() override;
-    AbstractVertexBuffer* createVertexBuffer() override;
+    std::unique_ptr<AbstractSurface> createSurface() override;
+    std::unique_ptr<AbstractVertexBuffer> createVertexBuffer() override;
     void unbindTexture() override;
     bool drawIndexed(std::int32_t firstIndex, std::int32_t indexCount, std::int32_t vertexCount,
                      std::int32_t firstVertex) override;

@@ -113,8 +113,8 @@ bool decodePng(PngReadStruct* reader, MemoryReader* input, DecodedImage* image) 
 
 }  // namespace
 
-AbstractSurface* loadMemory(AbstractGraphicsContext* context, const std::uint8_t* bytes,
-                            std::size_t length) {
+std::unique_ptr<AbstractSurface> loadMemory(AbstractGraphicsContext* context,
+                                            const std::uint8_t* bytes, std::size_t length) {
     if (!context || !bytes || length <= 7 || png_sig_cmp(bytes, 0, 8) != 0)
         return nullptr;
 
@@ -140,5 +140,5 @@ AbstractSurface* loadMemory(AbstractGraphicsContext* context, const std::uint8_t
     planes.initPlanes(image.format, width, height, PlaneImage::kLayoutOnly);
     planes.planes[0].setPixels(width, height, image.pixels.data());
     surface->upload(planes, 0, 0);
-    return surface.release();
+    return surface;
 }

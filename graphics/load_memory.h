@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class AbstractGraphicsContext;
 class AbstractSurface;
@@ -12,5 +13,5 @@ class AbstractSurface;
 // images become RGBA surfaces, grey images alpha surfaces. 16-bit samples are reduced to
 // 8 bits and grey images of 1, 2 or 4 bits are widened to 8 bits, so every PNG colour type
 // and depth loads.
-AbstractSurface* loadMemory(AbstractGraphicsContext* context, const std::uint8_t* bytes,
-                            std::size_t length);
+std::unique_ptr<AbstractSurface> loadMemory(AbstractGraphicsContext* context,
+                                            const std::uint8_t* bytes, std::size_t length);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "graphics/font_metrics.h"
@@ -28,12 +29,13 @@ class AbstractTextService {
 public:
     virtual ~AbstractTextService() = default;
     // The caller owns the font. With ownsData false the bytes must outlive the font.
-    virtual AbstractTextServiceFont* createFontFromMemory(const std::uint8_t* data,
-                                                          std::size_t size, bool ownsData,
-                                                          std::int32_t points, std::int32_t dpi,
-                                                          std::uint32_t flags) = 0;
+    virtual std::unique_ptr<AbstractTextServiceFont> createFontFromMemory(
+        const std::uint8_t* data, std::size_t size, bool ownsData, std::int32_t points,
+        std::int32_t dpi, std::uint32_t flags) = 0;
     // A font file (a name containing ".ttf") or an installed font by family name; null when
     // it cannot be loaded.
-    virtual AbstractTextServiceFont* createFont(const std::string& name, std::int32_t points,
-                                                std::int32_t dpi, std::uint32_t flags) = 0;
+    virtual std::unique_ptr<AbstractTextServiceFont> createFont(const std::string& name,
+                                                                std::int32_t points,
+                                                                std::int32_t dpi,
+                                                                std::uint32_t flags) = 0;
 };

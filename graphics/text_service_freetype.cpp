@@ -10,17 +10,17 @@ TextServiceFreeType::TextServiceFreeType() : library_(std::make_shared<FreeTypeL
 
 TextServiceFreeType::~TextServiceFreeType() = default;
 
-AbstractTextServiceFont* TextServiceFreeType::createFontFromMemory(const std::uint8_t* data,
-                                                                   std::size_t size, bool ownsData,
-                                                                   std::int32_t points,
-                                                                   std::int32_t dpi,
-                                                                   std::uint32_t flags) {
-    return new TextServiceFontFreeType(library_, data, size, ownsData, points, dpi, flags);
+std::unique_ptr<AbstractTextServiceFont> TextServiceFreeType::createFontFromMemory(
+    const std::uint8_t* data, std::size_t size, bool ownsData, std::int32_t points,
+    std::int32_t dpi, std::uint32_t flags) {
+    return std::make_unique<TextServiceFontFreeType>(library_, data, size, ownsData, points, dpi,
+                                                     flags);
 }
 
-AbstractTextServiceFont* TextServiceFreeType::createFont(const std::string& name,
-                                                         std::int32_t points, std::int32_t dpi,
-                                                         std::uint32_t flags) {
+std::unique_ptr<AbstractTextServiceFont> TextServiceFreeType::createFont(const std::string& name,
+                                                                         std::int32_t points,
+                                                                         std::int32_t dpi,
+                                                                         std::uint32_t flags) {
     std::unique_ptr<TextServiceFontFreeType> font;
     if (name.find(".ttf") != std::string::npos) {
         font = std::make_unique<TextServiceFontFreeType>(library_, std::filesystem::u8path(name), 0,
@@ -38,5 +38,5 @@ AbstractTextServiceFont* TextServiceFreeType::createFont(const std::string& name
     }
     if (!font->hasFace())
         return nullptr;
-    return font.release();
+    return font;
 }

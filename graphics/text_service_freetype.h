@@ -12,11 +12,14 @@ public:
     TextServiceFreeType();
     ~TextServiceFreeType() override;
 
-    AbstractTextServiceFont* createFontFromMemory(const std::uint8_t* data, std::size_t size,
-                                                  bool ownsData, std::int32_t points,
-                                                  std::int32_t dpi, std::uint32_t flags) override;
-    AbstractTextServiceFont* createFont(const std::string& name, std::int32_t points,
-                                        std::int32_t dpi, std::uint32_t flags) override;
+    std::unique_ptr<AbstractTextServiceFont> createFontFromMemory(const std::uint8_t* data,
+                                                                  std::size_t size, bool ownsData,
+                                                                  std::int32_t points,
+                                                                  std::int32_t dpi,
+                                                                  std::uint32_t flags) override;
+    std::unique_ptr<AbstractTextServiceFont> createFont(const std::string& name,
+                                                        std::int32_t points, std::int32_t dpi,
+                                                        std::uint32_t flags) override;
 
 private:
     std::shared_ptr<FreeTypeLibrary> library_;

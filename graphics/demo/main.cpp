@@ -23,7 +23,7 @@ class DemoGui final : public GUIRoot {
 public:
     DemoGui(AbstractGraphicsContext& context, GLFWwindow* window, double phaseSeconds)
         : window_(window), phaseSeconds_(phaseSeconds) {
-        image_.reset(context.createSurface());
+        image_ = context.createSurface();
         image_->CreateSurface({kSurfaceFormatRGBA, 64, 64});
         PlaneImage pixels;
         pixels.initPlanes(kSurfaceFormatRGBA, 64, 64, PlaneImage::kAllocate);

@@ -83,9 +83,9 @@ public:
     GraphicsContextOpenGL* asOpenGL() override { return nullptr; }
     bool Clear() override { return true; }
     bool flush() override { return flushBatches(); }
-    AbstractSurface* createSurface() override {
-        auto* surface = new Surface(this);
-        created.push_back(surface);
+    std::unique_ptr<AbstractSurface> createSurface() override {
+        auto surface = std::make_unique<Surface>(this);
+        created.push_back(surface.get());
         return surface;
     }
     void getWindowSize(std::int32_t& w, std::int32_t& h) override {
@@ -97,9 +97,10 @@ public:
     bool swapBuffers() override { return true; }
     bool initialize() override { return true; }
     bool isAvailable() override { return true; }
-    AbstractVertexBuffer* createVertexBuffer() override {
-        buffer = new VertexBuffer();
-        return buffer;
+    std::unique_ptr<AbstractVertexBuffer> createVertexBuffer() override {
+        auto created = std::make_unique<VertexBuffer>();
+        buffer = created.get();
+        return created;
     }
     void unbindTexture() override {}
     bool drawIndexed(std::int32_t firstIndex, std::int32_t indexCount, std::int32_t vertexCount,

@@ -89,7 +89,7 @@ public:
     void onCreated() override {
         ++created;
         contextCurrentAtCreate = glfwGetCurrentContext() == window();
-        surface.reset(context()->createSurface());
+        surface = context()->createSurface();
         surface->CreateSurface({kSurfaceFormatRGBA, 1, 1});
         PlaneImage image;
         image.initPlanes(kSurfaceFormatRGBA, 1, 1, PlaneImage::kAllocateZeroed);

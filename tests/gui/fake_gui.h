@@ -84,16 +84,17 @@ inline std::shared_ptr<GraphicsFont> fixedFont(std::int32_t advance = 10, std::i
 
 class TextService final : public AbstractTextService {
 public:
-    AbstractTextServiceFont* createFontFromMemory(const std::uint8_t*, std::size_t, bool,
-                                                  std::int32_t points, std::int32_t,
-                                                  std::uint32_t) override {
+    std::unique_ptr<AbstractTextServiceFont> createFontFromMemory(const std::uint8_t*, std::size_t,
+                                                                  bool, std::int32_t points,
+                                                                  std::int32_t,
+                                                                  std::uint32_t) override {
         ++created;
         if (fail)
             return nullptr;
-        return new FixedFont(points, points / 2);
+        return std::make_unique<FixedFont>(points, points / 2);
     }
-    AbstractTextServiceFont* createFont(const std::string&, std::int32_t, std::int32_t,
-                                        std::uint32_t) override {
+    std::unique_ptr<AbstractTextServiceFont> createFont(const std::string&, std::int32_t,
+                                                        std::int32_t, std::uint32_t) override {
         return nullptr;
     }
     int created = 0;
@@ -113,9 +114,9 @@ public:
     GraphicsContextOpenGL* asOpenGL() override { return nullptr; }
     bool Clear() override { return true; }
     bool flush() override { return flushBatches(); }
-    AbstractSurface* createSurface() override {
+    std::unique_ptr<AbstractSurface> createSurface() override {
         ++surfacesCreated;
-        return failSurfaces ? nullptr : new Surface(this);
+        return failSurfaces ? nullptr : std::make_unique<Surface>(this);
     }
     void getWindowSize(std::int32_t& w, std::int32_t& h) override {
         w = width_;
@@ -126,9 +127,10 @@ public:
     bool swapBuffers() override { return true; }
     bool initialize() override { return true; }
     bool isAvailable() override { return true; }
-    AbstractVertexBuffer* createVertexBuffer() override {
-        buffer = new VertexBuffer();
-        return buffer;
+    std::unique_ptr<AbstractVertexBuffer> createVertexBuffer() override {
+        auto created = std::make_unique<VertexBuffer>();
+        buffer = created.get();
+        return created;
     }
     void unbindTexture() override {}
     bool drawIndexed(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
