@@ -8,51 +8,12 @@
 #include <vector>
 
 #include "graphics/abstract_graphics_context.h"
-#include "graphics/abstract_surface.h"
 #include "graphics/graphics_font.h"
-#include "graphics/tex_coords.h"
 #include "graphics/text_service.h"
 #include "tasks/player_gui_task.h"
+#include "tests/graphics/fake_buffers.h"
 
 namespace fake {
-
-class VertexBuffer final : public AbstractVertexBuffer {
-public:
-    void allocate(std::int32_t vertexCount, std::int32_t indexCount) override {
-        if (!vertices.empty())
-            return;
-        vertices.resize(static_cast<std::size_t>(vertexCount));
-        indices.resize(static_cast<std::size_t>(indexCount));
-    }
-    void bind() override {}
-    void orphan() override {}
-    void map(BatchVertex** v, std::uint16_t** i) override {
-        *v = vertices.data();
-        *i = indices.data();
-    }
-    void unmap() override {}
-
-    std::vector<BatchVertex> vertices;
-    std::vector<std::uint16_t> indices;
-};
-
-class Surface final : public AbstractSurface {
-public:
-    using AbstractSurface::AbstractSurface;
-    bool CreateSurface(const SurfaceDesc& value) override {
-        desc = value;
-        return true;
-    }
-    void upload(PlaneImage&, std::int32_t, std::int32_t) override {}
-    void lockPlanes(PlaneImage&) override {}
-    void unlockPlanes(PlaneImage&) override {}
-    void bind() override {}
-    void release() override {}
-    TexRect toTexCoords(const Rect& source) override {
-        return texCoordsFor(source, desc.width ? desc.width : 1, desc.height ? desc.height : 1);
-    }
-    SurfaceDesc desc;
-};
 
 // A font whose glyphs are all `advance` pixels wide, the space `space` pixels.
 class FixedFont final : public AbstractTextServiceFont {
