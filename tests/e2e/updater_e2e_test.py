@@ -19,7 +19,9 @@ STUB_PLAYER = Path(ENV["BRUMEWELL_STUB_PLAYER"])
 LOGGING_LIB = Path(ENV["BRUMEWELL_LOGGING_LIB"])
 SOURCE = Path(ENV["BRUMEWELL_SOURCE_DIR"])
 CA = Path(ENV["BRUMEWELL_CA_DIR"])
-SERVICE_PORT, MIRROR_PORT = 18443, 18444  # the test build's service and fallback addresses
+# The ports of the service and fallback addresses the test build was given.
+SERVICE_PORT = int(ENV.get("BRUMEWELL_SERVICE_PORT", "18443"))
+MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
 W, H = 860, 545
 
 UPDATE_ERROR_EXIT = (320, 362, 220, 55)  # the error screen's button
