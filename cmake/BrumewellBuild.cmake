@@ -31,7 +31,14 @@ function(brumewell_test name)
   # Discovered tests take one label only (a list is split into separate property arguments),
   # so several are joined into one; ctest -L matches labels by regular expression.
   list(JOIN ARG_LABELS "_" label)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
+  if(CMAKE_CROSSCOMPILING)
+    # One CTest test per program, run through the emulator (Wine): starting Wine costs
+    # seconds, so one start per test case made the suite many times slower.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${label}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
+  endif()
   # Tests labelled "tsan" are also built and run under ThreadSanitizer (target tsan_tests).
   if("tsan" IN_LIST ARG_LABELS)
     if(NOT TARGET tsan_tests)

@@ -2,29 +2,22 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <system_error>
+
+#include "logging/log_system.h"
 
 namespace logging {
 namespace {
 
 std::filesystem::path numbered(const std::filesystem::path& file, int index) {
-    return file.string() + "." + std::to_string(index);
+    std::filesystem::path name = file;  // stays a path: no narrow round trip of its text
+    name += "." + std::to_string(index);
+    return name;
 }
 
 }  // namespace
-
-std::filesystem::path defaultLogFolder() {
-    if (const char* folder = std::getenv("BRUMEWELL_LOG_DIR"); folder && *folder)
-        return folder;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
-        return std::filesystem::path(state) / "Brumewell" / "logs";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "state" / "Brumewell" / "logs";
-    return {};
-}
 
 void formatTimestamp(char (&buffer)[32]) {
     using namespace std::chrono;
@@ -32,7 +25,7 @@ void formatTimestamp(char (&buffer)[32]) {
     const std::time_t seconds = system_clock::to_time_t(now);
     const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    utcTime(seconds, utc);
     const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
     std::snprintf(buffer + length, sizeof buffer - length, ".%03dZ", static_cast<int>(millis));
 }
@@ -52,7 +45,7 @@ bool LogFile::openLocked() {
         return false;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
-    file_ = std::fopen((folder_ / "updater.log").c_str(), "ab");
+    file_ = openForAppend(folder_ / "updater.log");
     if (!file_) {
         failed_ = true;
         return false;

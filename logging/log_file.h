@@ -34,9 +34,6 @@ private:
     bool failed_ = false;  // stays silent after the folder or file could not be opened
 };
 
-// $BRUMEWELL_LOG_DIR, else $XDG_STATE_HOME/Brumewell/logs, else ~/.local/state/Brumewell/logs.
-std::filesystem::path defaultLogFolder();
-
 // "2026-12-15T04:45:41.123Z", UTC with milliseconds.
 void formatTimestamp(char (&buffer)[32]);
 

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "logging/log_file.h"
+#include "logging/log_system.h"
 
-#define LOGAPI_EXPORT extern "C" __attribute__((visibility("default")))
+// LOGAPI_VISIBILITY comes from the build: ELF marks the exports here, a .def file lists them
+// for Windows.
+#define LOGAPI_EXPORT extern "C" LOGAPI_VISIBILITY
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
 
 // The portable start-up code, defined by the application. The Windows entry point converts
-// its arguments to narrow text and calls it.
+// its arguments to narrow UTF-8 text and calls it.
 int applicationMain(int argc, char** argv);

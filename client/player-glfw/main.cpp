@@ -1,10 +1,6 @@
-#include "client/player-glfw/startup.h"
 #include "platform/entry_point.h"
 
-int applicationMain(int argc, char** argv) {
-    return client::startUp(argc, argv);
-}
-
+// The entry point where the system hands over narrow arguments (Windows has WinMain).
 int main(int argc, char** argv) {
     return applicationMain(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 // clang-format off
 #include <windows.h>
+// The firewall's class and interface ids are defined here: no mingw library carries them.
+#include <initguid.h>
 #include <netfw.h>
 #include <oleauto.h>
 #include <wrl/client.h>

@@ -28,7 +28,8 @@ StartResult startElevated(const std::filesystem::path& path, const std::string& 
     const std::wstring wideParameters = wideFromUtf8(parameters);
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof execute;
-    execute.fMask = 0;
+    // Failures come back as results: the shell shows no message box that would wait for a user.
+    execute.fMask = SEE_MASK_FLAG_NO_UI;
     execute.hwnd = nullptr;
     execute.lpVerb = L"runas";
     execute.lpFile = path.c_str();

@@ -43,7 +43,7 @@ std::string userProxyServer() {
     // The bypass list is not handed on: the HTTP library has no use for the IE syntax.
     if (!hasProxy || isPlaceholder(proxy) || isPlaceholder(bypass))
         return {};
-    return ansiFromWide(proxy);
+    return utf8FromWide(proxy);
 }
 
 }  // namespace platform

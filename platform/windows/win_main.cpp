@@ -1,5 +1,6 @@
-// The Windows entry point: a GUI-subsystem process gets wide arguments, the start-up code
-// takes narrow ones in the system ANSI code page.
+// The Windows entry point: a GUI-subsystem process gets wide arguments; the start-up code
+// takes narrow ones, in UTF-8 like every narrow text of the program, so that an argument
+// reaches the player exactly as typed whatever the system's ANSI code page.
 
 #include <windows.h>
 
@@ -13,16 +14,20 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* wideArgv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!wideArgv)
+        argc = 0;
     // The narrow copies live until the process ends: the start-up code keeps pointers.
     static std::vector<std::string> storage;
     static std::vector<char*> argv;
+    storage.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) {
-        storage.push_back(platform::ansiFromWide(wideArgv[i]));
+        storage.push_back(platform::utf8FromWide(wideArgv[i]));
         std::printf("%s", storage.back().c_str());
     }
     for (auto& text : storage)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-    LocalFree(wideArgv);
+    if (wideArgv)
+        LocalFree(wideArgv);
     return applicationMain(argc, argv.data());
 }

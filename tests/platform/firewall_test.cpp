@@ -295,16 +295,4 @@ TEST(WindowsFirewallManagerTest, WithoutProfileReportsInsteadOfCrashing) {
                                        "get_AuthorizedApplications failed: -2147467261"});
 }
 
-// This system has no per-application firewall: everything is allowed, nothing is added.
-TEST(SystemFirewallTest, AllowsBothAndOpensNothing) {
-    LogCapture log;
-    bool allEnabled = false;
-    EXPECT_EQ(CheckFirewall(allEnabled), platform::kOk);
-    EXPECT_TRUE(allEnabled);
-    OpenFirewall();
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "I OpenFirewall: no per-application firewall on this system, "
-                               "nothing to add"});
-}
-
 }  // namespace

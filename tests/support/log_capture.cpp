@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#define LOGAPI_EXPORT extern "C" __attribute__((visibility("default")))
+#define LOGAPI_EXPORT extern "C" LOGAPI_VISIBILITY
 
 namespace {
 

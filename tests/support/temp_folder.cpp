@@ -1,16 +1,24 @@
 #include "tests/support/temp_folder.h"
 
-#include <stdlib.h>
-
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace testing_support {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brumewell-test-XXXXXX");
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
+    // create_directory answers false for a name that exists, so a clash just draws again.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = base / ("brumewell-test-" + std::to_string(random() % 1000000000));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
+    }
 }
 
 TempFolder::~TempFolder() {

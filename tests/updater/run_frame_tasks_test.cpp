@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/executable_names.h"
 #include "platform/process_launch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/updater/fake_system.h"
@@ -109,21 +110,21 @@ TEST_F(FrameTasks, ShortcutOnlyForAPerUserInstallation) {
     EXPECT_TRUE(system.shortcuts.empty());
 
     const fs::path user = root.path() / "data" / "Brumewell";
-    touch(user / "lib" / "BrumewellClient");
+    touch(user / "lib" / platform::kUpdaterExecutableName);
     select("user_install", user);
     EXPECT_TRUE(AddShortCutTask(&driver).execute());
     ASSERT_EQ(system.shortcuts.size(), 1u);
-    EXPECT_EQ(system.shortcuts[0], user / "lib" / "BrumewellClient");
+    EXPECT_EQ(system.shortcuts[0], user / "lib" / platform::kUpdaterExecutableName);
 }
 
 TEST_F(FrameTasks, ExitStartsThePlayerWithTheCommandLineAndCloses) {
     const fs::path user = root.path() / "data" / "Brumewell";
-    touch(user / "lib" / "Brumewell");
+    touch(user / "lib" / platform::kPlayerExecutableName);
     select("user_install", user);
     EXPECT_TRUE(ExitTask(1, &driver).execute());
     ASSERT_EQ(system.started.size(), 1u);
     EXPECT_FALSE(system.started[0].elevated);
-    EXPECT_EQ(system.started[0].request.path, user / "lib" / "Brumewell");
+    EXPECT_EQ(system.started[0].request.path, user / "lib" / platform::kPlayerExecutableName);
     EXPECT_TRUE(system.started[0].request.useRawArguments);
     EXPECT_EQ(system.started[0].request.rawArguments, "\"--branch=beta\" \"--force-player \"");
     EXPECT_TRUE(driver.closeRequested());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/glfw.h"
+#include "platform/native_window_icon.h"
 #include "updater/ui/icon_assets.h"
 
 namespace updater {
@@ -34,6 +35,8 @@ bool decode(const std::uint8_t* bytes, std::size_t size, DecodedIcon& icon) {
 }  // namespace
 
 void applyWindowIcon(GLFWwindow* window) {
+    if (platform::setNativeWindowIcon(window))
+        return;
     DecodedIcon small, large;
     std::vector<GLFWimage> images;
     if (decode(icon_assets::kIcon32Png, icon_assets::kIcon32PngSize, small))

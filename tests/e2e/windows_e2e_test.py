@@ -1,0 +1,175 @@
+"""BrumewellClient.exe under Wine and Xvfb against dev-service mirrors on 127.0.0.1: a first
+run installs into %APPDATA%\\Brumewell, makes Brumewell.lnk on the desktop and starts the
+stand-in player with the updater's arguments plus "--force-player ". Runs inside the Wine
+prefix, home and display that scripts/test-windows prepared (WINEPREFIX, HOME, DISPLAY)."""
+
+import getpass
+import hashlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ENV = os.environ
+CLIENT = Path(ENV["BRUMEWELL_CLIENT"])
+PUBLISH = Path(ENV.get("BRUMEWELL_PUBLISH", ""))
+STUB_PLAYER = Path(ENV["BRUMEWELL_STUB_PLAYER"])
+LOGGING_LIB = Path(ENV["BRUMEWELL_LOGGING_LIB"])
+SOURCE = Path(ENV["BRUMEWELL_SOURCE_DIR"])
+CA = Path(ENV["BRUMEWELL_CA_DIR"])
+SERVICE_PORT = int(ENV.get("BRUMEWELL_SERVICE_PORT", "18443"))
+MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
+SCREENSHOT = ENV.get("BRUMEWELL_SCREENSHOT")  # where to keep a picture of the update screen
+PREFIX = Path(ENV["WINEPREFIX"])
+W, H = 860, 545
+BRANCH = "b\u00eata"
+
+
+def windows_path(path):
+    """The Wine name of a host path (drive Z: is the host's root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class WindowsRun(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(PUBLISH.is_file(), f"no publishing tool at '{PUBLISH}': the Windows run "
+                                           "needs the Linux build's brumewell-publish")
+        self.assertTrue(ENV.get("DISPLAY"), "no DISPLAY: scripts/test-windows starts Xvfb")
+        self.root = Path(tempfile.mkdtemp(prefix="brumewell-wine-e2e-"))
+        self.tree = self.root / "tree"
+        self.logs = self.root / "logs"
+        self.logs.mkdir(parents=True)
+        self.services = []
+        user = getpass.getuser()
+        self.profile = PREFIX / "drive_c/users" / user
+        self.install = self.profile / "AppData/Roaming/Brumewell"
+        self.desktop = self.profile / "Desktop"
+        shutil.rmtree(self.install, ignore_errors=True)
+        (self.desktop / "Brumewell.lnk").unlink(missing_ok=True)
+        self.release = self.make_release()
+
+    def tearDown(self):
+        for service in self.services:
+            service.send_signal(signal.SIGTERM)
+            service.wait(10)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def make_release(self):
+        files = {"lib/Brumewell.exe": STUB_PLAYER.read_bytes(),
+                 "lib/logging.dll": LOGGING_LIB.read_bytes(),
+                 "config/user.ini": b"[a]\nb=1\n"}
+        for i in range(6):
+            files[f"data/set{i % 2}/blob{i}.bin"] = hashlib.sha256(str(i).encode()).digest() * 12000
+        release = self.root / "release"
+        for name, content in files.items():
+            (release / name).parent.mkdir(parents=True, exist_ok=True)
+            (release / name).write_bytes(content)
+        subprocess.run([str(PUBLISH), "--release", str(release), "--out", str(self.tree),
+                        "--branch", BRANCH, "--files-url", f"https://localhost:{SERVICE_PORT}",
+                        "--server", f"https://localhost:{SERVICE_PORT}",
+                        "--server", f"https://localhost:{MIRROR_PORT}",
+                        "--may-be-modified", "config/*.ini"], check=True, stdout=subprocess.DEVNULL)
+        return files
+
+    def serve(self, faults):
+        scenario = self.root / "faults.json"
+        scenario.write_text(faults)
+        for port in (SERVICE_PORT, MIRROR_PORT):
+            log = self.logs / f"service-{port}.log"
+            command = [sys.executable, str(SOURCE / "tools/dev-service/serve.py"), "--root",
+                       str(self.tree), "--port", str(port), "--cert", str(CA / "server.pem"),
+                       "--key", str(CA / "server.key"), "--scenario", str(scenario)]
+            with open(log, "w") as output:
+                self.services.append(subprocess.Popen(command, stdout=output,
+                                                      stderr=subprocess.STDOUT,
+                                                      stdin=subprocess.DEVNULL))
+            for _ in range(400):
+                if "listening on" in log.read_text():
+                    break
+                time.sleep(0.05)
+            else:
+                self.fail(f"dev service on {port} did not start")
+
+    def window(self):
+        ids = subprocess.run(["xdotool", "search", "--name", "Brumewell Updater"],
+                             capture_output=True, text=True).stdout.split()
+        return ids[0] if ids else None
+
+    def grab(self):
+        """The window's pixels as RGB rows when it has its full size, else None."""
+        wid = self.window()
+        if not wid:
+            return None
+        result = subprocess.run(["import", "-silent", "-window", wid, "-depth", "8", "rgb:-"],
+                                capture_output=True)
+        return result.stdout if len(result.stdout) == W * H * 3 else None
+
+    @staticmethod
+    def shows_progress(raw):
+        def bright(x, y):
+            i = (y * W + x) * 3
+            return min(raw[i:i + 3]) > 200
+        percent = any(bright(x, y) for x in range(380, 480) for y in range(377, 397))
+        size_line = any(bright(x, y) for x in range(300, 560) for y in range(467, 487))
+        return percent and size_line
+
+    def player_argv(self):
+        path = self.root / "player-argv"
+        for _ in range(600):
+            if path.exists():
+                return path.read_bytes().split(b"\0")[2:-1]
+            time.sleep(0.05)
+        return None
+
+    def log_text(self):
+        log = self.logs / "updater.log"
+        return log.read_text(errors="replace")[-3000:] if log.exists() else "(no log)"
+
+    def test_first_run_installs_shortcuts_and_starts_the_player(self):
+        self.serve('{"faults": [{"prefix": "/files/", "throttle": 150000}]}')
+        download = self.root / "download"
+        download.mkdir()
+        shutil.copy2(CLIENT, download / "BrumewellClient.exe")
+        env = dict(ENV, BRUMEWELL_LOG_DIR=windows_path(self.logs),
+                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"),
+                   WINEPATH=windows_path(LOGGING_LIB.parent))
+        process = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
+                                    f"--branch={BRANCH}"], env=env, cwd=download,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        progress = None
+        end = time.monotonic() + 180
+        while time.monotonic() < end and process.poll() is None:
+            raw = self.grab()
+            if raw and self.shows_progress(raw):
+                progress = raw
+                break
+            time.sleep(0.2)
+        if progress and SCREENSHOT:
+            subprocess.run(["convert", "-size", f"{W}x{H}", "-depth", "8", "rgb:-", SCREENSHOT],
+                           input=progress, check=True)
+        try:
+            self.assertEqual(process.wait(180), 0, self.log_text())
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.fail("the updater did not end:\n" + self.log_text())
+        self.assertIsNotNone(progress, "no frame showed the spinner and the size line")
+
+        for name, content in self.release.items():
+            self.assertEqual((self.install / name).read_bytes(), content, name)
+        self.assertTrue((self.desktop / "Brumewell.lnk").is_file())
+        argv = self.player_argv()
+        self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())
+        self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
+                                b"--force-player "])
+        downloads = sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
+                        for line in log.read_text().splitlines())
+        self.assertGreaterEqual(downloads, len(self.release))
+
+
+if __name__ == "__main__":
+    unittest.main()
