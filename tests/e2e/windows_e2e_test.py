@@ -28,6 +28,7 @@ SCREENSHOT = ENV.get("BRUMEWELL_SCREENSHOT")  # where to keep a picture of the u
 PREFIX = Path(ENV["WINEPREFIX"])
 W, H = 860, 545
 BRANCH = "b\u00eata"
+CONSENT_YES = (200, 362, 220, 55)  # the firewall consent screen's "Yes" button
 
 
 def windows_path(path):
@@ -60,7 +61,8 @@ class WindowsRun(unittest.TestCase):
         shutil.rmtree(self.root, ignore_errors=True)
 
     def make_release(self):
-        files = {"lib/Brumewell.exe": STUB_PLAYER.read_bytes(),
+        # The release's own updater is the shortcut's target.
+        files = {"lib/Brumewell.exe": STUB_PLAYER.read_bytes(), "lib/BrumewellClient.exe": b"updater",
                  "lib/logging.dll": LOGGING_LIB.read_bytes(),
                  "config/user.ini": b"[a]\nb=1\n"}
         for i in range(6):
@@ -110,6 +112,22 @@ class WindowsRun(unittest.TestCase):
         return result.stdout if len(result.stdout) == W * H * 3 else None
 
     @staticmethod
+    def shows_consent(raw):
+        """The outlined "Yes" button of the firewall consent screen."""
+        def bright(x, y):
+            i = (y * W + x) * 3
+            return min(raw[i:i + 3]) > 200
+        x, y, w, h = CONSENT_YES
+        top = sum(bright(i, y) for i in range(x + 10, x + w - 10))
+        bottom = sum(bright(i, y + h) for i in range(x + 10, x + w - 10))
+        return top > (w - 20) * 0.9 and bottom > (w - 20) * 0.9
+
+    def click(self, button):
+        x, y, w, h = button
+        subprocess.run(["xdotool", "mousemove", "--window", self.window(), str(x + w // 2),
+                        str(y + h // 2), "click", "1"], check=True)
+
+    @staticmethod
     def shows_progress(raw):
         def bright(x, y):
             i = (y * W + x) * 3
@@ -141,11 +159,17 @@ class WindowsRun(unittest.TestCase):
         process = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
                                     f"--branch={BRANCH}"], env=env, cwd=download,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Wine's firewall answers that nothing is allowed: the consent screen comes first, and
+        # "Yes" starts the elevated --firewall copy through the shell's "runas".
         progress = None
-        end = time.monotonic() + 180
+        consented = False
+        end = time.monotonic() + 120
         while time.monotonic() < end and process.poll() is None:
             raw = self.grab()
-            if raw and self.shows_progress(raw):
+            if raw and not consented and self.shows_consent(raw):
+                self.click(CONSENT_YES)
+                consented = True
+            elif raw and self.shows_progress(raw):
                 progress = raw
                 break
             time.sleep(0.2)
@@ -153,10 +177,11 @@ class WindowsRun(unittest.TestCase):
             subprocess.run(["convert", "-size", f"{W}x{H}", "-depth", "8", "rgb:-", SCREENSHOT],
                            input=progress, check=True)
         try:
-            self.assertEqual(process.wait(180), 0, self.log_text())
+            self.assertEqual(process.wait(120), 0, self.log_text())
         except subprocess.TimeoutExpired:
             process.kill()
             self.fail("the updater did not end:\n" + self.log_text())
+        self.assertTrue(consented, "the firewall consent screen did not appear")
         self.assertIsNotNone(progress, "no frame showed the spinner and the size line")
 
         for name, content in self.release.items():
