@@ -64,6 +64,7 @@ bool CheckFilesTask::execute() {
 SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, fs::path folder,
                                              std::string filename, std::string md5,
                                              bool mayBeModified, std::string accessMode,
+                                             std::optional<std::uint64_t> size,
                                              CURLListener* listener)
     : NetworkBaseTask(api),
       url_(std::move(url)),
@@ -71,7 +72,8 @@ SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, f
       filename_(std::move(filename)),
       md5_(std::move(md5)),
       mayBeModified_(mayBeModified),
-      accessMode_(std::move(accessMode)) {
+      accessMode_(std::move(accessMode)),
+      size_(size) {
     client.setListener(listener);
 }
 
@@ -112,7 +114,7 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
                                          const std::string& md5) {
     const bool done = retry(kDownloadAttempts, true, [&] {
         std::string md5Hex;
-        if (client.requestFile(url, temporary, md5Hex) && md5Hex == md5)
+        if (client.requestFile(url, temporary, md5Hex, size_) && md5Hex == md5)
             return true;
         std::error_code error;
         fs::remove(temporary, error);
