@@ -99,13 +99,11 @@ bool SuperDownloadFileTask::execute() {
     if (!downloadFile(url_, temporary, md5_))
         return false;
 
-    removeFile(target);
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-    } else if (unsigned mode = 0; parseAccessMode(accessMode_, mode)) {
+    // A file that cannot take its place fails the run: the player must not start without it.
+    if (!replaceFile(temporary, target))
+        return false;
+    if (unsigned mode = 0; parseAccessMode(accessMode_, mode))
         platform::applyAccessMode(target, mode);
-    }
     api->updateState.markFileDone(filename_, true);
     return true;
 }
