@@ -328,7 +328,9 @@ void GLFWAppWindow::renderLoop() {
                 context_->flush();
             }
             context_->swapBuffers();
-            ++framesDrawn_;
+            // Start-up is measured up to this line (scripts/bench).
+            if (++framesDrawn_ == 1)
+                LOG_INFO << "first frame drawn";
         }
 
         const double elapsedMs = static_cast<double>(app::uniqueMicrosecondsNow() - start) / 1000.0;
