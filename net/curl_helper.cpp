@@ -14,10 +14,42 @@ std::string urlForLog(const std::string& url) {
     return url.substr(0, url.find('?'));
 }
 
+// A bigger receive buffer than libcurl's 16 kB: fewer, larger writes into the file and the
+// digest for every megabyte.
+constexpr long kReceiveBufferBytes = 512 * 1024;
+
 }  // namespace
 
 CURLHelper::CURLHelper() {
     handle_.reset(curl_easy_init());
+    configure();
+}
+
+CURLHelper::~CURLHelper() {
+    releaseHandle();
+}
+
+void CURLHelper::useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool) {
+    if (!pool)
+        return;
+    handle_.reset();
+    handlePool_ = std::move(pool);
+}
+
+CURL* CURLHelper::acquireHandle() {
+    if (handlePool_ && !handle_) {
+        handle_ = handlePool_->take();
+        configure();
+    }
+    return handle_.get();
+}
+
+void CURLHelper::releaseHandle() {
+    if (handlePool_ && handle_)
+        handlePool_->giveBack(std::move(handle_));
+}
+
+void CURLHelper::configure() {
     if (!handle_)
         return;
     CURL* handle = handle_.get();
@@ -32,9 +64,8 @@ CURLHelper::CURLHelper() {
     // (libcurl's default), and would be held to the same schemes.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 }
-
-CURLHelper::~CURLHelper() = default;
 
 void CURLHelper::interrupt() {
     interrupted_ = true;
@@ -54,7 +85,7 @@ bool CURLHelper::requestGET(const std::string& url, ResponseSink& sink) {
 
 bool CURLHelper::performGET(const std::string& url) {
     interrupted_ = false;
-    CURL* handle = handle_.get();
+    CURL* handle = acquireHandle();
     const long seconds = timeoutSeconds_;
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, seconds * 1000);
@@ -75,7 +106,7 @@ bool CURLHelper::performGET(const std::string& url) {
 bool CURLHelper::requestDummy(const std::string& url) {
     interrupted_ = false;
     sink_ = nullptr;
-    CURL* handle = handle_.get();
+    CURL* handle = acquireHandle();
     // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options).
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDummyTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -95,6 +126,7 @@ void CURLHelper::perform() {
     } else {
         curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &lastHttpCode_);
     }
+    releaseHandle();  // free for the next request of any client, with its open connection
 }
 
 std::size_t CURLHelper::WriteCallback(char* data, std::size_t size, std::size_t count,

@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "net/curl_easy_handle.h"
+#include "net/curl_handle_pool.h"
 #include "net/curl_listener.h"
 #include "net/response_sink.h"
 
@@ -28,6 +30,11 @@ public:
 
     CURLHelper(const CURLHelper&) = delete;
     CURLHelper& operator=(const CURLHelper&) = delete;
+
+    // From now on each request takes a handle from pool and gives it back when it ends, so
+    // the next request of any client reuses its connection. Call before the first request;
+    // null keeps the client's own handle.
+    void useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool);
 
     // GET with the current time limit (setTimeout) and the progress hook on. True only when
     // the transfer succeeded with status 200; the body is then in responseBody().
@@ -70,9 +77,13 @@ protected:
 private:
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* helper);
 
+    void configure();
+    CURL* acquireHandle();
+    void releaseHandle();
     bool performGET(const std::string& url);
     void perform();
 
+    std::shared_ptr<net::CurlHandlePool> handlePool_;  // before handle_: outlives it
     net::CurlEasyHandle handle_;
     CURLcode lastResult_ = CURLE_OK;
     long lastHttpCode_ = 0;

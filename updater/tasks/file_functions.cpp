@@ -42,8 +42,11 @@ bool checkFileMD5(const fs::path& path, const std::string& md5) {
         BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
             << "Failed to open file: " << pathToLogText(path);
     } else {
-        std::vector<char> buffer(kChunk);
-        while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0)
+        // One buffer per thread: zeroing a fresh 64 KiB for every file cost more than
+        // hashing the small files of a large release.
+        thread_local std::vector<char> buffer(kChunk);
+        while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+               file.gcount() > 0)
             digest.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
     }
     return digest.finishHex() == md5;
