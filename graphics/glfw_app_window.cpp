@@ -1,5 +1,6 @@
 #include "graphics/glfw_app_window.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -298,7 +299,10 @@ void GLFWAppWindow::renderLoop() {
             gui_->update(frame);
         onRenderStart();
     }
-    bool idle = false;  // the last round drew nothing
+    // Rounds in a row that drew nothing. An animation changes every few rounds and keeps the
+    // millisecond polling (its steps stay on time); a window idle for ~100 ms stops it.
+    int roundsWithoutFrame = 0;
+    constexpr int kIdleRounds = 10;
     while (!glfwWindowShouldClose(window_)) {
         const std::uint64_t start = app::uniqueMicrosecondsNow();
         {
@@ -316,8 +320,9 @@ void GLFWAppWindow::renderLoop() {
         // Nothing to draw yet: poll the GUI every millisecond and wake early on a redraw
         // request. After 10 ms without a change the frame on screen is still right, so none
         // is drawn: an idle window costs no rendering. The first frame is always drawn.
-        // Once idle, the GUI is asked again when something wakes the thread (input, a change
-        // from a worker, a redraw request) or when the 10 ms are over, not every millisecond.
+        // Once idle for a while, the GUI is asked again when something wakes the thread
+        // (input, a change from a worker, a redraw request) or when the 10 ms are over, not
+        // every millisecond.
         const std::uint64_t waitStart = app::uniqueMicrosecondsNow();
         while (!draw) {
             draw = updateGui();
@@ -328,8 +333,9 @@ void GLFWAppWindow::renderLoop() {
             }
             if (draw)
                 break;
-            const auto step = idle ? std::chrono::microseconds(10000 - waited + 100)
-                                   : std::chrono::microseconds(1000);
+            const auto step = roundsWithoutFrame >= kIdleRounds
+                                  ? std::chrono::microseconds(10000 - waited + 100)
+                                  : std::chrono::microseconds(1000);
             std::unique_lock<std::mutex> lock(redrawMutex_);
             redrawCondition_.wait_for(lock, step,
                                       [&] { return redrawRequested_ || wakeRequested_; });
@@ -362,7 +368,7 @@ void GLFWAppWindow::renderLoop() {
                 LOG_INFO << "first frame drawn";
         }
 
-        idle = !draw;
+        roundsWithoutFrame = draw ? 0 : std::min(roundsWithoutFrame + 1, kIdleRounds);
 
         const double elapsedMs = static_cast<double>(app::uniqueMicrosecondsNow() - start) / 1000.0;
         const auto pause = frameSleep(elapsedMs, maxFps_.load());
