@@ -301,9 +301,17 @@ TEST_F(WindowTest, IdleWindowDrawsOnlyWhenSomethingChanged) {
     const auto updatesNow = [&] {
         return underGuiLock(window, [&] { return window.recorder->updates; });
     };
-    const std::uint64_t idle = window.framesDrawn();
-    const int updates = updatesNow();
-    pumpUntil([&] { return updatesNow() > updates + 50; });  // several 10 ms rounds
+    const auto pumpRounds = [&](int count) {  // several 10 ms rounds of the render loop
+        const int updates = updatesNow();
+        pumpUntil([&] { return updatesNow() > updates + count; });
+    };
+    // Settled: the first frame, and those the X server's first exposes asked for.
+    std::uint64_t idle = 0;
+    for (int i = 0; i < 20 && idle != window.framesDrawn(); ++i) {
+        idle = window.framesDrawn();
+        pumpRounds(30);
+    }
+    pumpRounds(50);
     EXPECT_EQ(window.framesDrawn(), idle);
 
     window.requestRedraw();

@@ -161,9 +161,9 @@ TEST_F(HttpTest, PooledHandlesServeClientAfterClient) {
     }
     CURLHelper client;
     client.useHandlesFrom(pool);
-    client.setListener(&second);
     EXPECT_FALSE(client.requestGET(url("/files/missing")));
     EXPECT_EQ(client.lastHttpCode(), 404);
+    client.setListener(&second);
     ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
     EXPECT_EQ(client.responseBody(), kBlob);
     EXPECT_EQ(first.total, kBlob.size());
