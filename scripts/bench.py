@@ -336,8 +336,7 @@ class Updater:
         time.sleep(seconds)
         after, end = cpu_ticks(run.process.pid), time.time()
         run.process.send_signal(signal.SIGTERM)
-        if not run.wait(10):
-            pass
+        run.wait(10)  # killed when it does not end by then
         ticks = os.sysconf("SC_CLK_TCK")
         return (after - before) / ticks / (end - start)
 
