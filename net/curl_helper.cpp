@@ -49,6 +49,8 @@ void CURLHelper::releaseHandle() {
         handlePool_->giveBack(std::move(handle_));
 }
 
+// Every option that holds for all requests of a client belongs here: a pooled handle is
+// reset when it is given back and configured again by the next client that takes it.
 void CURLHelper::configure() {
     if (!handle_)
         return;
