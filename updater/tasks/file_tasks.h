@@ -2,7 +2,9 @@
 // Bringing the installation folder in line with the release: the check, one download and
 // one removal per file.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "net/curl_listener.h"
@@ -31,7 +33,8 @@ class SuperDownloadFileTask final : public NetworkBaseTask {
 public:
     SuperDownloadFileTask(UpdaterApi* api, std::string url, std::filesystem::path folder,
                           std::string filename, std::string md5, bool mayBeModified,
-                          std::string accessMode, CURLListener* listener);
+                          std::string accessMode, std::optional<std::uint64_t> size,
+                          CURLListener* listener);
     ~SuperDownloadFileTask() override;
 
     bool execute() override;
@@ -48,6 +51,7 @@ private:
     std::string md5_;
     bool mayBeModified_;
     std::string accessMode_;
+    std::optional<std::uint64_t> size_;  // caps the download when the list gives it
 };
 
 // Deletes one file (or marks it ".remove"); the entry is done either way.
