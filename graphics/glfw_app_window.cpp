@@ -1,5 +1,6 @@
 #include "graphics/glfw_app_window.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -151,12 +152,25 @@ void GLFWAppWindow::requestRedraw() {
     redrawCondition_.notify_one();
 }
 
+GLFWAppWindow::WakeRenderThreadAfter::~WakeRenderThreadAfter() {
+    window_.wakeRenderThread();
+}
+
+void GLFWAppWindow::wakeRenderThread() {
+    {
+        std::lock_guard<std::mutex> lock(redrawMutex_);
+        wakeRequested_ = true;
+    }
+    redrawCondition_.notify_one();
+}
+
 LogicalSize GLFWAppWindow::getLogicalSize() const {
     return {static_cast<std::int32_t>(static_cast<float>(width_) / gScale),
             static_cast<std::int32_t>(static_cast<float>(height_) / gScale)};
 }
 
 bool GLFWAppWindow::onCursorPos(double x, double y) {
+    const WakeRenderThreadAfter wake(*this);  // the GUI may have changed
     if (!context_)
         return false;
     // Under guiLock: text drawing on the render thread changes the context's scale for a
@@ -177,6 +191,7 @@ bool GLFWAppWindow::onCursorPos(double x, double y) {
 }
 
 bool GLFWAppWindow::onMouseButton(int button, int action, int) {
+    const WakeRenderThreadAfter wake(*this);  // the GUI may have changed
     const std::int32_t mapped = guiMouseButton(button);
     if (mapped < 0)
         return false;
@@ -185,11 +200,13 @@ bool GLFWAppWindow::onMouseButton(int button, int action, int) {
 }
 
 bool GLFWAppWindow::onScroll(double dx, double dy) {
+    const WakeRenderThreadAfter wake(*this);  // the GUI may have changed
     std::lock_guard<std::recursive_mutex> lock(guiLock_);
     return gui_ && gui_->scrolled(dx, dy);
 }
 
 bool GLFWAppWindow::onKey(int key, int scancode, int action, int mods) {
+    const WakeRenderThreadAfter wake(*this);  // the GUI may have changed
     if (closeOnEscape_ && key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) {
         glfwSetWindowShouldClose(window_, GLFW_TRUE);
         return true;
@@ -199,11 +216,13 @@ bool GLFWAppWindow::onKey(int key, int scancode, int action, int mods) {
 }
 
 bool GLFWAppWindow::onChar(unsigned int codepoint) {
+    const WakeRenderThreadAfter wake(*this);  // the GUI may have changed
     std::lock_guard<std::recursive_mutex> lock(guiLock_);
     return gui_ && gui_->charEvent(codepoint);
 }
 
 void GLFWAppWindow::onFocus(int) {
+    const WakeRenderThreadAfter wake(*this);  // the GUI may have changed
     std::lock_guard<std::recursive_mutex> lock(guiLock_);
     if (gui_)
         gui_->clearHovered();
@@ -257,7 +276,9 @@ void GLFWAppWindow::closeSequence() {
 GUIFrame GLFWAppWindow::currentFrame() {
     GUIFrame frame;
     frame.time = glfwGetTime();
-    context_->getWindowRect(frame.rect);
+    if (windowRectStale_.exchange(false))
+        context_->getWindowRect(windowRect_);
+    frame.rect = windowRect_;
     return frame;
 }
 
@@ -278,6 +299,10 @@ void GLFWAppWindow::renderLoop() {
             gui_->update(frame);
         onRenderStart();
     }
+    // Rounds in a row that drew nothing. An animation changes every few rounds and keeps the
+    // millisecond polling (its steps stay on time); a window idle for ~100 ms stops it.
+    int roundsWithoutFrame = 0;
+    constexpr int kIdleRounds = 10;
     while (!glfwWindowShouldClose(window_)) {
         const std::uint64_t start = app::uniqueMicrosecondsNow();
         {
@@ -292,19 +317,29 @@ void GLFWAppWindow::renderLoop() {
         const bool changed = updateGui();
         bool draw = requested || changed;
 
-        // Nothing to draw yet: poll the GUI every millisecond, wake early on a redraw
-        // request, and draw anyway after 10 ms.
+        // Nothing to draw yet: poll the GUI every millisecond and wake early on a redraw
+        // request. After 10 ms without a change the frame on screen is still right, so none
+        // is drawn: an idle window costs no rendering. The first frame is always drawn.
+        // Once idle for a while, the GUI is asked again when something wakes the thread
+        // (input, a change from a worker, a redraw request) or when the 10 ms are over, not
+        // every millisecond.
         const std::uint64_t waitStart = app::uniqueMicrosecondsNow();
         while (!draw) {
             draw = updateGui();
-            if (app::uniqueMicrosecondsNow() - waitStart > 10000) {
-                draw = true;
+            const std::uint64_t waited = app::uniqueMicrosecondsNow() - waitStart;
+            if (waited > 10000) {
+                draw = draw || framesDrawn_ == 0;
                 break;
             }
             if (draw)
                 break;
+            const auto step = roundsWithoutFrame >= kIdleRounds
+                                  ? std::chrono::microseconds(10000 - waited + 100)
+                                  : std::chrono::microseconds(1000);
             std::unique_lock<std::mutex> lock(redrawMutex_);
-            redrawCondition_.wait_for(lock, std::chrono::milliseconds(1));
+            redrawCondition_.wait_for(lock, step,
+                                      [&] { return redrawRequested_ || wakeRequested_; });
+            wakeRequested_ = false;
             draw = redrawRequested_;
             redrawRequested_ = false;
         }
@@ -328,8 +363,12 @@ void GLFWAppWindow::renderLoop() {
                 context_->flush();
             }
             context_->swapBuffers();
-            ++framesDrawn_;
+            // Start-up is measured up to this line (scripts/bench).
+            if (++framesDrawn_ == 1)
+                LOG_INFO << "first frame drawn";
         }
+
+        roundsWithoutFrame = draw ? 0 : std::min(roundsWithoutFrame + 1, kIdleRounds);
 
         const double elapsedMs = static_cast<double>(app::uniqueMicrosecondsNow() - start) / 1000.0;
         const auto pause = frameSleep(elapsedMs, maxFps_.load());

@@ -8,10 +8,13 @@
 // - render thread "BW Render": owns the OpenGL context between init and the close sequence;
 //   per frame it runs the posted calls, onUpdate and the GUI root's update under guiLock,
 //   and when a frame is due Clear, the GUI's render (under guiLock), onAfterRender, flush
-//   and swap. At most maxFps frames a second, at least one about every 10 ms.
-// - any thread: requestRedraw, post (GLFWMessageThread), setMaxFps, framesDrawn.
+//   and swap. A frame is due when the GUI reports a change or a redraw was requested;
+//   otherwise the loop checks again every 10 ms and draws nothing. At most maxFps frames a
+//   second.
+// - any thread: requestRedraw, wakeRenderThread, post (GLFWMessageThread), setMaxFps,
+//   framesDrawn.
 // Locks: guiLock (recursive) is taken before the GUI root's own lock; redrawMutex only
-// guards redrawRequested and no other lock is taken while it is held.
+// guards redrawRequested and wakeRequested and no other lock is taken while it is held.
 
 #include <atomic>
 #include <condition_variable>
@@ -64,6 +67,10 @@ public:
                 bool decorated);
 
     void requestRedraw();
+    // Lets an idle render thread ask the GUI for changes now rather than within 10 ms, without
+    // forcing a frame. Any thread; call it after changing what the GUI shows from outside
+    // the render thread.
+    void wakeRenderThread();
     LogicalSize getLogicalSize() const;
 
     // Process-wide display settings, set before the first window is created.
@@ -83,9 +90,11 @@ public:
     bool onClose() override;
     void onRefresh() override;
     void onFocus(int focused) override;
-    void onWindowPos(int, int) override {}
-    void onWindowSize(int, int) override {}
-    void onIconify(int) override {}
+    // The frame's window rectangle is read again after these (not on every poll: on X11
+    // each read is a round trip to the server).
+    void onWindowPos(int, int) override { windowRectStale_ = true; }
+    void onWindowSize(int, int) override { windowRectStale_ = true; }
+    void onIconify(int) override { windowRectStale_ = true; }
     void onCursorEnter(int) override {}
 
     // Hooks for derived windows.
@@ -118,6 +127,16 @@ public:
     void closeSequence();
 
 private:
+    // Wakes the render thread when an input handler is done (after its GUI lock is released).
+    class WakeRenderThreadAfter {
+    public:
+        explicit WakeRenderThreadAfter(GLFWAppWindow& window) : window_(window) {}
+        ~WakeRenderThreadAfter();
+
+    private:
+        GLFWAppWindow& window_;
+    };
+
     void renderLoop();
     bool updateGui();
     GUIFrame currentFrame();
@@ -131,6 +150,7 @@ private:
     std::mutex redrawMutex_;
     std::condition_variable redrawCondition_;
     bool redrawRequested_ = true;
+    bool wakeRequested_ = false;  // guarded by redrawMutex_
     GLFWwindow* window_ = nullptr;
     std::int32_t x_ = 0;
     std::int32_t y_ = 0;
@@ -139,6 +159,8 @@ private:
     bool closeOnEscape_ = true;
     std::atomic<std::uint32_t> maxFps_{120};
     std::atomic<std::uint64_t> framesDrawn_{0};
+    std::atomic<bool> windowRectStale_{true};
+    WindowRect windowRect_{};  // render thread, under guiLock
     bool closed_ = false;
 };
 

@@ -38,7 +38,9 @@ private:
 class GLFWMessageLoop final : public GLFWMessageThread {
 public:
     // Runs the main thread's loop until `main`'s window should close or quit is set: posted
-    // calls, then GLFW events (at most 1 ms of waiting per round). Then runs the main
+    // calls, then GLFW events (waiting until an event or a post, at most 100 ms per round;
+    // whoever asks the window to close from another thread posts or calls
+    // glfwPostEmptyEvent). Then runs the main
     // window's close sequence; the caller deletes the window afterwards.
     void run(GLFWAppWindow* main);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "graphics/abstract_graphics_context.h"
 #include "graphics/abstract_surface.h"
@@ -69,7 +70,9 @@ void PlayerGUI::removeWidget(Widget* widget) {
 bool PlayerGUI::update(const GUIFrame& frame) {
     std::lock_guard<std::recursive_mutex> lock(rootLock_);
     mainThreadId_ = std::this_thread::get_id();
-    bool redraw = false;
+    // The window draws only frames that differ: a widget shown or hidden since the last
+    // update is one, whatever its own dirty flag says.
+    bool redraw = std::exchange(visibilityChanged_, false);
     // By index: a screen's update may build the next screen, whose widgets register here.
     for (std::size_t i = 0; i < widgets_.size(); ++i) {
         Widget* widget = widgets_[i];
@@ -250,6 +253,8 @@ void PlayerGUI::setWidgetEnabled(Widget* widget, bool value) {
 
 void PlayerGUI::setWidgetVisible(Widget* widget, bool value) {
     std::lock_guard<std::recursive_mutex> lock(rootLock_);
+    if (widget->visible != value)
+        visibilityChanged_ = true;
     widget->visible = value;
     widget->onVisibilityChanged();
     if (!value && widget == focused_) {

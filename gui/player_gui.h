@@ -49,7 +49,8 @@ public:
     PlayerGUI(const PlayerGUI&) = delete;
     PlayerGUI& operator=(const PlayerGUI&) = delete;
 
-    // GUIRoot.
+    // GUIRoot. update answers true when a frame drawn now would differ from the last one:
+    // a visible widget changed, or a widget was shown or hidden.
     bool update(const GUIFrame& frame) override;
     void render(AbstractGraphicsContext& context) override;
     bool mouseMoved(std::int32_t x, std::int32_t y) override;
@@ -128,6 +129,7 @@ private:
     std::int32_t mouseX_ = -1;
     std::int32_t mouseY_ = -1;
     bool widgetsChanged_ = false;
+    bool visibilityChanged_ = false;  // since the last update
     Widget* focused_ = nullptr;
     Widget* captured_ = nullptr;
     Widget* hovered_ = nullptr;

@@ -9,17 +9,50 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 2;
 constexpr long kDummyTimeoutSeconds = 2;
-constexpr long kLowSpeedBytesPerSecond = 1000;
 
 // The URL as it may appear in the log: query parameters never do.
 std::string urlForLog(const std::string& url) {
     return url.substr(0, url.find('?'));
 }
 
+// A bigger receive buffer than libcurl's 16 kB: fewer, larger writes into the file and the
+// digest for every megabyte.
+constexpr long kReceiveBufferBytes = 512 * 1024;
+
 }  // namespace
 
-CURLHelper::CURLHelper() {
+CURLHelper::CURLHelper() : lowSpeedSeconds_(net::lowSpeedSeconds()) {
     handle_.reset(curl_easy_init());
+    configure();
+}
+
+CURLHelper::~CURLHelper() {
+    releaseHandle();
+}
+
+void CURLHelper::useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool) {
+    if (!pool)
+        return;
+    handle_.reset();
+    handlePool_ = std::move(pool);
+}
+
+CURL* CURLHelper::acquireHandle() {
+    if (handlePool_ && !handle_) {
+        handle_ = handlePool_->take();
+        configure();
+    }
+    return handle_.get();
+}
+
+void CURLHelper::releaseHandle() {
+    if (handlePool_ && handle_)
+        handlePool_->giveBack(std::move(handle_));
+}
+
+// Every option that holds for all requests of a client belongs here: a pooled handle is
+// reset when it is given back and configured again by the next client that takes it.
+void CURLHelper::configure() {
     if (!handle_)
         return;
     CURL* handle = handle_.get();
@@ -34,17 +67,19 @@ CURLHelper::CURLHelper() {
     // (libcurl's default), and would be held to the same scheme.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    setLowSpeedLimit(kLowSpeedBytesPerSecond, net::lowSpeedSeconds());
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond_);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds_);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 }
 
 void CURLHelper::setLowSpeedLimit(long bytesPerSecond, long seconds) {
+    lowSpeedBytesPerSecond_ = bytesPerSecond;
+    lowSpeedSeconds_ = seconds;
     if (!handle_)
-        return;
+        return;  // applied when a pooled handle is taken
     curl_easy_setopt(handle_.get(), CURLOPT_LOW_SPEED_LIMIT, bytesPerSecond);
     curl_easy_setopt(handle_.get(), CURLOPT_LOW_SPEED_TIME, seconds);
 }
-
-CURLHelper::~CURLHelper() = default;
 
 void CURLHelper::interrupt() {
     interrupted_ = true;
@@ -64,7 +99,7 @@ bool CURLHelper::requestGET(const std::string& url, ResponseSink& sink) {
 
 bool CURLHelper::performGET(const std::string& url) {
     interrupted_ = false;
-    CURL* handle = handle_.get();
+    CURL* handle = acquireHandle();
     const long seconds = timeoutSeconds_;
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, seconds * 1000);
@@ -95,7 +130,7 @@ bool CURLHelper::performGET(const std::string& url) {
 bool CURLHelper::requestDummy(const std::string& url) {
     interrupted_ = false;
     sink_ = nullptr;
-    CURL* handle = handle_.get();
+    CURL* handle = acquireHandle();
     // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options).
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDummyTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -119,6 +154,7 @@ void CURLHelper::perform(const std::string& url) {
     } else {
         curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &lastHttpCode_);
     }
+    releaseHandle();  // free for the next request of any client, with its open connection
 }
 
 std::size_t CURLHelper::WriteCallback(char* data, std::size_t size, std::size_t count,

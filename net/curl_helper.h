@@ -14,9 +14,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "net/curl_easy_handle.h"
+#include "net/curl_handle_pool.h"
 #include "net/curl_listener.h"
 #include "net/response_sink.h"
 
@@ -32,6 +34,11 @@ public:
 
     CURLHelper(const CURLHelper&) = delete;
     CURLHelper& operator=(const CURLHelper&) = delete;
+
+    // From now on each request takes a handle from pool and gives it back when it ends, so
+    // the next request of any client reuses its connection. Call before the first request;
+    // null keeps the client's own handle.
+    void useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool);
 
     // GET with the current time limit (setTimeout) and the progress hook on. True only when
     // the transfer succeeded with status 200; the body is then in responseBody().
@@ -82,11 +89,15 @@ protected:
 private:
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* helper);
 
+    void configure();
+    CURL* acquireHandle();
+    void releaseHandle();
     bool performGET(const std::string& url);
     void perform(const std::string& url);
     // The first chunk of a body that should not be encoded: whether it is not.
     bool bodyIsUnencoded();
 
+    std::shared_ptr<net::CurlHandlePool> handlePool_;  // before handle_: outlives it
     net::CurlEasyHandle handle_;
     CURLcode lastResult_ = CURLE_OK;
     long lastHttpCode_ = 0;
@@ -95,6 +106,8 @@ private:
     CURLListener* listener_ = nullptr;
     ResponseSink* sink_ = nullptr;  // set only for the duration of a streaming request
     std::uint64_t maxBodySize_ = 0;
+    long lowSpeedBytesPerSecond_ = 1000;
+    long lowSpeedSeconds_;        // the build's setting until setLowSpeedLimit
     std::uint64_t received_ = 0;  // body bytes of the running transfer
     bool acceptEncoding_ = true;
 };

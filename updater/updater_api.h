@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "net/curl_handle_pool.h"
 #include "tasks/thread_pool.h"
 #include "updater/services.h"
 #include "updater/states/error_state.h"
@@ -42,6 +43,10 @@ public:
     const UpdaterSettings& settings() const { return settings_; }
     const Services& services() const { return services_; }
 
+    // The network tasks' libcurl handles, reused from task to task. Declared before the pool,
+    // so it goes after the workers that use it.
+    const std::shared_ptr<net::CurlHandlePool> curlHandles =
+        std::make_shared<net::CurlHandlePool>();
     states::ErrorState errorState;
     states::UpdateState updateState;
     TaskFactory factory{this};

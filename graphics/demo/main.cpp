@@ -1,6 +1,6 @@
 // Draws text and a rotating image in the application window for a few seconds, then prints
 // how many frames the render loop drew in each second: first while the GUI reports changes
-// every frame (the frame cap applies), then while it reports none (the 10 ms redraw applies).
+// every frame (the frame cap applies), then while it reports none (nothing is drawn).
 //
 // Usage: brumewell-graphics-demo [seconds per phase, default 2]
 
@@ -53,8 +53,10 @@ public:
         if (start_ < 0)
             start_ = frame.time;
         const double t = frame.time - start_;
-        if (t > 2 * phaseSeconds_)
+        if (t > 2 * phaseSeconds_) {
             glfwSetWindowShouldClose(window_, GLFW_TRUE);
+            glfwPostEmptyEvent();  // the main loop waits for events
+        }
         return t < phaseSeconds_;  // first phase: something changes every frame
     }
 

@@ -258,6 +258,10 @@ TEST_F(WindowTest, RealPointerMotionArrivesThroughGlfw) {
 TEST_F(WindowTest, RenderThreadRunsHooksAndPostedCalls) {
     TestWindow window;
     ASSERT_TRUE(window.create(200, 100, "render", true, true));
+    {
+        std::lock_guard<std::recursive_mutex> lock(window.guiLock());
+        window.recorder->changeEveryFrame = true;  // frames are drawn only for changes
+    }
     std::atomic<bool> ran{false};
     std::thread::id postedOn;
     window.post([&] {
@@ -286,6 +290,39 @@ TEST_F(WindowTest, RenderThreadRunsHooksAndPostedCalls) {
     EXPECT_EQ(window.gui(), nullptr);
     window.closeSequence();  // runs once
     EXPECT_EQ(window.destroyed, 1);
+}
+
+// An idle window draws its first frame and then nothing until its GUI changes or a redraw
+// is requested; the GUI is still asked every round.
+TEST_F(WindowTest, IdleWindowDrawsOnlyWhenSomethingChanged) {
+    TestWindow window;
+    ASSERT_TRUE(window.create(200, 100, "idle", true, true));
+    ASSERT_TRUE(pumpUntil([&] { return window.framesDrawn() >= 1; }));
+    const auto updatesNow = [&] {
+        return underGuiLock(window, [&] { return window.recorder->updates; });
+    };
+    const auto pumpRounds = [&](int count) {  // several 10 ms rounds of the render loop
+        const int updates = updatesNow();
+        pumpUntil([&] { return updatesNow() > updates + count; });
+    };
+    // Settled: the first frame, and those the X server's first exposes asked for.
+    std::uint64_t idle = 0;
+    for (int i = 0; i < 20 && idle != window.framesDrawn(); ++i) {
+        idle = window.framesDrawn();
+        pumpRounds(30);
+    }
+    pumpRounds(50);
+    EXPECT_EQ(window.framesDrawn(), idle);
+
+    window.requestRedraw();
+    ASSERT_TRUE(pumpUntil([&] { return window.framesDrawn() > idle; }));
+    const std::uint64_t redrawn = window.framesDrawn();
+    {
+        std::lock_guard<std::recursive_mutex> lock(window.guiLock());
+        window.recorder->changeEveryFrame = true;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return window.framesDrawn() >= redrawn + 3; }));
+    window.closeSequence();
 }
 
 TEST_F(WindowTest, MessageLoopEndsWhenTheMainWindowCloses) {

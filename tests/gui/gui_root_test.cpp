@@ -325,7 +325,13 @@ TEST_F(GuiRoot, UpdateAsksForARedrawForVisibleChangesAndHiding) {
     a->changed = true;
     EXPECT_TRUE(gui.update(GUIFrame{}));
     gui.setWidgetVisible(a.get(), false);
+    EXPECT_TRUE(gui.update(GUIFrame{}));   // the frame that takes it away
     EXPECT_FALSE(gui.update(GUIFrame{}));  // a hidden widget's change is not drawn
+    gui.setWidgetVisible(a.get(), false);
+    EXPECT_FALSE(gui.update(GUIFrame{}));  // hidden again: nothing to redraw
+    a->changed = false;
+    gui.setWidgetVisible(a.get(), true);
+    EXPECT_TRUE(gui.update(GUIFrame{}));  // shown again, though not changed itself
 
     // A widget that hides itself during update needs the frame that removes it.
     class Hider final : public Widget {

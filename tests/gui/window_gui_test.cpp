@@ -100,7 +100,11 @@ TEST_F(WindowGui, ScreensWorkWhileTheRenderThreadDraws) {
     // context's scale outside guiLock while text drawing changes it for a moment (a race of
     // the window, not of the GUI). The test moves the pointer itself, as that callback would.
     glfwSetCursorPosCallback(window.window(), nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return window.framesDrawn() >= 3; }));
+    // Frames are drawn for changes only: ask for them.
+    ASSERT_TRUE(pumpUntil([&] {
+        window.requestRedraw();
+        return window.framesDrawn() >= 3;
+    }));
     PlayerGUI& gui = *window.root;
     {
         std::lock_guard<std::recursive_mutex> lock(window.guiLock());
@@ -157,7 +161,10 @@ TEST_F(WindowGui, ScreensWorkWhileTheRenderThreadDraws) {
     EXPECT_EQ(window.commands, (std::vector<std::int32_t>{7}));
 
     const std::uint64_t before = window.framesDrawn();
-    ASSERT_TRUE(pumpUntil([&] { return window.framesDrawn() >= before + 3; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        window.requestRedraw();
+        return window.framesDrawn() >= before + 3;
+    }));
     window.closeSequence();
     EXPECT_EQ(window.gui(), nullptr);
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/curl_handle_pool.h"
 #include "net/md5.h"
 #include "net/ssl_context_callback.h"
 #include "net/updater_api_json.h"
@@ -143,6 +144,38 @@ TEST_F(HttpTest, ListenerHearsEveryByte) {
     ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
     EXPECT_EQ(listener.total, kBlob.size());
     EXPECT_GT(listener.chunks, 1);
+}
+
+// Clients that share a handle pool take a handle per request and give it back after: the
+// next client gets the same handle (with its connection) and only its own callbacks.
+TEST_F(HttpTest, PooledHandlesServeClientAfterClient) {
+    auto pool = std::make_shared<net::CurlHandlePool>(1);
+    CountingListener first;
+    CountingListener second;
+    {
+        CURLHelper client;
+        client.useHandlesFrom(pool);
+        client.setListener(&first);
+        ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
+        EXPECT_EQ(pool->idleCount(), 1u);  // back in the pool before the client is gone
+    }
+    CURLHelper client;
+    client.useHandlesFrom(pool);
+    EXPECT_FALSE(client.requestGET(url("/files/missing")));
+    EXPECT_EQ(client.lastHttpCode(), 404);
+    client.setListener(&second);
+    ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
+    EXPECT_EQ(client.responseBody(), kBlob);
+    EXPECT_EQ(first.total, kBlob.size());
+    EXPECT_EQ(second.total, kBlob.size());
+
+    // Beyond its size the pool cleans handles up instead of keeping them.
+    net::CurlEasyHandle extra = pool->take();
+    net::CurlEasyHandle another = pool->take();
+    ASSERT_TRUE(extra && another);
+    pool->giveBack(std::move(extra));
+    pool->giveBack(std::move(another));
+    EXPECT_EQ(pool->idleCount(), 1u);
 }
 
 TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/support/log_capture.h"
@@ -63,6 +65,58 @@ TEST_F(UpdateStateTest, UnknownNamesChangeNoEntry) {
     EXPECT_EQ(listener.take(), (Events{ProgressChanged}));
     EXPECT_EQ(state.getProgressPercent(), 50u);
     EXPECT_TRUE(state.getUpdateList().files[0].done);
+}
+
+TEST_F(UpdateStateTest, RepeatedNameChangesItsFirstEntry) {
+    state.setUpdateList({false, {file("a"), file("b"), file("a")}});
+    listener.take();
+    state.setFileFlags("a", false, false);
+    state.setFileFlags("b", false, false);
+    const auto files = state.getUpdateList().files;
+    EXPECT_FALSE(files[0].needsDownload);
+    EXPECT_TRUE(files[2].needsDownload);
+    state.markFileDone("a", false);  // the first entry again: the third is still open
+    EXPECT_EQ(state.getProgressPercent(), 66u);
+    EXPECT_TRUE(state.getUpdateList().files[0].done);
+    EXPECT_FALSE(state.getUpdateList().files[2].done);
+}
+
+TEST_F(UpdateStateTest, ProgressFollowsFlagsSetAgainAndANewList) {
+    state.setUpdateList({false, {file("a"), file("b")}});
+    state.setFileFlags("a", false, false);
+    state.setFileFlags("a", true, false);  // counted once, then no longer
+    state.setFileFlags("b", false, true);
+    state.markFileDone("b", true);
+    EXPECT_EQ(state.getProgressPercent(), 50u);
+    state.markFileDone("b", true);  // done twice counts once
+    EXPECT_EQ(state.getProgressPercent(), 50u);
+
+    state.setUpdateList({false, {file("b"), file("c")}});  // the names of the old list go
+    EXPECT_EQ(state.getProgressPercent(), 0u);
+    listener.take();
+    state.markFileDone("a", false);
+    EXPECT_EQ(listener.take(), Events{});
+    state.setFileFlags("c", false, false);
+    state.markFileDone("b", true);
+    EXPECT_EQ(listener.take(), (Events{ProgressChanged, FileUpdated, AllFilesUpToDate}));
+    EXPECT_EQ(state.getProgressPercent(), 100u);
+}
+
+TEST_F(UpdateStateTest, ManyEntriesAllDoneRaiseUpToDateOnce) {
+    constexpr int kEntries = 20000;
+    updater::UpdateList list;
+    for (int i = 0; i < kEntries; ++i)
+        list.files.push_back(file("data/f" + std::to_string(i)));
+    state.setUpdateList(list);
+    for (int i = 0; i < kEntries; ++i)
+        state.setFileFlags("data/f" + std::to_string(i), i % 2 == 0, false);
+    listener.take();
+    for (int i = 0; i < kEntries; i += 2)
+        state.markFileDone("data/f" + std::to_string(i), true);
+    const Events events = listener.take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), AllFilesUpToDate), 1);
+    EXPECT_EQ(events.back(), AllFilesUpToDate);
+    EXPECT_EQ(state.getProgressPercent(), 100u);
 }
 
 TEST(UpdateStateFolders, BestFolderNeedsLibThenPriorityThenSmallerKey) {

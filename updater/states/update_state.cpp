@@ -8,6 +8,15 @@ namespace updater::states {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+namespace {
+
+// Counts as done for the progress: finished, or nothing to do for it.
+bool isSettled(const FileEntry& entry) {
+    return entry.done || (!entry.needsDownload && !entry.needsRemove);
+}
+
+}  // namespace
+
 void UpdateState::setServers(const std::vector<std::string>& names) {
     Guard guard(dataLock);
     for (const auto& name : names)
@@ -39,6 +48,13 @@ void UpdateState::setUpdateList(const UpdateList& list) {
     Guard guard(dataLock);
     updateRequired_ = list.updateRequired;
     files_ = list.files;
+    index_.clear();
+    index_.reserve(files_.size());
+    settled_ = 0;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        index_.emplace(files_[i].filename, i);  // a repeated name keeps its first entry
+        settled_ += isSettled(files_[i]) ? 1 : 0;
+    }
     doneCount_ = 0;
     notify(ProgressChanged);
     notify(UpdateListReceived);
@@ -52,24 +68,33 @@ UpdateList UpdateState::getUpdateList() {
 }
 
 FileEntry* UpdateState::findFile(const std::string& filename) {
-    const auto found = std::find_if(files_.begin(), files_.end(), [&](const FileEntry& entry) {
-        return entry.filename == filename;
-    });
-    return found == files_.end() ? nullptr : &*found;
+    const auto found = index_.find(filename);
+    return found == index_.end() ? nullptr : &files_[found->second];
+}
+
+template <typename Change>
+void UpdateState::changeEntry(FileEntry& entry, Change change) {
+    const bool was = isSettled(entry);
+    change(entry);
+    const bool is = isSettled(entry);
+    if (was != is)
+        settled_ = is ? settled_ + 1 : settled_ - 1;
 }
 
 void UpdateState::setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove) {
     Guard guard(dataLock);
     if (FileEntry* entry = findFile(filename)) {
-        entry->needsDownload = needsDownload;
-        entry->needsRemove = needsRemove;
+        changeEntry(*entry, [&](FileEntry& e) {
+            e.needsDownload = needsDownload;
+            e.needsRemove = needsRemove;
+        });
     }
 }
 
 void UpdateState::markFileDone(const std::string& filename, bool changed) {
     Guard guard(dataLock);
     if (FileEntry* entry = findFile(filename)) {
-        entry->done = true;
+        changeEntry(*entry, [](FileEntry& e) { e.done = true; });
         notify(ProgressChanged);
     }
     if (changed)
@@ -78,10 +103,7 @@ void UpdateState::markFileDone(const std::string& filename, bool changed) {
 }
 
 void UpdateState::recountDone() {
-    doneCount_ = static_cast<std::uint32_t>(
-        std::count_if(files_.begin(), files_.end(), [](const FileEntry& entry) {
-            return entry.done || (!entry.needsDownload && !entry.needsRemove);
-        }));
+    doneCount_ = static_cast<std::uint32_t>(settled_);
     if (doneCount_ == files_.size())
         notify(AllFilesUpToDate);
 }

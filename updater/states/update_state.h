@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "net/update_list.h"
@@ -49,12 +50,19 @@ public:
 
 private:
     FileEntry* findFile(const std::string& filename);
+    // Changes one entry and keeps settled_ in step with it.
+    template <typename Change>
+    void changeEntry(FileEntry& entry, Change change);
     void recountDone();
 
     std::map<std::string, std::int64_t> servers_;
     std::string updateServer_;
     bool updateRequired_ = false;
     std::vector<FileEntry> files_;
+    // Name to index of its first entry: a release has up to some 100,000 files, each looked
+    // up once by the check and once when done.
+    std::unordered_map<std::string, std::size_t> index_;
+    std::size_t settled_ = 0;  // entries done or with nothing to do
     std::uint32_t doneCount_ = 0;
     std::string selectedFolder_;
     std::map<std::string, WorkingFolder> folders_;

@@ -28,6 +28,20 @@ bool entryExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error)) && !error;
 }
 
+// Renames path to the first "<path>.remove[.remove...]" that is free or can be freed, so the
+// next start's sweep deletes it; answers the new name.
+fs::path moveAside(const fs::path& path, std::error_code& error) {
+    fs::path aside = path;
+    do {
+        aside += ".remove";
+        error.clear();
+        if (entryExists(aside))
+            fs::remove(aside, error);
+    } while (error);
+    fs::rename(path, aside, error);
+    return aside;
+}
+
 }  // namespace
 
 bool pathExists(const fs::path& path) {
@@ -44,8 +58,11 @@ bool checkFileMD5(const fs::path& path, const std::string& md5) {
         BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
             << "Failed to open file: " << pathToLogText(path);
     } else {
-        std::vector<char> buffer(kChunk);
-        while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0)
+        // One buffer per thread: zeroing a fresh 64 KiB for every file cost more than
+        // hashing the small files of a large release.
+        thread_local std::vector<char> buffer(kChunk);
+        while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+               file.gcount() > 0)
             digest.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
     }
     return digest.finishHex() == md5;
@@ -89,14 +106,7 @@ bool removeFile(const fs::path& path) {
     if (!error)
         return true;
 
-    fs::path newName = path;
-    do {
-        newName += ".remove";
-        error.clear();
-        if (entryExists(newName))
-            fs::remove(newName, error);
-    } while (error);
-    fs::rename(path, newName, error);
+    moveAside(path, error);
     return !error;
 }
 
@@ -226,14 +236,7 @@ bool replaceFile(const fs::path& temporary, const fs::path& target) {
     if (present && fs::is_directory(status)) {
         error = std::make_error_code(std::errc::is_a_directory);
     } else if (present) {
-        aside = target;
-        do {
-            aside += ".remove";
-            error.clear();
-            if (entryExists(aside))
-                fs::remove(aside, error);
-        } while (error);
-        fs::rename(target, aside, error);
+        aside = moveAside(target, error);
     }
     if (!error)
         fs::rename(temporary, target, error);

@@ -1,6 +1,11 @@
 #include "updater/tasks/file_tasks.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/log.h"
@@ -33,29 +38,100 @@ void removeLeftoverDownloads(const fs::path& folder) {
     }
 }
 
+struct CheckDecision {
+    bool needsDownload = false;
+    bool needsRemove = false;
+};
+
+// The file check's decisions, made by the check task and a helper on the other worker
+// together: each takes the next undecided entry until none is left, so the hashing runs on
+// both workers when the other one is free and on one when it is busy or never comes.
+//
+// Threads: run() on any number of threads; finish() on the check task's thread; decisions()
+// after finish().
+class CheckWork {
+public:
+    CheckWork(fs::path folder, std::vector<FileEntry> files)
+        : folder_(std::move(folder)), files_(std::move(files)), decisions_(files_.size()) {}
+
+    void run() {
+        for (std::size_t i = next_++; i < files_.size(); i = next_++) {
+            decisions_[i] = decide(files_[i]);
+            std::lock_guard<std::mutex> guard(lock_);
+            ++decided_;
+            if (decided_ == files_.size())
+                allDecided_.notify_all();
+        }
+    }
+
+    // run(), then waits for the entries another thread is still deciding.
+    void finish() {
+        run();
+        std::unique_lock<std::mutex> guard(lock_);
+        allDecided_.wait(guard, [&] { return decided_ == files_.size(); });
+    }
+
+    const std::vector<FileEntry>& files() const { return files_; }
+    const std::vector<CheckDecision>& decisions() const { return decisions_; }
+
+private:
+    CheckDecision decide(const FileEntry& entry) const {
+        CheckDecision decision;
+        fs::path path;
+        if (!resolveInstallPath(folder_, entry.filename, path)) {
+            logUnsafeName(entry.filename);
+            decision.needsDownload = true;  // its download task refuses it: the run shows the error
+            return decision;
+        }
+        const bool present = pathExists(path);
+        decision.needsRemove = entry.shouldBeRemoved && present;
+        decision.needsDownload = !entry.shouldBeRemoved && !checkFileMD5(path, entry.md5);
+        if (present && entry.mayBeModified)
+            decision.needsDownload = false;
+        return decision;
+    }
+
+    const fs::path folder_;
+    const std::vector<FileEntry> files_;
+    std::vector<CheckDecision> decisions_;  // each written by the thread that took its index
+    std::atomic<std::size_t> next_{0};
+    std::mutex lock_;
+    std::condition_variable allDecided_;
+    std::size_t decided_ = 0;  // guarded by lock_
+};
+
+// The second worker's share of a file check.
+class CheckHelperTask final : public TaskBase {
+public:
+    explicit CheckHelperTask(std::shared_ptr<CheckWork> work) : work_(std::move(work)) {}
+    bool execute() override {
+        work_->run();
+        return true;
+    }
+
+private:
+    const std::shared_ptr<CheckWork> work_;
+};
+
 }  // namespace
 
 bool CheckFilesTask::execute() {
     removeLeftoverDownloads(folder_);
-    const UpdateList list = api->updateState.getUpdateList();
-    const bool disabled = app::AppConfig::instance().getBool("Debug.DisableUpdation", "0");
-    for (const FileEntry& entry : list.files) {
-        bool needsDownload = false;
-        bool needsRemove = false;
-        fs::path path;
-        if (disabled) {
-            // Updating is switched off: nothing is checked, fetched or removed.
-        } else if (!resolveInstallPath(folder_, entry.filename, path)) {
-            logUnsafeName(entry.filename);
-            needsDownload = true;  // its download task refuses it and the run shows the error
-        } else {
-            const bool present = pathExists(path);
-            needsRemove = entry.shouldBeRemoved && present;
-            needsDownload = !entry.shouldBeRemoved && !checkFileMD5(path, entry.md5);
-            if (present && entry.mayBeModified)
-                needsDownload = false;
+    UpdateList list = api->updateState.getUpdateList();
+    if (app::AppConfig::instance().getBool("Debug.DisableUpdation", "0")) {
+        // Updating is switched off: nothing is checked, fetched or removed.
+        for (const FileEntry& entry : list.files)
+            api->updateState.setFileFlags(entry.filename, false, false);
+    } else {
+        auto work = std::make_shared<CheckWork>(folder_, std::move(list.files));
+        api->pool.post(std::make_shared<CheckHelperTask>(work));
+        work->finish();
+        // In list order, as one thread would have set them.
+        for (std::size_t i = 0; i < work->files().size(); ++i) {
+            const CheckDecision& decision = work->decisions()[i];
+            api->updateState.setFileFlags(work->files()[i].filename, decision.needsDownload,
+                                          decision.needsRemove);
         }
-        api->updateState.setFileFlags(entry.filename, needsDownload, needsRemove);
     }
     api->updateState.announceCheckResult();
     return true;

@@ -5,7 +5,9 @@
 namespace updater::tasks {
 
 NetworkBaseTask::NetworkBaseTask(UpdaterApi* api)
-    : UpdaterApiChild(api), client(api->settings().serviceBaseUrl) {}
+    : UpdaterApiChild(api), client(api->settings().serviceBaseUrl) {
+    client.useHandlesFrom(api->curlHandles);
+}
 
 void NetworkBaseTask::interrupt() {
     interrupted = true;

@@ -72,20 +72,32 @@ void UpdateWindowState::onEvent(UpdateStateEvents event) {
 }
 
 void UpdateWindowState::onBytesReceived(std::size_t count) {
-    const std::uint64_t total = bytesReceived_ += count;
+    // Every received chunk lands here, on both workers: only a counter that the next frame
+    // reads, no lock and no text.
+    bytesReceived_.fetch_add(count, std::memory_order_relaxed);
+}
+
+bool UpdateWindowState::showReceivedSize() {
+    const std::uint64_t total = bytesReceived_.load(std::memory_order_relaxed);
+    if (total == 0)
+        return false;
     PlayerGUI& gui = window->playerGui();
-    std::lock_guard<std::recursive_mutex> lock(gui.rootLock());
-    if (!sizeText_->visible)
+    bool changed = false;
+    if (!sizeText_->visible) {
         gui.setWidgetVisible(sizeText_.get(), true);
+        changed = true;
+    }
     const std::uint64_t mebibytes = total >> 20;
     if (mebibytes != shownMiB_) {
         shownMiB_ = mebibytes;
         sizeText_->setText(std::to_string(mebibytes) + " Mb");
         sizeText_->layoutDirty = true;
+        changed = true;
     }
+    return changed;
 }
 
-void UpdateWindowState::stepSpinner() {
+bool UpdateWindowState::stepSpinner() {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     const auto now = Clock::now();
@@ -96,7 +108,9 @@ void UpdateWindowState::stepSpinner() {
         const std::int64_t s = b > kCycleMs / 2 ? kCycleMs - b : b;
         spinner_->angle += static_cast<float>(s / 50000.0 * 2 * 3.14159265) + 0.020943951f;
         lastStep_ = now;
+        return true;  // a turned spinner is a new frame
     }
+    return false;
 }
 
 bool UpdateWindowState::update(const GUIFrame& frame) {
@@ -124,7 +138,8 @@ bool UpdateWindowState::update(const GUIFrame& frame) {
         window->updaterApi().pool.post(shortcut);
         changed = true;
     }
-    stepSpinner();
+    changed = showReceivedSize() || changed;
+    changed = stepSpinner() || changed;
     return WindowStateBase::update(frame) || changed;
 }
 

@@ -4,8 +4,8 @@
 // and exit once everything is up to date.
 //
 // Threads: onEvent and onBytesReceived run on pool workers (both may download at once);
-// they record status keys, post tasks, or change the size line under the GUI root's lock.
-// update() runs on the render thread.
+// they record status keys, post tasks or add to the received-bytes counter. update() runs on
+// the render thread and turns the counter into the size line.
 
 #include <atomic>
 #include <chrono>
@@ -33,7 +33,10 @@ public:
     const std::shared_ptr<ImageButton>& spinner() const { return spinner_; }
 
 private:
-    void stepSpinner();
+    // True when the spinner turned.
+    bool stepSpinner();
+    // Shows the size line once bytes arrived and its whole mebibytes; true when it changed.
+    bool showReceivedSize();
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastStep_;
@@ -42,7 +45,7 @@ private:
     std::shared_ptr<Static> percentText_;
     std::shared_ptr<Static> sizeText_;
     std::atomic<std::uint64_t> bytesReceived_{0};
-    std::uint64_t shownMiB_ = 0;  // guarded by the GUI root's lock
+    std::uint64_t shownMiB_ = 0;  // render thread
 };
 
 }  // namespace updater::states

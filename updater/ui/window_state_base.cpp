@@ -64,8 +64,11 @@ std::shared_ptr<Button> WindowStateBase::makeButton(const std::string& text,
 }
 
 void WindowStateBase::postEvent(const std::string& key) {
-    std::lock_guard<std::mutex> guard(pendingLock_);
-    pending_[key] = true;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        pending_[key] = true;
+    }
+    window->wakeRenderThread();  // an idle window takes the key at once, not within 10 ms
 }
 
 bool WindowStateBase::takeEvent(const std::string& key) {

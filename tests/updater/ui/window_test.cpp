@@ -163,13 +163,19 @@ TEST_F(UpdaterWindowTest, ProgressScreenShowsPercentAndWholeMebibytes) {
         EXPECT_EQ(screen->percentText()->text(), "77%");
         EXPECT_EQ(screen->messageWidget()->text(), "Downloading updates, please wait...");
 
+        // The workers only count; the next frame shows the count.
         EXPECT_FALSE(screen->sizeText()->visible);
         screen->onBytesReceived(1000);
+        EXPECT_FALSE(screen->sizeText()->visible);
+        frame();
         EXPECT_TRUE(screen->sizeText()->visible);
         EXPECT_EQ(screen->sizeText()->text(), " ");
         screen->onBytesReceived((1 << 20) - 1000);
+        frame();
         EXPECT_EQ(screen->sizeText()->text(), "1 Mb");
-        screen->onBytesReceived(3 << 20);
+        screen->onBytesReceived(1 << 20);
+        screen->onBytesReceived(2 << 20);
+        frame();
         EXPECT_EQ(screen->sizeText()->text(), "4 Mb");
 
         const float before = screen->spinner()->angle;
