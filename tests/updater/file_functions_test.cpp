@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -17,6 +18,8 @@ using namespace updater::tasks;
 
 constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
+// The Windows build's runtime makes no symbolic links (and Windows only with a privilege).
+constexpr const char* kNoLinks = "this system makes no symbolic links here: ";
 
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -133,7 +136,10 @@ TEST(InstallPath, RefusesWaysThroughLinks) {
     write(outside / "victim.txt", "outside");
     write(root / "real" / "file.txt", "inside");
     fs::create_directories(root / "lib");
-    fs::create_directory_symlink(outside, root / "data");
+    std::error_code error;
+    fs::create_directory_symlink(outside, root / "data", error);
+    if (error)
+        GTEST_SKIP() << kNoLinks << error.message();
     fs::create_directory_symlink(outside, root / "lib" / "plugins");
     fs::create_symlink(outside / "victim.txt", root / "lib" / "file-link");
     fs::create_symlink(outside / "gone", root / "dangling");
@@ -161,6 +167,7 @@ TEST(InstallPath, RefusesWaysThroughLinks) {
 }
 
 TEST(InstallNames, DuplicatesAreNamesOfOneFile) {
+    const bool caseBlind = platform::fileNameKey("A") == platform::fileNameKey("a");
     const struct {
         std::vector<std::string> names;
         const char* duplicate;  // null: none
@@ -170,8 +177,8 @@ TEST(InstallNames, DuplicatesAreNamesOfOneFile) {
         {{"lib/x.dll", "lib\\x.dll"}, "lib\\x.dll"},
         {{"lib/x.dll", "./lib//y/../x.dll"}, "./lib//y/../x.dll"},
         {{"dir", "dir/"}, "dir/"},
-        // Linux names differ by case; Windows would take these for one file.
-        {{"Data.bin", "data.bin"}, nullptr},
+        // Linux names differ by case; Windows takes these for one file.
+        {{"Data.bin", "data.bin"}, caseBlind ? "data.bin" : nullptr},
         {{"../x", "../x"}, nullptr},  // refused on their own, not as duplicates
     };
     for (const auto& c : cases) {
@@ -197,13 +204,6 @@ TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
     EXPECT_EQ(readText(root / "old.txt"), "new");
     EXPECT_FALSE(fs::exists(root / "old.txt.remove"));
 
-    write(root / "elsewhere.txt", "kept");
-    fs::create_symlink(root / "elsewhere.txt", root / "link.txt");
-    EXPECT_TRUE(replaceFile(temporary(), root / "link.txt"));
-    EXPECT_FALSE(fs::is_symlink(root / "link.txt"));
-    EXPECT_EQ(readText(root / "link.txt"), "new");
-    EXPECT_EQ(readText(root / "elsewhere.txt"), "kept");
-
     // A folder of that name, a name too long for the file system, a missing folder.
     write(root / "folder" / "inside.txt", "kept");
     const fs::path failing[] = {root / "folder", root / std::string(300, 'n'),
@@ -218,7 +218,23 @@ TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
     std::set<fs::path> left;
     for (const auto& entry : fs::directory_iterator(root))
         left.insert(entry.path().filename());
-    EXPECT_EQ(left, (std::set<fs::path>{"old.txt", "link.txt", "elsewhere.txt", "folder"}));
+    EXPECT_EQ(left, (std::set<fs::path>{"old.txt", "folder"}));
+}
+
+// A link in the file's place is replaced, never written through.
+TEST(ReplaceFile, ALinkIsReplacedNotFollowed) {
+    testing_support::TempFolder scratch;
+    const fs::path root = scratch.path();
+    write(root / "elsewhere.txt", "kept");
+    std::error_code error;
+    fs::create_symlink(root / "elsewhere.txt", root / "link.txt", error);
+    if (error)
+        GTEST_SKIP() << kNoLinks << error.message();
+    write(root / "t.download", "new");
+    EXPECT_TRUE(replaceFile(root / "t.download", root / "link.txt"));
+    EXPECT_FALSE(fs::is_symlink(root / "link.txt"));
+    EXPECT_EQ(readText(root / "link.txt"), "new");
+    EXPECT_EQ(readText(root / "elsewhere.txt"), "kept");
 }
 
 TEST(AccessMode, OctalDigitsMaskedToRwxrXrX) {

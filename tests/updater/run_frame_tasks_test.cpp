@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <set>
 
 #include "platform/executable_names.h"
 #include "platform/process_launch.h"
+#include "tests/support/start_errors.h"
 #include "tests/support/temp_folder.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/run_driver.h"
@@ -165,20 +165,24 @@ TEST_F(FrameTasks, ExitStartsThePlayerWithTheCommandLineAndCloses) {
 // A player that does not start ends the run on the error screen, saying why, not in a quiet
 // exit.
 TEST_F(FrameTasks, APlayerThatCannotStartShowsTheErrorScreen) {
-    const struct {
-        std::uint32_t error;
-        std::string text;
-    } cases[] = {
-        {ENOENT, kPlayerMissingError},
-        {EACCES, kPlayerNotExecutableError},
-        {ENOEXEC, kPlayerNotExecutableError},
-        {ENOMEM, std::string(kPlayerStartError) + " (error " + std::to_string(ENOMEM) + ")"},
-    };
     select("user_install", root.path() / "data" / "Brumewell");
-    for (const auto& c : cases) {
-        system.startResult = {false, c.error};
+    for (const auto& sample : testing_support::startErrorSamples()) {
+        std::string text;
+        switch (sample.kind) {
+            case platform::StartFailure::kMissing:
+                text = kPlayerMissingError;
+                break;
+            case platform::StartFailure::kNotExecutable:
+                text = kPlayerNotExecutableError;
+                break;
+            case platform::StartFailure::kOther:
+                text = std::string(kPlayerStartError) + " (error " + std::to_string(sample.error) +
+                       ")";
+                break;
+        }
+        system.startResult = {false, sample.error};
         EXPECT_FALSE(ExitTask(1, &driver).execute());
-        EXPECT_EQ(driver.error(), c.text);
+        EXPECT_EQ(driver.error(), text) << "error " << sample.error;
         EXPECT_FALSE(driver.closeRequested());
     }
 }
