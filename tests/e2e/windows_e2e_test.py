@@ -29,6 +29,7 @@ PREFIX = Path(ENV["WINEPREFIX"])
 W, H = 860, 545
 BRANCH = "b\u00eata"
 CONSENT_YES = (200, 362, 220, 55)  # the firewall consent screen's "Yes" button
+X_TIMEOUT = 60  # seconds for one X client call: a hung call fails the test, never stalls it
 
 
 def windows_path(path):
@@ -99,7 +100,7 @@ class WindowsRun(unittest.TestCase):
 
     def window(self):
         ids = subprocess.run(["xdotool", "search", "--name", "Brumewell Updater"],
-                             capture_output=True, text=True).stdout.split()
+                             capture_output=True, text=True, timeout=X_TIMEOUT).stdout.split()
         return ids[0] if ids else None
 
     def grab(self):
@@ -108,7 +109,7 @@ class WindowsRun(unittest.TestCase):
         if not wid:
             return None
         result = subprocess.run(["import", "-silent", "-window", wid, "-depth", "8", "rgb:-"],
-                                capture_output=True)
+                                capture_output=True, timeout=X_TIMEOUT)
         return result.stdout if len(result.stdout) == W * H * 3 else None
 
     @staticmethod
@@ -125,7 +126,7 @@ class WindowsRun(unittest.TestCase):
     def click(self, button):
         x, y, w, h = button
         subprocess.run(["xdotool", "mousemove", "--window", self.window(), str(x + w // 2),
-                        str(y + h // 2), "click", "1"], check=True)
+                        str(y + h // 2), "click", "1"], check=True, timeout=X_TIMEOUT)
 
     @staticmethod
     def shows_progress(raw):
@@ -175,7 +176,7 @@ class WindowsRun(unittest.TestCase):
             time.sleep(0.2)
         if progress and SCREENSHOT:
             subprocess.run(["convert", "-size", f"{W}x{H}", "-depth", "8", "rgb:-", SCREENSHOT],
-                           input=progress, check=True)
+                           input=progress, check=True, timeout=X_TIMEOUT)
         try:
             self.assertEqual(process.wait(120), 0, self.log_text())
         except subprocess.TimeoutExpired:
