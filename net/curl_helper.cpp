@@ -53,7 +53,8 @@ bool CURLHelper::requestGET(const std::string& url, ResponseSink& sink) {
 }
 
 bool CURLHelper::performGET(const std::string& url) {
-    interrupted_ = false;
+    if (refuseInterrupted())
+        return false;
     CURL* handle = handle_.get();
     const long seconds = timeoutSeconds_;
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds);
@@ -73,8 +74,9 @@ bool CURLHelper::performGET(const std::string& url) {
 }
 
 bool CURLHelper::requestDummy(const std::string& url) {
-    interrupted_ = false;
     sink_ = nullptr;
+    if (refuseInterrupted())
+        return false;
     CURL* handle = handle_.get();
     // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options).
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDummyTimeoutSeconds);
@@ -86,7 +88,17 @@ bool CURLHelper::requestDummy(const std::string& url) {
     return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
 }
 
+bool CURLHelper::refuseInterrupted() {
+    if (!interrupted_)
+        return false;
+    lastResult_ = CURLE_ABORTED_BY_CALLBACK;
+    lastHttpCode_ = 0;
+    LOG_INFO << "request not started: interrupted";
+    return true;
+}
+
 void CURLHelper::perform() {
+    lastHttpCode_ = 0;
     curl_easy_setopt(handle_.get(), CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle_.get(), CURLOPT_NOBODY, 0L);
     lastResult_ = handle_ ? curl_easy_perform(handle_.get()) : CURLE_FAILED_INIT;

@@ -46,9 +46,9 @@ TaskBase::Ptr TaskFactory::makeSuperDownloadFileTask(const std::string& url,
                                                      const std::string& filename,
                                                      const std::string& md5, bool mayBeModified,
                                                      const std::string& accessMode,
-                                                     CURLListener* listener) const {
+                                                     std::shared_ptr<CURLListener> listener) const {
     return std::make_shared<SuperDownloadFileTask>(api_, url, folder, filename, md5, mayBeModified,
-                                                   accessMode, listener);
+                                                   accessMode, std::move(listener));
 }
 
 TaskBase::Ptr TaskFactory::makeUpdateServersTestTask() const {

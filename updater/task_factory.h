@@ -33,7 +33,7 @@ public:
                                             const std::filesystem::path& folder,
                                             const std::string& filename, const std::string& md5,
                                             bool mayBeModified, const std::string& accessMode,
-                                            CURLListener* listener) const;
+                                            std::shared_ptr<CURLListener> listener) const;
     TaskBase::Ptr makeUpdateServersTestTask() const;
 
 private:

@@ -1,6 +1,10 @@
 """The real updater under Xvfb, against dev-service mirrors: first run, second run, service
-down, a file that keeps failing, a portable run. Screens are read from screenshots."""
+down, a file that keeps failing (alone, and while a large one still downloads), a portable
+run, a run where the build put the executable, a second copy on the same folder, a window
+closed during a download, a display that cannot be opened. Screens are read from
+screenshots."""
 
+import ctypes
 import hashlib
 import os
 import shutil
@@ -100,6 +104,45 @@ class Screen:
         return bool(percent) and bool(size_line)
 
 
+def close_window(display, window_id):
+    """Asks the window to close as a window manager's close button does: a WM_DELETE_WINDOW
+    message (xdotool's windowclose would destroy the window under the program instead)."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window_id)
+        event.client.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(connection, int(window_id), 0, 0, ctypes.byref(event))
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 class Run(unittest.TestCase):
     def setUp(self):
         self.root = Path(tempfile.mkdtemp(prefix="brumewell-e2e-"))
@@ -169,10 +212,15 @@ class Run(unittest.TestCase):
         shutil.copy2(CLIENT, folder / "BrumewellClient")
         return folder / "BrumewellClient"
 
-    def environment(self):
+    def environment(self, library_path=True):
+        """The updater's environment; copies of it find the logging library through the
+        library path, the executable where the build put it finds it beside itself."""
         env = dict(os.environ, DISPLAY=DISPLAY.name, HOME=str(self.home),
-                   BRUMEWELL_LOG_DIR=str(self.logs), LD_LIBRARY_PATH=str(LOGGING_LIB.parent),
+                   BRUMEWELL_LOG_DIR=str(self.logs),
                    BRUMEWELL_STUB_ARGV_FILE=str(self.root / "player-argv"))
+        env.pop("LD_LIBRARY_PATH", None)
+        if library_path:
+            env["LD_LIBRARY_PATH"] = str(LOGGING_LIB.parent)
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
             env.pop(name, None)
         return env
@@ -275,6 +323,76 @@ class Run(unittest.TestCase):
         self.assertIn("failed to download!", (self.logs / "updater.log").read_text())
         self.click_exit(env)
         self.assertEqual(self.finish(process, 30), 0)
+
+    def test_a_file_failing_while_a_large_one_still_downloads_shows_the_error(self):
+        # The update screen goes while the other worker still receives a slow file.
+        failing = hashlib.md5(self.release["data/set0/blob0.bin"]).hexdigest()
+        self.serve('{"faults": [{"prefix": "/files/%s/%s", "status": 404},'
+                   ' {"prefix": "/files/", "throttle": 40000}]}' % (failing[:2], failing))
+        process, env = self.start(self.updater_in(self.root / "download"))
+        screen = self.watch(process, env, Screen.has_exit_button)
+        self.assertIsNotNone(screen, f"no error screen; the updater ended with {self.ended}, "
+                                     f"log:\n{self.log_text()}")
+        time.sleep(2)  # the large file keeps arriving under the error screen
+        self.assertIsNone(process.poll(), f"the updater ended with {process.poll()}")
+        self.assertTrue(self.grab(env).has_exit_button())
+        self.click_exit(env)
+        self.assertEqual(self.finish(process, 30), 0)
+        self.assertFalse((self.root / "player-argv").exists())
+
+    def test_window_closed_during_a_download_ends_at_once(self):
+        self.serve('{"faults": [{"prefix": "/files/", "throttle": 20000}]}')
+        process, env = self.start(self.updater_in(self.root / "download"))
+        self.assertIsNotNone(self.watch(process, env, Screen.has_spinner_with_size_line),
+                             f"no progress; log:\n{self.log_text()}")
+        close_window(DISPLAY.name, self.window(env))
+        # Far below the downloads' own time (minutes at this speed): the transfers stop.
+        self.assertEqual(self.finish(process, 60), 0)
+        self.assertFalse((self.root / "player-argv").exists())
+        install = self.home / ".local/share/Brumewell"
+        self.assertEqual(list(install.glob("*.download")), [])
+
+    def test_a_second_copy_on_the_same_folder_ends_touching_nothing(self):
+        self.serve('{"faults": [{"prefix": "/files/", "throttle": 150000}]}')
+        updater = self.updater_in(self.root / "download")
+        first, env = self.start(updater)
+        self.assertIsNotNone(self.watch(first, env, Screen.has_spinner_with_size_line),
+                             f"no progress; log:\n{self.log_text()}")
+        second = subprocess.Popen([str(updater)],
+                                  env=dict(env, BRUMEWELL_STUB_ARGV_FILE=str(self.root / "argv-2")))
+        self.assertEqual(self.finish(second, 60), 0)
+        self.assertEqual(self.finish(first), 0)
+        self.assertIn("another updater is working on this folder",
+                      (self.logs / "updater.log").read_text())
+        install = self.home / ".local/share/Brumewell"
+        for name, content in self.release.items():
+            self.assertEqual((install / name).read_bytes(), content, name)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        self.assertFalse((self.root / "argv-2").exists())
+
+    def test_run_where_the_build_put_it_installs_per_user(self):
+        # No library path: the logging library is found beside the executable, and the build
+        # folder is no portable installation.
+        self.serve()
+        bin_folder = CLIENT.parent
+        before = sorted(path.name for path in bin_folder.iterdir())
+        process = subprocess.Popen([str(CLIENT)], env=self.environment(library_path=False))
+        self.assertEqual(self.finish(process), 0)
+        install = self.home / ".local/share/Brumewell"
+        for name, content in self.release.items():
+            self.assertEqual((install / name).read_bytes(), content, name)
+        self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
+        self.assertEqual(sorted(path.name for path in bin_folder.iterdir()), before)
+        self.assertIn("][", (self.logs / "updater.log").read_text())  # the library wrote it
+
+    def test_a_display_that_cannot_be_opened_is_logged(self):
+        env = dict(self.environment(), DISPLAY=":4094")
+        env.pop("WAYLAND_DISPLAY", None)
+        process = subprocess.Popen([str(self.updater_in(self.root / "download"))], env=env)
+        self.assertEqual(self.finish(process, 60), 1)
+        log = (self.logs / "updater.log").read_text()
+        self.assertIn("GLFW[", log)
+        self.assertIn("glfwInit failed", log)
 
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):
         self.serve()

@@ -1,6 +1,7 @@
 #include "updater/states/update_state.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/log.h"
 
@@ -40,10 +41,10 @@ void UpdateState::setUpdateList(const UpdateList& list) {
     updateRequired_ = list.updateRequired;
     files_ = list.files;
     doneCount_ = 0;
+    upToDateRaised_ = false;
     notify(ProgressChanged);
     notify(UpdateListReceived);
-    if (files_.empty())
-        notify(AllFilesUpToDate);
+    // An empty list is up to date too, but the file check that follows says so (once).
 }
 
 UpdateList UpdateState::getUpdateList() {
@@ -83,7 +84,13 @@ void UpdateState::recountDone() {
             return entry.done || (!entry.needsDownload && !entry.needsRemove);
         }));
     if (doneCount_ == files_.size())
-        notify(AllFilesUpToDate);
+        raiseUpToDate();
+}
+
+void UpdateState::raiseUpToDate() {
+    if (std::exchange(upToDateRaised_, true))
+        return;
+    notify(AllFilesUpToDate);
 }
 
 void UpdateState::announceCheckResult() {
@@ -91,7 +98,10 @@ void UpdateState::announceCheckResult() {
     const bool work = std::any_of(files_.begin(), files_.end(), [](const FileEntry& entry) {
         return entry.needsDownload || entry.needsRemove;
     });
-    notify(work ? FilesNeedUpdate : AllFilesUpToDate);
+    if (work)
+        notify(FilesNeedUpdate);
+    else
+        raiseUpToDate();
 }
 
 std::uint32_t UpdateState::getProgressPercent() {

@@ -36,6 +36,8 @@ public:
     void setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove);
     void markFileDone(const std::string& filename, bool changed);
     // After the file check set every entry's flags: FilesNeedUpdate or AllFilesUpToDate.
+    // AllFilesUpToDate comes once per list, from whichever of the check and the last finished
+    // file completes it (an empty list: from the check).
     void announceCheckResult();
     std::uint32_t getProgressPercent();
 
@@ -50,12 +52,14 @@ public:
 private:
     FileEntry* findFile(const std::string& filename);
     void recountDone();
+    void raiseUpToDate();
 
     std::map<std::string, std::int64_t> servers_;
     std::string updateServer_;
     bool updateRequired_ = false;
     std::vector<FileEntry> files_;
     std::uint32_t doneCount_ = 0;
+    bool upToDateRaised_ = false;  // AllFilesUpToDate was raised for the current list
     std::string selectedFolder_;
     std::map<std::string, WorkingFolder> folders_;
 };

@@ -64,15 +64,16 @@ bool CheckFilesTask::execute() {
 SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, fs::path folder,
                                              std::string filename, std::string md5,
                                              bool mayBeModified, std::string accessMode,
-                                             CURLListener* listener)
+                                             std::shared_ptr<CURLListener> listener)
     : NetworkBaseTask(api),
       url_(std::move(url)),
       folder_(std::move(folder)),
       filename_(std::move(filename)),
       md5_(std::move(md5)),
       mayBeModified_(mayBeModified),
-      accessMode_(std::move(accessMode)) {
-    client.setListener(listener);
+      accessMode_(std::move(accessMode)),
+      listener_(std::move(listener)) {
+    client.setListener(listener_.get());
 }
 
 SuperDownloadFileTask::~SuperDownloadFileTask() {

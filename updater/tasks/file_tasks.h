@@ -3,6 +3,7 @@
 // one removal per file.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "net/curl_listener.h"
@@ -26,12 +27,13 @@ private:
 
 // Downloads one file (10 attempts) into a temporary file of the installation folder while
 // its MD5 is computed, then replaces the old file with the verified copy. A name that would
-// leave the folder fails the task without touching the disk.
+// leave the folder fails the task without touching the disk. The task holds its listener, so
+// the listener lives as long as the transfer that calls it.
 class SuperDownloadFileTask final : public NetworkBaseTask {
 public:
     SuperDownloadFileTask(UpdaterApi* api, std::string url, std::filesystem::path folder,
                           std::string filename, std::string md5, bool mayBeModified,
-                          std::string accessMode, CURLListener* listener);
+                          std::string accessMode, std::shared_ptr<CURLListener> listener);
     ~SuperDownloadFileTask() override;
 
     bool execute() override;
@@ -48,6 +50,7 @@ private:
     std::string md5_;
     bool mayBeModified_;
     std::string accessMode_;
+    std::shared_ptr<CURLListener> listener_;
 };
 
 // Deletes one file (or marks it ".remove"); the entry is done either way.

@@ -67,6 +67,12 @@ bool SetSelectWorkingFolderStateTask::execute() {
 bool SelectWorkingFolderTask::execute() {
     UpdaterApi& api = window_->updaterApi();
     api.updateState.selectFolder(key_);
+    // Before anything in the folder is checked or changed: a second copy started on the same
+    // folder ends here, touching nothing and starting nothing; the first one's window stays.
+    if (!api.lockInstallFolder(api.updateState.getSelectedPath())) {
+        window_->requestClose();
+        return true;
+    }
     window_->showUpdateScreen();
     auto test = api.factory.makeUpdateServersTestTask();
     test->addOnFailure(std::make_shared<StartUpdateTask>(window_));

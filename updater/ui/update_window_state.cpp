@@ -15,7 +15,8 @@ constexpr std::int64_t kCycleMs = 5000;
 
 }  // namespace
 
-UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(window) {
+UpdateWindowState::UpdateWindowState(UpdaterWindow* window)
+    : WindowStateBase(window), relay_(std::make_shared<CURLListenerRelay>(*this)) {
     PlayerGUI& gui = window->playerGui();
     spinner_ =
         std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{863, 1, 98, 98});
@@ -44,6 +45,7 @@ UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(wi
 }
 
 UpdateWindowState::~UpdateWindowState() {
+    relay_->detach();
     window->updaterApi().updateState.removeListener(this);
 }
 
@@ -61,7 +63,7 @@ void UpdateWindowState::onEvent(UpdateStateEvents event) {
             postEvent("progress");
             break;
         case FilesNeedUpdate:
-            api.updateFiles(api.updateState.getSelectedPath(), nullptr, this);
+            api.updateFiles(api.updateState.getSelectedPath(), nullptr, relay_);
             break;
         case FileUpdated:
             break;
@@ -72,17 +74,28 @@ void UpdateWindowState::onEvent(UpdateStateEvents event) {
 }
 
 void UpdateWindowState::onBytesReceived(std::size_t count) {
-    const std::uint64_t total = bytesReceived_ += count;
+    bytesReceived_ += count;
+}
+
+// The size line appears with the first byte and counts whole mebibytes.
+bool UpdateWindowState::showReceivedSize() {
+    const std::uint64_t total = bytesReceived_;
+    if (total == 0)
+        return false;
     PlayerGUI& gui = window->playerGui();
-    std::lock_guard<std::recursive_mutex> lock(gui.rootLock());
-    if (!sizeText_->visible)
+    bool changed = false;
+    if (!sizeText_->visible) {
         gui.setWidgetVisible(sizeText_.get(), true);
+        changed = true;
+    }
     const std::uint64_t mebibytes = total >> 20;
     if (mebibytes != shownMiB_) {
         shownMiB_ = mebibytes;
         sizeText_->setText(std::to_string(mebibytes) + " Mb");
         sizeText_->layoutDirty = true;
+        changed = true;
     }
+    return changed;
 }
 
 void UpdateWindowState::stepSpinner() {
@@ -124,6 +137,7 @@ bool UpdateWindowState::update(const GUIFrame& frame) {
         window->updaterApi().pool.post(shortcut);
         changed = true;
     }
+    changed = showReceivedSize() || changed;
     stepSpinner();
     return WindowStateBase::update(frame) || changed;
 }
