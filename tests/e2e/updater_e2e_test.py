@@ -325,10 +325,12 @@ class Run(unittest.TestCase):
         self.assertEqual(self.finish(process, 30), 0)
 
     def test_a_file_failing_while_a_large_one_still_downloads_shows_the_error(self):
-        # The update screen goes while the other worker still receives a slow file.
+        # The update screen goes while the other worker still receives a slow file (the
+        # player: about 64 KiB compressed, half a minute at this speed; a blob fails after
+        # its ten attempts in about five seconds).
         failing = hashlib.md5(self.release["data/set0/blob0.bin"]).hexdigest()
         self.serve('{"faults": [{"prefix": "/files/%s/%s", "status": 404},'
-                   ' {"prefix": "/files/", "throttle": 40000}]}' % (failing[:2], failing))
+                   ' {"prefix": "/files/", "throttle": 2000}]}' % (failing[:2], failing))
         process, env = self.start(self.updater_in(self.root / "download"))
         screen = self.watch(process, env, Screen.has_exit_button)
         self.assertIsNotNone(screen, f"no error screen; the updater ended with {self.ended}, "
@@ -341,19 +343,22 @@ class Run(unittest.TestCase):
         self.assertFalse((self.root / "player-argv").exists())
 
     def test_window_closed_during_a_download_ends_at_once(self):
-        self.serve('{"faults": [{"prefix": "/files/", "throttle": 20000}]}')
+        self.serve('{"faults": [{"prefix": "/files/", "throttle": 2000}]}')
         process, env = self.start(self.updater_in(self.root / "download"))
         self.assertIsNotNone(self.watch(process, env, Screen.has_spinner_with_size_line),
                              f"no progress; log:\n{self.log_text()}")
         close_window(DISPLAY.name, self.window(env))
-        # Far below the downloads' own time (minutes at this speed): the transfers stop.
-        self.assertEqual(self.finish(process, 60), 0)
+        # Below the downloads' own time (the player alone takes half a minute at this speed):
+        # the transfers stop.
+        self.assertEqual(self.finish(process, 30), 0)
         self.assertFalse((self.root / "player-argv").exists())
         install = self.home / ".local/share/Brumewell"
         self.assertEqual(list(install.glob("*.download")), [])
 
     def test_a_second_copy_on_the_same_folder_ends_touching_nothing(self):
-        self.serve('{"faults": [{"prefix": "/files/", "throttle": 150000}]}')
+        # Slow enough that the first copy still downloads (the player takes about 15 s)
+        # while the second starts and ends.
+        self.serve('{"faults": [{"prefix": "/files/", "throttle": 4000}]}')
         updater = self.updater_in(self.root / "download")
         first, env = self.start(updater)
         self.assertIsNotNone(self.watch(first, env, Screen.has_spinner_with_size_line),
