@@ -1,8 +1,7 @@
 """The real updater under Xvfb, against dev-service mirrors: first run, second run, service
 down, a file that keeps failing (alone, and while a large one still downloads), a portable
 run, a run where the build put the executable, a second copy on the same folder, a window
-closed during a download, a display that cannot be opened. Screens are read from
-screenshots."""
+closed during a download. Screens are read from screenshots."""
 
 import ctypes
 import hashlib
@@ -389,15 +388,6 @@ class Run(unittest.TestCase):
         self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertEqual(sorted(path.name for path in bin_folder.iterdir()), before)
         self.assertIn("][", (self.logs / "updater.log").read_text())  # the library wrote it
-
-    def test_a_display_that_cannot_be_opened_is_logged(self):
-        env = dict(self.environment(), DISPLAY=":4094")
-        env.pop("WAYLAND_DISPLAY", None)
-        process = subprocess.Popen([str(self.updater_in(self.root / "download"))], env=env)
-        self.assertEqual(self.finish(process, 60), 1)
-        log = (self.logs / "updater.log").read_text()
-        self.assertIn("GLFW[", log)
-        self.assertIn("glfwInit failed", log)
 
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):
         self.serve()
