@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "tests/support/temp_folder.h"
 
@@ -72,6 +74,19 @@ TEST(RandomNames, TenCharactersOfTheAlphabet) {
     EXPECT_FALSE(isTemporaryDownloadName("abc.download"));
     EXPECT_FALSE(isTemporaryDownloadName("abcdefghi-.download"));
     EXPECT_FALSE(isTemporaryDownloadName("abcdefghij.downloads"));
+}
+
+// Two workers of a new pool, started after the threads of an earlier one ended (the system
+// reuses their ids), still choose different temporary names.
+TEST(RandomNames, NewThreadsDrawDifferentNames) {
+    for (int round = 0; round < 4; ++round) {
+        std::string first, second;
+        std::thread a([&] { first = randomString(10); });
+        std::thread b([&] { second = randomString(10); });
+        a.join();
+        b.join();
+        EXPECT_NE(first, second) << "round " << round;
+    }
 }
 
 TEST(InstallPath, StaysInsideTheFolder) {

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <random>
-#include <set>
 #include <thread>
 
 #include "app/log.h"
@@ -99,15 +97,15 @@ bool removeFile(const fs::path& path) {
 }
 
 int threadSafeRand() {
-    static std::mutex lock;
-    static std::set<std::thread::id> seeded;
-    thread_local std::minstd_rand generator;
-    std::lock_guard<std::mutex> guard(lock);
-    if (seeded.insert(std::this_thread::get_id()).second) {
+    // Seeded once per thread, when the thread first asks. (A set of thread ids that were
+    // seeded is not enough: the system reuses the id of an ended thread, and a new pool's
+    // workers then all started from the default seed and chose the same temporary names.)
+    thread_local std::minstd_rand generator([] {
+        std::random_device device;
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         const auto thread = std::hash<std::thread::id>()(std::this_thread::get_id());
-        generator.seed(static_cast<std::uint_fast32_t>(now ^ (thread * 2654435761u)));
-    }
+        return static_cast<std::uint_fast32_t>(device() ^ now ^ (thread * 2654435761u));
+    }());
     return static_cast<int>(generator() & 0x7fffffff);
 }
 
