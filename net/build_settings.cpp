@@ -14,4 +14,12 @@ std::string extraCaFile() {
     return BRUMEWELL_EXTRA_CA_FILE;
 }
 
+std::uint64_t maxDownloadBytes() {
+    return BRUMEWELL_MAX_DOWNLOAD_BYTES;
+}
+
+long lowSpeedSeconds() {
+    return BRUMEWELL_LOW_SPEED_SECONDS;
+}
+
 }  // namespace net

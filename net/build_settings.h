@@ -1,6 +1,7 @@
 #pragma once
 // Deployment settings fixed when the program is built (CMake cache variables).
 
+#include <cstdint>
 #include <string>
 
 namespace net {
@@ -14,5 +15,11 @@ std::string fallbackServerUrl();
 // A PEM file whose certificates are trusted in addition to the built-in ones; empty in a
 // release build. Test and demo builds point it at a certificate authority they generate.
 std::string extraCaFile();
+
+// The largest body one file download may have, whatever the server sends.
+std::uint64_t maxDownloadBytes();
+
+// A transfer slower than 1000 bytes per second for this long is given up.
+long lowSpeedSeconds();
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #include "net/curl_helper.h"
 
 #include "app/log.h"
+#include "net/build_settings.h"
 #include "net/configure_proxy_server.h"
 #include "net/ssl_context_callback.h"
 
@@ -8,6 +9,7 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 2;
 constexpr long kDummyTimeoutSeconds = 2;
+constexpr long kLowSpeedBytesPerSecond = 1000;
 
 // The URL as it may appear in the log: query parameters never do.
 std::string urlForLog(const std::string& url) {
@@ -27,11 +29,19 @@ CURLHelper::CURLHelper() {
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_READDATA, this);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, SslContextCallback);
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    // Only web transfers, whatever a URL from the service says; redirects are not followed
-    // (libcurl's default), and would be held to the same schemes.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Only encrypted, authenticated transfers, whatever a URL from the service says: a
+    // cleartext answer could name any file and any player. Redirects are not followed
+    // (libcurl's default), and would be held to the same scheme.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    setLowSpeedLimit(kLowSpeedBytesPerSecond, net::lowSpeedSeconds());
+}
+
+void CURLHelper::setLowSpeedLimit(long bytesPerSecond, long seconds) {
+    if (!handle_)
+        return;
+    curl_easy_setopt(handle_.get(), CURLOPT_LOW_SPEED_LIMIT, bytesPerSecond);
+    curl_easy_setopt(handle_.get(), CURLOPT_LOW_SPEED_TIME, seconds);
 }
 
 CURLHelper::~CURLHelper() = default;
@@ -66,8 +76,18 @@ bool CURLHelper::performGET(const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, XProgressCallback);
+    // libcurl refuses an announced length above this before the body; the write callback
+    // counts what actually arrives.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodySize_));
+    if (acceptEncoding_) {
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+    } else {
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, nullptr);
+        curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    }
     responseBody_.clear();
-    perform();
+    perform(url);
     if (lastHttpCode_ != 200)
         LOG_ERROR << "curl failed GET http: " << lastHttpCode_ << ' ' << urlForLog(url);
     return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
@@ -84,7 +104,7 @@ bool CURLHelper::requestDummy(const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteCallback);
     responseBody_.clear();
-    perform();
+    perform(url);
     return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
 }
 
@@ -97,13 +117,16 @@ bool CURLHelper::refuseInterrupted() {
     return true;
 }
 
-void CURLHelper::perform() {
+void CURLHelper::perform(const std::string& url) {
+    received_ = 0;
     lastHttpCode_ = 0;
     curl_easy_setopt(handle_.get(), CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle_.get(), CURLOPT_NOBODY, 0L);
     lastResult_ = handle_ ? curl_easy_perform(handle_.get()) : CURLE_FAILED_INIT;
     if (lastResult_ != CURLE_OK) {
         LOG_ERROR << "curl_easy_perform() failed: " << curl_easy_strerror(lastResult_);
+        if (lastResult_ == CURLE_UNSUPPORTED_PROTOCOL)
+            LOG_ERROR << "refused a URL that is not https: " << urlForLog(url);
     } else {
         curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &lastHttpCode_);
     }
@@ -117,17 +140,35 @@ std::size_t CURLHelper::WriteCallback(char* data, std::size_t size, std::size_t 
     constexpr std::size_t kRefuse = 0;
     if (self->interrupted_)
         return bytes == 0 ? 1 : kRefuse;
+    if (self->received_ == 0 && !self->acceptEncoding_ && !self->bodyIsUnencoded())
+        return bytes == 0 ? 1 : kRefuse;
+    if (self->maxBodySize_ != 0 && bytes > self->maxBodySize_ - self->received_) {
+        LOG_ERROR << "refused a body longer than " << self->maxBodySize_ << " bytes";
+        return bytes == 0 ? 1 : kRefuse;
+    }
+    self->received_ += bytes;
     if (self->sink_) {
         if (!self->sink_->write(data, bytes))
             return bytes == 0 ? 1 : kRefuse;
     } else {
-        if (self->maxBodySize_ != 0 && self->responseBody_.size() + bytes > self->maxBodySize_)
-            return kRefuse;
         self->responseBody_.append(data, bytes);
     }
     if (self->listener_)
         self->listener_->onBytesReceived(bytes);
     return bytes;
+}
+
+bool CURLHelper::bodyIsUnencoded() {
+    curl_header* header = nullptr;
+    if (curl_easy_header(handle_.get(), "Content-Encoding", 0, CURLH_HEADER, -1, &header) !=
+            CURLHE_OK ||
+        !header || !header->value)
+        return true;
+    const std::string value = header->value;
+    if (value.empty() || value == "identity")
+        return true;
+    LOG_ERROR << "refused a body with an encoding that was not asked for: " << value;
+    return false;
 }
 
 int CURLHelper::XProgressCallback(void* helper, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

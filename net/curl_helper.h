@@ -1,7 +1,8 @@
 #pragma once
-// The updater's HTTP client: synchronous GET requests over one libcurl easy handle, with the
-// user's proxy, gzip/deflate decoding, the built-in certificate authorities, per-request time
-// limits, interruption from another thread and a listener for received bytes.
+// The updater's HTTP client: synchronous GET requests over one libcurl easy handle, HTTPS
+// only, with the user's proxy, gzip/deflate decoding of answers, the built-in certificate
+// authorities, per-request time, size and minimum-speed limits, interruption from another
+// thread and a listener for received bytes.
 //
 // Threads: one task uses an instance at a time, on its pool thread; the transfer and every
 // callback (write, progress, listener, sink) run on that thread. interrupt() may be called
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "net/curl_easy_handle.h"
@@ -23,8 +25,10 @@
 class CURLHelper {
 public:
     // Creates and configures the handle: 2-second connect limit, 10-second total limit, only
-    // http and https, no redirects, "gzip, deflate" decoding, the certificate callback and the
-    // user's proxy. A handle that cannot be created makes every request fail in libcurl.
+    // https (any other scheme fails like an unreachable server, and is logged), no redirects,
+    // the certificate callback, the user's proxy, and giving up below 1000 bytes per second
+    // for the build's low-speed time. A handle that cannot be created makes every request
+    // fail in libcurl.
     CURLHelper();
     ~CURLHelper();
 
@@ -55,10 +59,18 @@ public:
     // Total limit in seconds for this and every later requestGET of the instance.
     void setTimeout(int seconds) { timeoutSeconds_ = seconds; }
 
-    // Bodies collected in memory longer than this end the transfer with a write error;
-    // 0 (the default) means no limit. Keeps an answer that should be small from taking
-    // all memory.
-    void setMaxBodySize(std::size_t bytes) { maxBodySize_ = bytes; }
+    // Bodies (in memory or into a sink) longer than this end the transfer with a write error;
+    // 0 (the default) means no limit. Keeps an answer that should be small from taking all
+    // memory, and an endless download from filling the disk.
+    void setMaxBodySize(std::uint64_t bytes) { maxBodySize_ = bytes; }
+
+    // true (the default): ask for "gzip, deflate" and decode; the size limit counts decoded
+    // bytes. false: ask for no encoding and refuse a body that arrives encoded all the same,
+    // so a small compressed body cannot unfold into an unbounded file. For file downloads.
+    void setAcceptEncoding(bool accept) { acceptEncoding_ = accept; }
+
+    // Gives a transfer up when it stays below bytesPerSecond for seconds.
+    void setLowSpeedLimit(long bytesPerSecond, long seconds);
 
     const std::string& responseBody() const { return responseBody_; }
     CURLcode lastResult() const { return lastResult_; }
@@ -77,7 +89,9 @@ private:
     bool performGET(const std::string& url);
     // True (and the result set to an abort) when the instance was interrupted.
     bool refuseInterrupted();
-    void perform();
+    void perform(const std::string& url);
+    // The first chunk of a body that should not be encoded: whether it is not.
+    bool bodyIsUnencoded();
 
     net::CurlEasyHandle handle_;
     CURLcode lastResult_ = CURLE_OK;
@@ -86,5 +100,7 @@ private:
     int timeoutSeconds_ = 10;
     CURLListener* listener_ = nullptr;
     ResponseSink* sink_ = nullptr;  // set only for the duration of a streaming request
-    std::size_t maxBodySize_ = 0;
+    std::uint64_t maxBodySize_ = 0;
+    std::uint64_t received_ = 0;  // body bytes of the running transfer
+    bool acceptEncoding_ = true;
 };

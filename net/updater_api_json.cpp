@@ -1,5 +1,7 @@
 #include "net/updater_api_json.h"
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -24,6 +26,34 @@ const rapidjson::Value* arrayMember(const rapidjson::Value& object, const char* 
     return &found->value;
 }
 
+// A flag as readBool reads it (missing: true), but one of another type than a JSON boolean
+// is refused: a "false" text or a 0 must never read as "delete this file".
+bool readFlag(const rapidjson::Value& object, const char* name, bool& target) {
+    target = true;
+    const auto found = object.FindMember(name);
+    if (found == object.MemberEnd())
+        return true;
+    if (!found->value.IsBool()) {
+        LOG_WARNING << "flag is not a boolean: " << name;
+        return false;
+    }
+    target = found->value.GetBool();
+    return true;
+}
+
+// The optional "size" of a file: a whole number of bytes when present.
+bool readSize(const rapidjson::Value& file, std::optional<std::uint64_t>& size) {
+    const auto found = file.FindMember("size");
+    if (found == file.MemberEnd())
+        return true;
+    if (!found->value.IsUint64()) {
+        LOG_WARNING << "size is not a whole number of bytes";
+        return false;
+    }
+    size = found->value.GetUint64();
+    return true;
+}
+
 }  // namespace
 
 UpdaterAPIJson::UpdaterAPIJson(std::string serviceBaseUrl)
@@ -35,6 +65,7 @@ std::string UpdaterAPIJson::defaultServiceBaseUrl() {
 
 bool UpdaterAPIJson::requestGetUpdateServersList(std::vector<std::string>& servers) {
     setMaxBodySize(kMaxAnswerBytes);
+    setAcceptEncoding(true);
     if (!requestGET(serviceBaseUrl_ + "/api/v1/update_servers_list.json")) {
         LOG_INFO << "failed";
         return false;
@@ -70,6 +101,7 @@ bool UpdaterAPIJson::requestCheckVersionGetUpdateList(const std::string& serverB
                                                       const std::string& branch,
                                                       updater::UpdateList& list) {
     setMaxBodySize(kMaxAnswerBytes);
+    setAcceptEncoding(true);
     if (!requestGET(serverBaseUrl + "/updater/check_update.json" +
                     checkUpdateQuery(product, version, branch))) {
         LOG_INFO << "failed";
@@ -87,7 +119,8 @@ bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
     const auto response = document.FindMember("response");
     if (response == document.MemberEnd())
         return errorJsonFormatChanged();
-    readBool(response->value, "update_required", list.updateRequired);
+    if (!readFlag(response->value, "update_required", list.updateRequired))
+        return errorJsonFormatChanged();
     const rapidjson::Value* files = arrayMember(response->value, "files");
     if (!files)
         return errorJsonFormatChanged();
@@ -100,9 +133,11 @@ bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
             return errorJsonFormatChanged();
         }
         updater::FileEntry entry;
-        readBool(file, "may_be_modified", entry.mayBeModified);
-        readBool(file, "may_be_removed", entry.mayBeRemoved);
-        readBool(file, "should_be_removed", entry.shouldBeRemoved);
+        if (!readFlag(file, "may_be_modified", entry.mayBeModified) ||
+            !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
+            !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
+            !readSize(file, entry.size))
+            return errorJsonFormatChanged();
         readString(file, "url", entry.url);
         readString(file, "filename", entry.filename);
         readString(file, "md5", entry.md5);
@@ -122,9 +157,19 @@ bool UpdaterAPIJson::measureServer(const std::string& url, std::int64_t& millise
     return ok;
 }
 
-bool UpdaterAPIJson::requestFile(const std::string& url, std::vector<char>& bytes) {
+void UpdaterAPIJson::prepareFileRequest(std::optional<std::uint64_t> maxBytes) {
     setTimeout(kFileTimeoutSeconds);
-    setMaxBodySize(0);
+    std::uint64_t cap = net::maxDownloadBytes();
+    // An empty file still gets a limit (0 would mean none); one byte more fails its digest.
+    if (maxBytes)
+        cap = std::min(cap, std::max<std::uint64_t>(*maxBytes, 1));
+    setMaxBodySize(cap);
+    // The digest is of the file as published: a body is taken only as it is.
+    setAcceptEncoding(false);
+}
+
+bool UpdaterAPIJson::requestFile(const std::string& url, std::vector<char>& bytes) {
+    prepareFileRequest(std::nullopt);
     if (!requestGET(url))
         return false;
     bytes.assign(responseBody_.begin(), responseBody_.end());
@@ -132,8 +177,8 @@ bool UpdaterAPIJson::requestFile(const std::string& url, std::vector<char>& byte
 }
 
 bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
-                                 std::string& md5Hex) {
-    setTimeout(kFileTimeoutSeconds);
+                                 std::string& md5Hex, std::optional<std::uint64_t> maxBytes) {
+    prepareFileRequest(maxBytes);
     FileSink sink(destination);
     bool ok = sink.open();
     if (ok) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ public:
 
     // GET <serverBaseUrl>/updater/check_update.json?product=..&version=..&branch=.. with
     // percent-encoded values; fills list (passed empty). An element of "files" that is not an
-    // object fails the whole request and list stays unchanged: a partly understood release
-    // must not be applied.
+    // object, a flag present with another type than a JSON boolean, or a "size" that is not a
+    // whole number fails the whole request and list stays unchanged: a partly understood
+    // release must not be applied. A missing flag reads as true.
     bool requestCheckVersionGetUpdateList(const std::string& serverBaseUrl,
                                           const std::string& product, const std::string& version,
                                           const std::string& branch, updater::UpdateList& list);
@@ -32,7 +34,8 @@ public:
     // Times a probe (requestDummy) of url; milliseconds is stored even when the probe fails.
     bool measureServer(const std::string& url, std::int64_t& milliseconds);
 
-    // GET into memory with the 900-second limit, which stays for later requests.
+    // GET into memory with the 900-second limit, which stays for later requests, and the
+    // limits of a file download (below).
     bool requestFile(const std::string& url, std::vector<char>& bytes);
 
     // The streaming download: GET with the 900-second limit (it stays for later requests),
@@ -40,8 +43,10 @@ public:
     // computed; the listener hears every chunk. Memory use does not depend on the file's
     // size. On success md5Hex holds the 32 lower-case hex digits of what was written; the
     // caller compares it with the expected value. On failure destination is deleted.
+    // A body longer than maxBytes (when given) or the build's limit fails, and so does one
+    // that arrives content-encoded: no encoding is asked for.
     bool requestFile(const std::string& url, const std::filesystem::path& destination,
-                     std::string& md5Hex);
+                     std::string& md5Hex, std::optional<std::uint64_t> maxBytes = {});
 
     // Read the last answer (responseBody()) as the server list or the file list; the
     // requests above call them after their transfer.
@@ -55,6 +60,7 @@ public:
     static std::string defaultServiceBaseUrl();
 
 private:
+    void prepareFileRequest(std::optional<std::uint64_t> maxBytes);
     std::string escape(const std::string& value) const;
 
     const std::string serviceBaseUrl_;

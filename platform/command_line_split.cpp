@@ -74,4 +74,21 @@ std::vector<std::string> splitArguments(std::string_view text) {
     return result;
 }
 
+std::string quoteArgument(std::string_view argument) {
+    std::string text = "\"";
+    std::size_t slashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++slashes;
+        } else {
+            if (c == '"')
+                text.append(slashes + 1, '\\');  // the backslashes doubled, the quote escaped
+            slashes = 0;
+        }
+        text += c;
+    }
+    text.append(slashes, '\\');  // the closing quote must not be escaped
+    return text + '"';
+}
+
 }  // namespace platform

@@ -18,4 +18,8 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // An argument text without a program name.
 std::vector<std::string> splitArguments(std::string_view text);
 
+// The argument in double quotes, written so that splitting gives it back unchanged: a quote
+// inside becomes \", and backslashes before a quote (or before the closing quote) are doubled.
+std::string quoteArgument(std::string_view argument);
+
 }  // namespace platform

@@ -1,15 +1,15 @@
 #include "platform/process_launch.h"
 
 #include "app/log.h"
+#include "platform/command_line_split.h"
 
 namespace platform {
 namespace {
 
 void appendQuotedArguments(std::string& text, const std::vector<std::string>& arguments) {
     for (const auto& argument : arguments) {
-        text += " \"";
-        text += argument;
-        text += '"';
+        text += ' ';
+        text += quoteArgument(argument);
     }
 }
 
@@ -36,20 +36,21 @@ std::string elevatedParameters(const LaunchRequest& request) {
 
 }  // namespace platform
 
-void createHProcess(platform::ProcessInfo* processInfo, const LaunchRequest& request,
-                    bool elevated) {
+platform::StartResult createHProcess(platform::ProcessInfo* processInfo,
+                                     const LaunchRequest& request, bool elevated) {
     if (!processInfo)
-        return;
+        return {};
     if (elevated) {
         const auto result =
             platform::startElevated(request.path, platform::elevatedParameters(request));
         if (!result.started)
             LOG_ERROR << "startup error " << result.error;
-        return;
+        return result;
     }
     const auto result =
         platform::startProcess(request.path, platform::commandLineText(request), *processInfo);
     LOG_INFO << "startup result " << (result.started ? 1 : 0);
     if (!result.started)
         LOG_ERROR << "startup error " << result.error;
+    return result;
 }

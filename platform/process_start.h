@@ -19,6 +19,10 @@ struct StartResult {
     std::uint32_t error = 0;  // GetLastError() or errno when not started
 };
 
+// Why a start failed, as far as the user can act on it.
+enum class StartFailure { kMissing, kNotExecutable, kOther };
+StartFailure classifyStartError(std::uint32_t error);
+
 // Starts the program at path with a Windows command line (quoted program name first, UTF-8);
 // Linux splits it into argv by the Microsoft C runtime's rules. The program gets this
 // process's environment and current folder and none of its open files.

@@ -15,9 +15,9 @@ void addDesktopShortcut(const std::filesystem::path& target) {
         maker.addShortCut(target, platform::shortcutFileName("Brumewell"));
 }
 
-void startWithoutWaiting(const LaunchRequest& request, bool elevated) {
+platform::StartResult startWithoutWaiting(const LaunchRequest& request, bool elevated) {
     platform::ProcessInfo started;
-    createHProcess(&started, request, elevated);
+    return createHProcess(&started, request, elevated);
 }
 
 }  // namespace

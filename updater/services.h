@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/hresult.h"
+#include "platform/process_start.h"
 
 struct LaunchRequest;
 
@@ -21,8 +22,9 @@ struct Services {
     // allEnabled = the updater and the player may pass the firewall; a failure code when the
     // check could not be made. The caller's thread has COM.
     std::function<platform::HResult(bool& allEnabled)> checkFirewall;
-    // Starts a program, normally or elevated; never waits for it.
-    std::function<void(const LaunchRequest& request, bool elevated)> startProcess;
+    // Starts a program, normally or elevated; never waits for it. Answers whether it started
+    // (an elevated start: whether the prompt could be shown) and the system's error code.
+    std::function<platform::StartResult(const LaunchRequest& request, bool elevated)> startProcess;
     // Puts the desktop shortcut to target unless one exists. The caller's thread has COM.
     std::function<void(const std::filesystem::path& target)> addShortcut;
 };

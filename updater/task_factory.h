@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tasks/task_base.h"
@@ -33,6 +34,7 @@ public:
                                             const std::filesystem::path& folder,
                                             const std::string& filename, const std::string& md5,
                                             bool mayBeModified, const std::string& accessMode,
+                                            std::optional<std::uint64_t> size,
                                             std::shared_ptr<CURLListener> listener) const;
     TaskBase::Ptr makeUpdateServersTestTask() const;
 

@@ -29,9 +29,9 @@ void UpdaterApi::updateFiles(const std::filesystem::path& folder, TaskBase::Ptr 
     const UpdateList list = updateState.getUpdateList();
     for (const FileEntry& entry : list.files) {
         if (entry.needsDownload) {
-            auto task =
-                factory.makeSuperDownloadFileTask(entry.url, folder, entry.filename, entry.md5,
-                                                  entry.mayBeModified, entry.accessMode, listener);
+            auto task = factory.makeSuperDownloadFileTask(entry.url, folder, entry.filename,
+                                                          entry.md5, entry.mayBeModified,
+                                                          entry.accessMode, entry.size, listener);
             task->addOnFailure(factory.makeErrorTask(kUpdateError));
             task->addOnFailure(extraOnFailure);
             pool.post(task);

@@ -19,6 +19,7 @@
 #include "graphics/glfw_app_window.h"
 #include "graphics/glfw_logger.h"
 #include "platform/com_initializer.h"
+#include "platform/command_line_split.h"
 #include "platform/firewall.h"
 #include "platform/thread_name.h"
 #include "updater/ui/updater_window.h"
@@ -28,9 +29,8 @@ namespace client {
 std::string joinCommandLine(int argc, char** argv) {
     std::string text;
     for (int i = 1; i < argc; ++i) {
-        text += '"';
-        text += argv[i] ? argv[i] : "";
-        text += "\" ";
+        text += platform::quoteArgument(argv[i] ? argv[i] : "");
+        text += ' ';
     }
     return text;
 }

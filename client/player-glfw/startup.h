@@ -11,7 +11,9 @@ struct StartupArguments {
     std::string commandLine;  // the arguments as joinCommandLine gives them to the player
 };
 
-// Each argument after the program name as "\"<argument>\" ", unescaped; empty without any.
+// Each argument after the program name quoted by the C runtime's rules (quoteArgument) and
+// followed by a blank, so that the player receives every argument as given; empty without
+// any.
 std::string joinCommandLine(int argc, char** argv);
 
 // Reads the options into the option registry without changing argv. Unknown options and

@@ -100,4 +100,19 @@ StartResult startElevated(const std::filesystem::path& path, const std::string& 
     return spawn("pkexec", arguments, true, pid);
 }
 
+StartFailure classifyStartError(std::uint32_t error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return StartFailure::kMissing;
+        case EACCES:
+        case EPERM:
+        case ENOEXEC:
+        case EISDIR:
+            return StartFailure::kNotExecutable;
+        default:
+            return StartFailure::kOther;
+    }
+}
+
 }  // namespace platform

@@ -40,4 +40,18 @@ StartResult startElevated(const std::filesystem::path& path, const std::string& 
     return {true, 0};
 }
 
+StartFailure classifyStartError(std::uint32_t error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return StartFailure::kMissing;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_EXE_FORMAT:
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+            return StartFailure::kNotExecutable;
+        default:
+            return StartFailure::kOther;
+    }
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "client/player-glfw/options.h"
 #include "client/player-glfw/startup.h"
+#include "platform/command_line_split.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ private:
     std::vector<char*> pointers_;
 };
 
-TEST(JoinCommandLine, QuotesEachArgumentWithoutEscaping) {
+TEST(JoinCommandLine, QuotesEachArgumentByTheCRuntimeRules) {
     const struct {
         std::initializer_list<std::string> arguments;
         std::string joined;
@@ -34,13 +35,29 @@ TEST(JoinCommandLine, QuotesEachArgumentWithoutEscaping) {
         {{}, ""},
         {{"--branch=beta"}, "\"--branch=beta\" "},
         {{"--branch=beta", "x y"}, "\"--branch=beta\" \"x y\" "},
-        {{"say \"hi\""}, "\"say \"hi\"\" "},
+        {{"say \"hi\""}, R"("say \"hi\"" )"},
+        {{"C:\\dir\\"}, R"("C:\dir\\" )"},
         {{""}, "\"\" "},
     };
     for (const auto& c : cases) {
         Arguments arguments(c.arguments);
         EXPECT_EQ(client::joinCommandLine(arguments.argc(), arguments.argv()), c.joined);
     }
+}
+
+// Whatever the user typed, the player's argv is the updater's arguments and then the flag.
+TEST(JoinCommandLine, EveryArgumentReachesThePlayerAsGiven) {
+    const std::initializer_list<std::string> hostile = {
+        "a\"", "\"", "\\", "x\\", "x\\\"y", "\\\\\"\"", "\" --force-player \"", "tab\there", "",
+    };
+    Arguments arguments(hostile);
+    const std::string text = "\"Brumewell\"" +
+                             client::joinCommandLine(arguments.argc(), arguments.argv()) +
+                             "\"--force-player \"";
+    std::vector<std::string> expected = {"Brumewell"};
+    expected.insert(expected.end(), hostile.begin(), hostile.end());
+    expected.push_back("--force-player ");
+    EXPECT_EQ(platform::splitCommandLine(text), expected) << text;
 }
 
 TEST(ParseOptions, AcceptsEveryFormAndIgnoresWhatItDoesNotKnow) {

@@ -142,7 +142,9 @@ def close_window(display, window_id):
         x11.XCloseDisplay(connection)
 
 
-class Run(unittest.TestCase):
+class Harness(unittest.TestCase):
+    """A scratch home, a published release, dev-service mirrors and the updater's screens."""
+
     def setUp(self):
         self.root = Path(tempfile.mkdtemp(prefix="brumewell-e2e-"))
         self.home = self.root / "home"
@@ -277,6 +279,8 @@ class Run(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", "--window", self.window(env), str(x + w // 2),
                         str(y + h // 2), "click", "1"], env=env, check=True)
 
+
+class Run(Harness):
     def test_first_run_then_second_run(self):
         self.serve('{"faults": [{"prefix": "/files/", "throttle": 150000}]}')
         updater = self.updater_in(self.root / "download")

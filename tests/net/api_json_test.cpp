@@ -138,7 +138,7 @@ TEST(UpdateListTest, ReadsFlagsAndTextsWithDefaults) {
         {"may_be_modified":false,"may_be_removed":false,"should_be_removed":false,
          "url":"https://h/files/x","filename":"bin/b.exe","md5":"0123456789abcdef0123456789abcdef",
          "access_mode":"0755"},
-        {"should_be_removed":"no","md5":5,"filename":"c\u0000hidden","url":null}]}})");
+        {"md5":5,"filename":"c\u0000hidden","url":null,"size":1234}]}})");
     updater::UpdateList list;
     ASSERT_TRUE(parser.readUpdateList(list));
     EXPECT_TRUE(list.updateRequired);  // missing means required
@@ -162,10 +162,41 @@ TEST(UpdateListTest, ReadsFlagsAndTextsWithDefaults) {
     EXPECT_EQ(b.accessMode, "0755");
 
     const updater::FileEntry& c = list.files[2];
-    EXPECT_TRUE(c.shouldBeRemoved);  // a flag of the wrong type reads as true
+    EXPECT_TRUE(c.shouldBeRemoved);
+    EXPECT_EQ(c.size, 1234u);
+    EXPECT_FALSE(a.size.has_value());
     EXPECT_EQ(c.md5, "");
     EXPECT_EQ(c.url, "");
     EXPECT_EQ(c.filename, "c");  // text up to the first NUL
+}
+
+// A flag of another type than a JSON boolean, or a size that is not a whole number, makes
+// the whole list unreadable: "false" or 0 must never read as "delete".
+TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
+    const char* const members[] = {
+        R"("should_be_removed":"false")",
+        R"("should_be_removed":0)",
+        R"("should_be_removed":null)",
+        R"("may_be_modified":"true")",
+        R"("may_be_removed":[])",
+        R"("size":-1)",
+        R"("size":"12")",
+        R"("size":1.5)",
+    };
+    for (const char* member : members) {
+        AnswerParser parser;
+        parser.setAnswer(std::string(R"({"status":1,"response":{"files":[{"filename":"a"},)") +
+                         R"({"filename":"b",)" + member + "}]}}");
+        clearCapturedLog();
+        updater::UpdateList list;
+        EXPECT_FALSE(parser.readUpdateList(list)) << member;
+        EXPECT_TRUE(list.files.empty()) << member;
+        EXPECT_EQ(parser.status(), -65) << member;
+    }
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"update_required":"no","files":[]}})");
+    updater::UpdateList list;
+    EXPECT_FALSE(parser.readUpdateList(list));
 }
 
 TEST(UpdateListTest, UpdateRequiredFalseAndNoFiles) {

@@ -236,11 +236,32 @@ TEST_F(HttpTest, ProbeOfAnAnsweringServer) {
     EXPECT_FALSE(logContains("curl failed GET http"));  // the probe does not log statuses
 }
 
-TEST_F(HttpTest, OnlyWebSchemesAreAccepted) {
+TEST_F(HttpTest, OnlyHttpsIsAccepted) {
     CURLHelper client;
     EXPECT_FALSE(client.requestGET("file:///etc/hostname"));
     EXPECT_EQ(client.lastResult(), CURLE_UNSUPPORTED_PROTOCOL);
     EXPECT_TRUE(logContains("curl_easy_perform() failed: "));
+
+    // A cleartext mirror serving the same tree is refused like an unreachable one.
+    testing_support::DevServiceOptions options;
+    options.plain = true;
+    DevService plain(tree_->path(), options);
+    ASSERT_TRUE(plain.start());
+    ASSERT_EQ(plain.url().rfind("http://", 0), 0u);
+    UpdaterAPIJson api(plain.url());
+    std::vector<std::string> servers;
+    clearCapturedLog();
+    EXPECT_FALSE(api.requestGetUpdateServersList(servers));
+    EXPECT_EQ(api.lastResult(), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_TRUE(logContains("refused a URL that is not https: " + plain.url()));
+    testing_support::TempFolder folder;
+    std::string md5;
+    EXPECT_FALSE(api.requestFile(plain.url() + "/files/ab/blob", folder.path() / "x", md5));
+    EXPECT_FALSE(fs::exists(folder.path() / "x"));
+    std::int64_t milliseconds = 0;
+    EXPECT_FALSE(api.measureServer(plain.url(), milliseconds));
+    for (const std::string& line : plain.output())
+        EXPECT_EQ(line.find("GET "), std::string::npos) << line;
 }
 
 TEST_F(HttpTest, ServerListFromTheService) {
@@ -275,7 +296,10 @@ TEST_F(HttpTest, OversizedAnswerIsRefusedWhileArriving) {
     updater::UpdateList list;
     EXPECT_FALSE(
         client.requestCheckVersionGetUpdateList(service_->url(), "player-win", "1", "huge", list));
-    EXPECT_EQ(client.lastResult(), CURLE_WRITE_ERROR);
+    // Refused on its announced length, or else while it arrives.
+    EXPECT_TRUE(client.lastResult() == CURLE_FILESIZE_EXCEEDED ||
+                client.lastResult() == CURLE_WRITE_ERROR)
+        << client.lastResult();
     EXPECT_LE(client.responseBody().size(), 64u * 1024 * 1024);
 }
 
@@ -327,6 +351,51 @@ TEST_F(HttpTest, StreamingDownloadFaults) {
     clearCapturedLog();
     EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), folder.path() / "no/such/dir", md5));
     EXPECT_TRUE(logContains("Failed to open file "));
+}
+
+// What a hostile server sends instead of a file ends the attempt early, leaves no file and
+// takes little disk: an endless body, a body longer than the list says, a gzip bomb sent
+// although no encoding was asked for, and a drip below 1000 bytes per second.
+TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
+    testing_support::TempFolder folder;
+    const fs::path target = folder.path() / "x.download";
+    UpdaterAPIJson client(service_->url());
+    CountingListener listener;
+    client.setListener(&listener);
+    std::string md5;
+
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").endlessBody()}));
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5, 200000));
+    EXPECT_EQ(client.lastResult(), CURLE_WRITE_ERROR);
+    EXPECT_LE(listener.total, 200000u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(logContains("refused a body longer than 200000 bytes"));
+
+    ASSERT_TRUE(service_->clearFaults());
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5, kBlob.size() - 1));
+    EXPECT_FALSE(fs::exists(target));
+    const std::size_t linesBefore = service_->output().size();
+    ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), target, md5, kBlob.size()));
+    EXPECT_EQ(md5, net::md5Hex(kBlob));
+    // Files are asked for as they are: the service compresses only when asked.
+    ASSERT_TRUE(service_->waitForOutput("GET /files/ab/blob 200"));
+    const std::vector<std::string> lines = service_->output();
+    for (std::size_t i = linesBefore; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("gzip"), std::string::npos) << lines[i];
+
+    listener.total = 0;
+    clearCapturedLog();
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").gzipBomb(512L << 20)}));
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
+    EXPECT_LT(listener.total, 1u << 20);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(logContains("refused a body with an encoding that was not asked for: gzip"));
+
+    // The build's low-speed time (the test build's is short) ends a one-byte-per-second drip.
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").throttled(1)}));
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
+    EXPECT_EQ(client.lastResult(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(HttpTest, InMemoryDownload) {

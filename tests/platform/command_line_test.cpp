@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/opt/bw/BrumewellClient", {"--firewall"}, false, "ignored"},
                  R"("BrumewellClient" "--firewall")",
                  R"( "--firewall")"},
-        TextCase{"ArgumentsQuotedNotEscaped",
-                 {"/opt/bw/x", {"a b", "say \"hi\"", ""}, false, ""},
-                 R"("x" "a b" "say "hi"" "")",
-                 R"( "a b" "say "hi"" "")"},
+        TextCase{"ArgumentsQuotedByTheCRuntimeRules",
+                 {"/opt/bw/x", {"a b", "say \"hi\"", "", "d:\\x\\"}, false, ""},
+                 R"("x" "a b" "say \"hi\"" "" "d:\x\\")",
+                 R"( "a b" "say \"hi\"" "" "d:\x\\")"},
         TextCase{"PathEndingInSeparator", {"/opt/bw/", {}, false, ""}, R"(".")", ""}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 

@@ -56,6 +56,10 @@ std::string faultJson(const Fault& fault) {
         json << ", \"corrupt\": true";
     if (fault.hang)
         json << ", \"hang\": true";
+    if (fault.endless)
+        json << ", \"endless\": true";
+    if (fault.gzipBombBytes > 0)
+        json << ", \"gzip_bomb\": " << fault.gzipBombBytes;
     json << "}";
     return json.str();
 }
@@ -89,7 +93,7 @@ bool DevService::ensureTestCa() {
 }
 
 std::string DevService::url() const {
-    return "https://localhost:" + std::to_string(port_);
+    return (options_.plain ? "http://localhost:" : "https://localhost:") + std::to_string(port_);
 }
 
 bool DevService::start(std::chrono::seconds timeout) {
@@ -123,6 +127,8 @@ bool DevService::start(std::chrono::seconds timeout) {
         arguments.push_back("--scenario");
         arguments.push_back(options_.scenario.string());
     }
+    if (options_.plain)
+        arguments.push_back("--plain");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

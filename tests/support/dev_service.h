@@ -34,6 +34,8 @@ struct Fault {
     Fault& truncated(long bytes) { return truncateAfter = bytes, *this; }
     Fault& corrupted() { return corrupt = true, *this; }
     Fault& hanging() { return hang = true, *this; }
+    Fault& endlessBody() { return endless = true, *this; }
+    Fault& gzipBomb(long decodedBytes) { return gzipBombBytes = decodedBytes, *this; }
 
     std::string prefix;
     std::optional<int> status;          // answer with this HTTP status instead
@@ -43,6 +45,8 @@ struct Fault {
     std::optional<long> truncateAfter;  // close the connection after this many body bytes
     bool corrupt = false;               // same length, wrong bytes
     bool hang = false;                  // read the request, never answer
+    bool endless = false;               // a body without a length that never ends
+    long gzipBombBytes = 0;             // this many zeros, gzip-encoded unasked
 };
 
 struct DevServiceOptions {
@@ -50,6 +54,7 @@ struct DevServiceOptions {
     std::filesystem::path cert;      // default: the test CA's server.pem
     std::filesystem::path key;       // default: the test CA's server.key
     std::filesystem::path scenario;  // optional faults file given at start
+    bool plain = false;              // cleartext HTTP instead of HTTPS
 };
 
 class DevService {
@@ -70,7 +75,8 @@ public:
 
     int port() const { return port_; }
 
-    // "https://localhost:<port>", the name the test certificate is issued for.
+    // "https://localhost:<port>", the name the test certificate is issued for
+    // ("http://..." for a plain service).
     std::string url() const;
 
     // Replaces all faults and waits for the service's acknowledgement.

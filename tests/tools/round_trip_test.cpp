@@ -81,12 +81,15 @@ TEST(RoundTripTest, PublishedReleaseReadsBackThroughTheClient) {
         EXPECT_EQ(entry.mayBeModified, found->second.mayBeModified) << entry.filename;
         EXPECT_EQ(entry.shouldBeRemoved, found->second.shouldBeRemoved) << entry.filename;
         EXPECT_EQ(entry.accessMode, found->second.accessMode) << entry.filename;
+        EXPECT_EQ(entry.size.has_value(), !entry.shouldBeRemoved) << entry.filename;
         if (entry.shouldBeRemoved)
             continue;
-        // Every listed file downloads with the listed digest.
+        // Every listed file downloads with the listed digest, within the listed size.
         std::string md5;
-        ASSERT_TRUE(client.requestFile(entry.url, folder.path() / "download", md5)) << entry.url;
+        ASSERT_TRUE(client.requestFile(entry.url, folder.path() / "download", md5, entry.size))
+            << entry.url;
         EXPECT_EQ(md5, entry.md5) << entry.filename;
+        EXPECT_EQ(fs::file_size(folder.path() / "download"), *entry.size) << entry.filename;
     }
 
     // The release branch was never published in this tree.

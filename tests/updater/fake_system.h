@@ -27,6 +27,7 @@ struct FakeSystem {
         services.startProcess = [this](const LaunchRequest& request, bool elevated) {
             std::lock_guard<std::mutex> guard(lock);
             started.push_back({request, elevated});
+            return startResult;
         };
         services.addShortcut = [this](const std::filesystem::path& target) {
             std::lock_guard<std::mutex> guard(lock);
@@ -37,6 +38,7 @@ struct FakeSystem {
     updater::Services services;
     bool firewallAllows = true;
     platform::HResult firewallResult = platform::kOk;
+    platform::StartResult startResult{true, 0};  // what every start answers
     std::mutex lock;
     std::vector<Started> started;
     std::vector<std::filesystem::path> shortcuts;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -20,6 +21,11 @@ constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(Md5Check, ExactLowerCaseDigitsOnly) {
@@ -76,16 +82,16 @@ TEST(RandomNames, TenCharactersOfTheAlphabet) {
     EXPECT_FALSE(isTemporaryDownloadName("abcdefghij.downloads"));
 }
 
-// Two workers of a new pool, started after the threads of an earlier one ended (the system
-// reuses their ids), still choose different temporary names.
-TEST(RandomNames, NewThreadsDrawDifferentNames) {
-    for (int round = 0; round < 4; ++round) {
-        std::string first, second;
-        std::thread a([&] { first = randomString(10); });
-        std::thread b([&] { second = randomString(10); });
-        a.join();
-        b.join();
-        EXPECT_NE(first, second) << "round " << round;
+// Two workers of a new pool (whose threads may reuse the ids of ended ones) must not draw
+// the same names, or their downloads would share one temporary file.
+TEST(RandomNames, DifferOnNewThreadsThatReuseIds) {
+    for (int round = 0; round < 3; ++round) {
+        std::string names[2];
+        std::thread first([&] { names[0] = randomString(10); });
+        std::thread second([&] { names[1] = randomString(10); });
+        first.join();
+        second.join();
+        EXPECT_NE(names[0], names[1]) << round;
     }
 }
 
@@ -115,6 +121,104 @@ TEST(InstallPath, StaysInsideTheFolder) {
             EXPECT_EQ(path, c.resolved) << c.filename;
         }
     }
+}
+
+// Links inside the folder must not lead a write outside: a link among the folders on the
+// way, or the name itself a link to a folder, is refused; a link to a file is fine (the
+// download replaces the link, never writes through it).
+TEST(InstallPath, RefusesWaysThroughLinks) {
+    testing_support::TempFolder scratch;
+    const fs::path root = scratch.path() / "install";
+    const fs::path outside = scratch.path() / "elsewhere";
+    write(outside / "victim.txt", "outside");
+    write(root / "real" / "file.txt", "inside");
+    fs::create_directories(root / "lib");
+    fs::create_directory_symlink(outside, root / "data");
+    fs::create_directory_symlink(outside, root / "lib" / "plugins");
+    fs::create_symlink(outside / "victim.txt", root / "lib" / "file-link");
+    fs::create_symlink(outside / "gone", root / "dangling");
+    const struct {
+        const char* filename;
+        bool accepted;
+    } cases[] = {
+        {"data/a.bin", false},
+        {"data", false},
+        {"lib/plugins/x/y.dll", false},
+        {"lib\\plugins\\y.dll", false},
+        {"lib/plugins", false},
+        {"lib/file-link/x", false},
+        {"dangling/x", false},
+        {"lib/file-link", true},
+        {"dangling", true},
+        {"real/file.txt", true},
+        {"real/new/deeper.txt", true},
+        {"lib/x/../plugins/z", false},
+    };
+    for (const auto& c : cases) {
+        fs::path path;
+        EXPECT_EQ(resolveInstallPath(root, c.filename, path), c.accepted) << c.filename;
+    }
+}
+
+TEST(InstallNames, DuplicatesAreNamesOfOneFile) {
+    const struct {
+        std::vector<std::string> names;
+        const char* duplicate;  // null: none
+    } cases[] = {
+        {{"a.txt", "b.txt", "lib/a.txt"}, nullptr},
+        {{"a.txt", "b.txt", "a.txt"}, "a.txt"},
+        {{"lib/x.dll", "lib\\x.dll"}, "lib\\x.dll"},
+        {{"lib/x.dll", "./lib//y/../x.dll"}, "./lib//y/../x.dll"},
+        {{"dir", "dir/"}, "dir/"},
+        // Linux names differ by case; Windows would take these for one file.
+        {{"Data.bin", "data.bin"}, nullptr},
+        {{"../x", "../x"}, nullptr},  // refused on their own, not as duplicates
+    };
+    for (const auto& c : cases) {
+        std::string duplicate;
+        EXPECT_EQ(findDuplicateName(c.names, duplicate), c.duplicate != nullptr) << c.names[0];
+        if (c.duplicate) {
+            EXPECT_EQ(duplicate, c.duplicate);
+        }
+    }
+}
+
+// The old file goes only when the new one takes its place.
+TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
+    testing_support::TempFolder scratch;
+    const fs::path root = scratch.path();
+    auto temporary = [&] {
+        write(root / "t.download", "new");
+        return root / "t.download";
+    };
+
+    write(root / "old.txt", "old");
+    EXPECT_TRUE(replaceFile(temporary(), root / "old.txt"));
+    EXPECT_EQ(readText(root / "old.txt"), "new");
+    EXPECT_FALSE(fs::exists(root / "old.txt.remove"));
+
+    write(root / "elsewhere.txt", "kept");
+    fs::create_symlink(root / "elsewhere.txt", root / "link.txt");
+    EXPECT_TRUE(replaceFile(temporary(), root / "link.txt"));
+    EXPECT_FALSE(fs::is_symlink(root / "link.txt"));
+    EXPECT_EQ(readText(root / "link.txt"), "new");
+    EXPECT_EQ(readText(root / "elsewhere.txt"), "kept");
+
+    // A folder of that name, a name too long for the file system, a missing folder.
+    write(root / "folder" / "inside.txt", "kept");
+    const fs::path failing[] = {root / "folder", root / std::string(300, 'n'),
+                                root / "old.txt" / "below"};
+    for (const fs::path& target : failing) {
+        const fs::path source = temporary();
+        EXPECT_FALSE(replaceFile(source, target)) << target;
+        EXPECT_FALSE(fs::exists(source)) << target;
+    }
+    EXPECT_EQ(readText(root / "folder" / "inside.txt"), "kept");
+    EXPECT_EQ(readText(root / "old.txt"), "new");
+    std::set<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(root))
+        left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<fs::path>{"old.txt", "link.txt", "elsewhere.txt", "folder"}));
 }
 
 TEST(AccessMode, OctalDigitsMaskedToRwxrXrX) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
@@ -190,6 +192,82 @@ TEST_F(HeadlessRun, NamesOutsideTheFolderAreRefusedWithoutTouchingTheDisk) {
     EXPECT_FALSE(fs::exists(fixture.scratch() / "b"));
     EXPECT_FALSE(fs::exists("/tmp/brumewell-abs-escape"));
     EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+}
+
+std::string storedUrl(ReleaseFixture& fixture, const std::string& content) {
+    return fixture.mirror(0).url() + "/files/" + md5Of(content).substr(0, 2) + "/" + md5Of(content);
+}
+
+// Links in the installation never lead a write or a removal outside it: a download below a
+// linked folder is refused (the run ends on the update error), a removal through it too,
+// and a link to a file is replaced by the file itself.
+TEST_F(HeadlessRun, LinksInTheFolderNeverLeadOutside) {
+    ASSERT_TRUE(fixture.publish({{"a.bin", {"fresh"}}}));
+    const fs::path outside = fixture.scratch() / "elsewhere";
+    writeText(outside / "victim.txt", "outside");
+    writeText(outside / "old.bin", "outside");
+    fs::create_directories(install / "lib");
+    fs::create_directory_symlink(outside, install / "data");
+    fs::create_symlink(outside / "victim.txt", install / "lib" / "linked.txt");
+    auto removal = [](const std::string& name) {
+        return R"({"filename": ")" + name + R"(", "should_be_removed": true})";
+    };
+    fixture.writeFileList("[" + entry("data/a.bin", storedUrl(fixture, "fresh"), md5Of("fresh")) +
+                          "," +
+                          entry("lib/linked.txt", storedUrl(fixture, "fresh"), md5Of("fresh")) +
+                          "," + removal("data/old.bin") + "]");
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), kUpdateError);
+    std::set<fs::path> outsideNow;
+    for (const auto& item : fs::directory_iterator(outside))
+        outsideNow.insert(item.path().filename());
+    EXPECT_EQ(outsideNow, (std::set<fs::path>{"victim.txt", "old.bin"}));
+    EXPECT_EQ(readText(outside / "victim.txt"), "outside");
+    EXPECT_EQ(readText(outside / "old.bin"), "outside");
+    // The one download that is safe may or may not have finished before the error.
+    if (!fs::is_symlink(install / "lib" / "linked.txt")) {
+        EXPECT_EQ(readText(install / "lib" / "linked.txt"), "fresh");
+    }
+}
+
+// A verified file that cannot take its place (a folder of that name, a name component the
+// file system refuses, a file where a folder must be) fails the run with the update error,
+// and the old file stays where it was.
+TEST_F(HeadlessRun, AFileThatCannotTakeItsPlaceFailsTheRun) {
+    ASSERT_TRUE(fixture.publish({{"x", {"fresh"}}}));
+    const std::string url = storedUrl(fixture, "fresh");
+    const std::string md5 = md5Of("fresh");
+    const std::vector<std::string> names = {"folder", std::string(300, 'n') + "/x", "file/x"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 20));
+        fs::remove_all(install);
+        writeText(install / "folder" / "inside.txt", "kept");
+        writeText(install / "file", "old");
+        fixture.writeFileList("[" + entry(name, url, md5) + "]");
+        RunDriver driver(settings(), install);
+        driver.start();
+        ASSERT_TRUE(driver.waitForEnd());
+        EXPECT_EQ(driver.error(), kUpdateError);
+        EXPECT_EQ(readText(install / "folder" / "inside.txt"), "kept");
+        EXPECT_EQ(readText(install / "file"), "old");
+        for (const auto& item : fs::directory_iterator(install))
+            EXPECT_NE(item.path().extension(), ".download") << item.path();
+    }
+}
+
+// Two entries naming one file would race each other's downloads: the list is refused.
+TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
+    ASSERT_TRUE(fixture.publish({{"one", {"one"}}, {"two", {"two"}}}));
+    fixture.writeFileList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
+                          entry("lib\\a.dll", storedUrl(fixture, "two"), md5Of("two")) + "]");
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+    EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
 }
 
 TEST_F(HeadlessRun, AnUpperCaseMd5FailsAfterTenAttempts) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "platform/process_launch.h"
 #include "tests/support/temp_folder.h"
@@ -71,19 +73,49 @@ TEST(FolderChoice, PortableWhenTheExecutablesFolderHoldsAnInstallation) {
     }
 }
 
-TEST(FolderProbe, WritesReadsAndLeavesNoTestFile) {
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The probe writes a file of its own and removes only that: the folder may be the user's.
+TEST(FolderProbe, WritesReadsAndTouchesNoFileOfTheUsers) {
     testing_support::TempFolder root;
-    std::ofstream(root.path() / "test_file.txt") << "left by an earlier run";
+    std::ofstream(root.path() / "test_file.txt") << "the user's notes";
     touch(root.path() / "sub" / "data.bin");
     bool writable = false, readable = false;
     probeFolder(root.path(), writable, readable);
     EXPECT_TRUE(writable);
     EXPECT_TRUE(readable);
-    EXPECT_FALSE(fs::exists(root.path() / "test_file.txt"));
+    EXPECT_EQ(readText(root.path() / "test_file.txt"), "the user's notes");
+    std::set<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+        left.insert(fs::relative(entry.path(), root.path()));
+    EXPECT_EQ(left, (std::set<fs::path>{"test_file.txt", "sub", "sub/data.bin"}));
 
     probeFolder(root.path() / "missing", writable, readable);
     EXPECT_FALSE(writable);
     EXPECT_FALSE(readable);
+}
+
+// ".remove" leftovers are swept in the chosen installation only, never in the executable's
+// folder when that is just where the user keeps downloads.
+TEST(FolderChoice, SweepsLeftoversInTheChosenFolderOnly) {
+    testing_support::TempFolder root;
+    const fs::path downloads = root.path() / "Downloads";
+    const fs::path user = root.path() / "data" / "Brumewell";
+    touch(downloads / "BrumewellClient");
+    touch(downloads / "keep" / "notes.remove");
+    touch(downloads / "deep/a/b/c/chapter1.remove");
+    touch(user / "lib" / "old.dll.remove");
+    FakeSystem system(downloads / "BrumewellClient", root.path() / "data");
+    RunDriver driver(offlineSettings(), {}, "", system.services);
+    driver.updaterApi().pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver));
+    for (int i = 0; i < 3000 && fs::exists(user / "lib" / "old.dll.remove"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(user / "lib" / "old.dll.remove"));
+    EXPECT_TRUE(fs::exists(downloads / "keep" / "notes.remove"));
+    EXPECT_TRUE(fs::exists(downloads / "deep/a/b/c/chapter1.remove"));
 }
 
 class FrameTasks : public ::testing::Test {
@@ -127,6 +159,27 @@ TEST_F(FrameTasks, ExitStartsThePlayerWithTheCommandLineAndCloses) {
     EXPECT_TRUE(system.started[0].request.useRawArguments);
     EXPECT_EQ(system.started[0].request.rawArguments, "\"--branch=beta\" \"--force-player \"");
     EXPECT_TRUE(driver.closeRequested());
+}
+
+// A player that does not start ends the run on the error screen, saying why, not in a quiet
+// exit.
+TEST_F(FrameTasks, APlayerThatCannotStartShowsTheErrorScreen) {
+    const struct {
+        std::uint32_t error;
+        std::string text;
+    } cases[] = {
+        {ENOENT, kPlayerMissingError},
+        {EACCES, kPlayerNotExecutableError},
+        {ENOEXEC, kPlayerNotExecutableError},
+        {ENOMEM, std::string(kPlayerStartError) + " (error " + std::to_string(ENOMEM) + ")"},
+    };
+    select("user_install", root.path() / "data" / "Brumewell");
+    for (const auto& c : cases) {
+        system.startResult = {false, c.error};
+        EXPECT_FALSE(ExitTask(1, &driver).execute());
+        EXPECT_EQ(driver.error(), c.text);
+        EXPECT_FALSE(driver.closeRequested());
+    }
 }
 
 TEST_F(FrameTasks, ExitWithoutPlayerEndsTheProcessWithZero) {

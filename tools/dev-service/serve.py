@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """HTTPS stand-in for the Brumewell update service, serving a tree written by brumewell-publish.
 
-Usage: serve.py --root TREE --port N --cert PEM --key PEM [--scenario FILE] [--host ADDR]
+Usage: serve.py --root TREE --port N --cert PEM --key PEM [--scenario FILE] [--host ADDR] [--plain]
 
 Prints "listening on N" once it accepts connections (N is the real port, also for --port 0),
 one line per request ("GET /path?query 200"), and stops cleanly on SIGTERM or SIGINT.
@@ -19,6 +19,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SERVER_LIST_PATH = "/api/v1/update_servers_list.json"
@@ -45,7 +46,8 @@ def escape(value):
 class Faults:
     """Fault entries by path prefix; the longest matching prefix applies. Thread-safe."""
 
-    KEYS = {"prefix", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang"}
+    KEYS = {"prefix", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang",
+            "endless", "gzip_bomb"}
 
     def __init__(self):
         self.lock = threading.Lock()
@@ -91,6 +93,9 @@ class Handler(BaseHTTPRequestHandler):
     sys_version = ""
 
     def setup(self):
+        self.tls_failed = False
+        if self.server.tls is None:
+            return super().setup()
         # The TLS handshake runs here, on the connection's own thread, so a client that
         # never completes it cannot hold up the others.
         self.request.settimeout(HANDSHAKE_TIMEOUT)
@@ -131,6 +136,10 @@ class Handler(BaseHTTPRequestHandler):
             stopping.wait(float(fault["delay"]))
         if fault and "status" in fault:
             return self.send_body(int(fault["status"]), b"fault\n", "text/plain", fault)
+        if fault and fault.get("endless"):
+            return self.send_endless(fault)
+        if fault and fault.get("gzip_bomb"):
+            return self.send_gzip_bomb(int(fault["gzip_bomb"]), fault)
 
         if url.path == "/":
             # The root answers, so a mirror can be timed with a probe of its base URL.
@@ -197,6 +206,45 @@ class Handler(BaseHTTPRequestHandler):
 
         self.write_chunks(chunks(), fault)
 
+    def send_endless(self, fault):
+        """A body without a length that never ends (until the client gives up)."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+
+        def chunks():
+            block = bytes(CHUNK)
+            while True:
+                yield block
+
+        self.write_chunks(chunks(), fault)
+
+    def send_gzip_bomb(self, size, fault):
+        """size zero bytes, gzip-encoded whether the client asked for it or not: a small
+        body that grows a thousandfold when decoded. Compressed as it is sent."""
+        self.encoding = "gzip"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+
+        def chunks():
+            compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+            block = bytes(1 << 20)
+            left = size
+            while left > 0:
+                piece = compressor.compress(block[:min(left, len(block))])
+                left -= min(left, len(block))
+                if piece:
+                    yield piece
+            yield compressor.flush()
+
+        self.write_chunks(chunks(), fault)
+
     def write_chunks(self, chunks, fault):
         """Writes the body, throttled or cut short as the fault says."""
         throttle = int(fault.get("throttle", 0)) if fault else 0
@@ -257,14 +305,18 @@ def main():
     parser.add_argument("--key", required=True, help="server private key (PEM)")
     parser.add_argument("--scenario", help="JSON file with the faults to start with")
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
+    parser.add_argument("--plain", action="store_true",
+                        help="cleartext HTTP instead of HTTPS (a mirror that must be refused)")
     args = parser.parse_args()
 
     if args.scenario:
         with open(args.scenario, encoding="utf-8") as f:
             load_faults(f.read(), args.scenario)
 
-    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    tls.load_cert_chain(args.cert, args.key)
+    tls = None
+    if not args.plain:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(args.cert, args.key)
     server = Server((args.host, args.port), Handler)
     server.tls = tls
     server.root = os.path.realpath(args.root)

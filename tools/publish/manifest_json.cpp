@@ -66,6 +66,10 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries) {
             writer.Bool(entry.shouldBeRemoved);
             key(writer, "should_be_removed");
             writer.Bool(entry.shouldBeRemoved);
+            if (entry.size) {
+                key(writer, "size");
+                writer.Uint64(*entry.size);
+            }
             writer.EndObject();
         }
         writer.EndArray();

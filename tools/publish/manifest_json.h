@@ -1,6 +1,8 @@
 #pragma once
 // The JSON answers of the published tree, in the service's envelope with "status" 1.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct ManifestEntry {
     std::string accessMode;
     bool mayBeModified = false;
     bool shouldBeRemoved = false;
+    std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
 };
 
 std::string serverListJson(const std::vector<std::string>& servers);

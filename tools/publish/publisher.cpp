@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -54,7 +55,7 @@ bool writeTextFile(const fs::path& path, const std::string& text, std::string& e
 }
 
 // Copies a release file into the tree under its MD5, computed while copying.
-bool storeFile(const fs::path& tree, const ReleaseFile& file, std::string& md5,
+bool storeFile(const fs::path& tree, const ReleaseFile& file, std::string& md5, std::uint64_t& size,
                std::string& error) {
     std::ifstream input(file.path, std::ios::binary);
     if (!input) {
@@ -66,6 +67,7 @@ bool storeFile(const fs::path& tree, const ReleaseFile& file, std::string& md5,
     fs::create_directories(incoming, code);
     const fs::path temporary = temporaryName(incoming);
     net::Md5 digest;
+    size = 0;
     {
         std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
         std::vector<char> buffer(kChunkBytes);
@@ -73,6 +75,7 @@ bool storeFile(const fs::path& tree, const ReleaseFile& file, std::string& md5,
             input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const auto count = static_cast<std::size_t>(input.gcount());
             digest.update(buffer.data(), count);
+            size += count;
             output.write(buffer.data(), static_cast<std::streamsize>(count));
         }
         const bool readAll = input.eof() && !input.bad();
@@ -192,8 +195,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::strin
         entry.filename = file.name;
         entry.accessMode = file.accessMode;
         entry.mayBeModified = matchesAny(file.name, options.mayBeModified);
-        if (!storeFile(tree, file, entry.md5, error))
+        std::uint64_t size = 0;
+        if (!storeFile(tree, file, entry.md5, size, error))
             return false;
+        entry.size = size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
         out << entry.md5 << "  " << entry.filename << "\n";
         entries.push_back(std::move(entry));

@@ -1,14 +1,18 @@
 #include "updater/tasks/file_functions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "app/log.h"
 #include "net/md5.h"
+#include "platform/file_names.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -97,15 +101,18 @@ bool removeFile(const fs::path& path) {
 }
 
 int threadSafeRand() {
-    // Seeded once per thread, when the thread first asks. (A set of thread ids that were
-    // seeded is not enough: the system reuses the id of an ended thread, and a new pool's
-    // workers then all started from the default seed and chose the same temporary names.)
-    thread_local std::minstd_rand generator([] {
-        std::random_device device;
+    // Seeded per thread, not per thread id: a new thread may get the id of an ended one,
+    // and two workers drawing the same sequence would pick the same temporary file names.
+    thread_local bool seeded = false;
+    thread_local std::minstd_rand generator;
+    if (!seeded) {
+        static std::atomic<std::uint_fast32_t> counter{0};
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         const auto thread = std::hash<std::thread::id>()(std::this_thread::get_id());
-        return static_cast<std::uint_fast32_t>(device() ^ now ^ (thread * 2654435761u));
-    }());
+        generator.seed(static_cast<std::uint_fast32_t>(now ^ (thread * 2654435761u)) +
+                       counter.fetch_add(0x9E3779B9u));
+        seeded = true;
+    }
     return static_cast<int>(generator() & 0x7fffffff);
 }
 
@@ -135,17 +142,113 @@ bool isTemporaryDownloadName(const std::string& name) {
     return true;
 }
 
-bool resolveInstallPath(const fs::path& folder, const std::string& filename, fs::path& path) {
+namespace {
+
+// The normal relative form of a release file name; false for one that leaves the folder or
+// names nothing in it.
+bool normalName(const std::string& filename, fs::path& normal) {
     std::string portable = filename;
     std::replace(portable.begin(), portable.end(), '\\', '/');
     const fs::path relative(portable);
     if (portable.empty() || relative.has_root_name() || relative.has_root_directory())
         return false;
-    const fs::path normal = relative.lexically_normal();
+    normal = relative.lexically_normal();
     const std::string first = normal.empty() ? "" : normal.begin()->string();
-    if (normal.empty() || first == ".." || normal == ".")
+    return !(normal.empty() || first == ".." || normal == ".");
+}
+
+// Whether the way from folder to relative passes through a link: one among the existing
+// folders on the way, or the last element being a link to a folder.
+bool passesThroughLink(const fs::path& folder, const fs::path& relative) {
+    std::vector<fs::path> elements;
+    for (const fs::path& element : relative)
+        if (!element.empty())
+            elements.push_back(element);
+    fs::path current = folder;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        current /= elements[i];
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(current, error);
+        if (error || !fs::exists(status))
+            return false;  // nothing below a missing element exists yet
+        if (!fs::is_symlink(status))
+            continue;
+        if (i + 1 < elements.size())
+            return true;
+        return fs::is_directory(fs::status(current, error));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool resolveInstallPath(const fs::path& folder, const std::string& filename, fs::path& path) {
+    fs::path normal;
+    if (!normalName(filename, normal) || passesThroughLink(folder, normal))
         return false;
     path = folder / normal;
+    return true;
+}
+
+std::string installNameKey(const std::string& filename) {
+    fs::path normal;
+    if (!normalName(filename, normal))
+        return {};
+    std::string joined;
+    for (const fs::path& element : normal) {
+        if (element.empty())
+            continue;  // a trailing separator names the same entry
+        if (!joined.empty())
+            joined += '/';
+        joined += element.u8string();
+    }
+    return platform::fileNameKey(joined);
+}
+
+bool findDuplicateName(const std::vector<std::string>& filenames, std::string& duplicate) {
+    std::set<std::string> seen;
+    for (const std::string& filename : filenames) {
+        const std::string key = installNameKey(filename);
+        if (!key.empty() && !seen.insert(key).second) {
+            duplicate = filename;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool replaceFile(const fs::path& temporary, const fs::path& target) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target, error);
+    const bool present = !error && fs::exists(status);
+    error.clear();  // a missing target reports one; it is the common case
+    fs::path aside;
+    if (present && fs::is_directory(status)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+    } else if (present) {
+        aside = target;
+        do {
+            aside += ".remove";
+            error.clear();
+            if (entryExists(aside))
+                fs::remove(aside, error);
+        } while (error);
+        fs::rename(target, aside, error);
+    }
+    if (!error)
+        fs::rename(temporary, target, error);
+    if (error) {
+        BRUMEWELL_LOG_AS(app::LogLevel::Error, "updater::tasks::replaceFile")
+            << "Failed to put the file in place: " << pathToLogText(target) << ": "
+            << error.message();
+        std::error_code ignored;
+        if (!aside.empty() && !entryExists(target))
+            fs::rename(aside, target, ignored);
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    if (!aside.empty())
+        removeFile(aside);
     return true;
 }
 

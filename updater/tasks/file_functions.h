@@ -40,9 +40,27 @@ bool isTemporaryDownloadName(const std::string& name);
 
 // folder / filename for a file of the release, with "/" and "\" separating subfolders.
 // False for a name that would leave the folder (absolute, with a drive or root, or with
-// ".." reaching above it) or that names the folder itself.
+// ".." reaching above it), that names the folder itself, or whose way from the folder passes
+// through a symbolic link on disk (a link among its existing folders, or the name itself a
+// link to a folder): writing there would land outside. A link to a file is fine: it is
+// replaced by the file, never written through.
 bool resolveInstallPath(const std::filesystem::path& folder, const std::string& filename,
                         std::filesystem::path& path);
+
+// The key under which two names of the release are one file of the folder: separators,
+// "." and ".." resolved as resolveInstallPath does, compared as the file system compares
+// names. Empty for a name that resolves to no file.
+std::string installNameKey(const std::string& filename);
+
+// Whether two entries of files name the same file (installNameKey); duplicate is then the
+// second of them.
+bool findDuplicateName(const std::vector<std::string>& filenames, std::string& duplicate);
+
+// Puts the verified temporary file in target's place. The old file goes only when the new
+// one can take its place: it is moved aside under a ".remove" name first and put back when
+// the new one cannot be moved in (a folder of that name, a name the file system refuses).
+// False, logged, on any failure; temporary is then deleted.
+bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
 // "0755"-style octal text to permission bits, masked to 0755; false for anything else.
 bool parseAccessMode(const std::string& text, unsigned& mode);

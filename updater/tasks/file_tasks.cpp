@@ -64,6 +64,7 @@ bool CheckFilesTask::execute() {
 SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, fs::path folder,
                                              std::string filename, std::string md5,
                                              bool mayBeModified, std::string accessMode,
+                                             std::optional<std::uint64_t> size,
                                              std::shared_ptr<CURLListener> listener)
     : NetworkBaseTask(api),
       url_(std::move(url)),
@@ -72,6 +73,7 @@ SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, f
       md5_(std::move(md5)),
       mayBeModified_(mayBeModified),
       accessMode_(std::move(accessMode)),
+      size_(size),
       listener_(std::move(listener)) {
     client.setListener(listener_.get());
 }
@@ -98,13 +100,11 @@ bool SuperDownloadFileTask::execute() {
     if (!downloadFile(url_, temporary, md5_))
         return false;
 
-    removeFile(target);
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-    } else if (unsigned mode = 0; parseAccessMode(accessMode_, mode)) {
+    // A file that cannot take its place fails the run: the player must not start without it.
+    if (!replaceFile(temporary, target))
+        return false;
+    if (unsigned mode = 0; parseAccessMode(accessMode_, mode))
         platform::applyAccessMode(target, mode);
-    }
     api->updateState.markFileDone(filename_, true);
     return true;
 }
@@ -113,7 +113,7 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
                                          const std::string& md5) {
     const bool done = retry(kDownloadAttempts, true, [&] {
         std::string md5Hex;
-        if (client.requestFile(url, temporary, md5Hex) && md5Hex == md5)
+        if (client.requestFile(url, temporary, md5Hex, size_) && md5Hex == md5)
             return true;
         std::error_code error;
         fs::remove(temporary, error);

@@ -2,8 +2,10 @@
 // Bringing the installation folder in line with the release: the check, one download and
 // one removal per file.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/curl_listener.h"
@@ -33,7 +35,8 @@ class SuperDownloadFileTask final : public NetworkBaseTask {
 public:
     SuperDownloadFileTask(UpdaterApi* api, std::string url, std::filesystem::path folder,
                           std::string filename, std::string md5, bool mayBeModified,
-                          std::string accessMode, std::shared_ptr<CURLListener> listener);
+                          std::string accessMode, std::optional<std::uint64_t> size,
+                          std::shared_ptr<CURLListener> listener);
     ~SuperDownloadFileTask() override;
 
     bool execute() override;
@@ -50,6 +53,7 @@ private:
     std::string md5_;
     bool mayBeModified_;
     std::string accessMode_;
+    std::optional<std::uint64_t> size_;  // caps the download when the list gives it
     std::shared_ptr<CURLListener> listener_;
 };
 

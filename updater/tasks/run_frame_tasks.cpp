@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "app/paths.h"
 #include "platform/com_initializer.h"
 #include "platform/process_launch.h"
+#include "updater/tasks/remove_old_files_task.h"
 #include "updater/tasks/version_check_tasks.h"
 #include "updater/updater_api.h"
 
@@ -73,6 +75,10 @@ bool SelectWorkingFolderTask::execute() {
         window_->requestClose();
         return true;
     }
+    // Leftovers of earlier runs are swept only here, in the installation: the executable's
+    // own folder may be any folder of the user's, such as their downloads.
+    api.pool.post(
+        std::make_shared<RemoveOldFilesTask>(api.updateState.getSelectedPath(), ".remove"));
     window_->showUpdateScreen();
     auto test = api.factory.makeUpdateServersTestTask();
     test->addOnFailure(std::make_shared<StartUpdateTask>(window_));
@@ -103,9 +109,27 @@ bool ExitTask::execute() {
     request.path = app::getPlayerExecutablePath(api.updateState.getSelectedPath());
     request.useRawArguments = true;
     request.rawArguments = window_->commandLine() + kForcePlayerFlag;
-    api.services().startProcess(request, false);
+    const platform::StartResult started = api.services().startProcess(request, false);
+    if (!started.started) {
+        // The user started the updater to play: a player that does not start is a failure
+        // to show, not a quiet exit.
+        api.errorState.setError(playerStartError(started.error));
+        return false;
+    }
     window_->requestClose();
     return true;
+}
+
+std::string playerStartError(std::uint32_t error) {
+    switch (platform::classifyStartError(error)) {
+        case platform::StartFailure::kMissing:
+            return kPlayerMissingError;
+        case platform::StartFailure::kNotExecutable:
+            return kPlayerNotExecutableError;
+        case platform::StartFailure::kOther:
+            break;
+    }
+    return std::string(kPlayerStartError) + " (error " + std::to_string(error) + ")";
 }
 
 }  // namespace updater::tasks

@@ -14,6 +14,14 @@ namespace updater::tasks {
 inline constexpr const char* kPortableKey = "portable";
 inline constexpr const char* kUserInstallKey = "user_install";
 inline constexpr const char* kForcePlayerFlag = "\"--force-player \"";
+inline constexpr const char* kPlayerMissingError =
+    "Failed to start the game: the player program is missing";
+inline constexpr const char* kPlayerNotExecutableError =
+    "Failed to start the game: the player program cannot be run";
+inline constexpr const char* kPlayerStartError = "Failed to start the game";
+
+// The error screen's text for a player that did not start with this system error code.
+std::string playerStartError(std::uint32_t error);
 
 // Shows the consent screen when the firewall would block the client, else goes on with the
 // folder check. A failed check counts as allowed.
@@ -56,8 +64,8 @@ private:
     UpdaterWindowHost* window_;
 };
 
-// Selects the folder, locks it, shows the update screen and starts the server test. When
-// another updater holds the folder, the window closes instead.
+// Selects the folder, locks it, sweeps its ".remove" leftovers, shows the update screen and
+// starts the server test. When another updater holds the folder, the window closes instead.
 class SelectWorkingFolderTask final : public TaskBase {
 public:
     SelectWorkingFolderTask(UpdaterWindowHost* window, std::string key)
@@ -81,7 +89,8 @@ private:
 };
 
 // startPlayer 1: starts the player with the updater's command line and "--force-player ",
-// then closes the window. Anything else: ends the process with status 0 at once.
+// then closes the window; a player that does not start shows the error screen instead (its
+// text says why) and the task fails. Anything else: ends the process with status 0 at once.
 class ExitTask final : public TaskBase {
 public:
     ExitTask(std::int32_t startPlayer, UpdaterWindowHost* window)

@@ -1,7 +1,12 @@
 #include "updater/tasks/version_check_tasks.h"
 
+#include <string>
+#include <vector>
+
+#include "app/log.h"
 #include "app/version.h"
 #include "net/md5.h"
+#include "updater/tasks/file_functions.h"
 
 namespace updater::tasks {
 namespace {
@@ -27,6 +32,15 @@ bool CheckVersionGetUpdateListTask::execute() {
         UpdateList list;
         if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_, list))
             return false;
+        // Two entries for one file would race each other's downloads and never both finish:
+        // such a list is as unreadable as a malformed one.
+        std::vector<std::string> names;
+        for (const FileEntry& entry : list.files)
+            names.push_back(entry.filename);
+        if (std::string duplicate; findDuplicateName(names, duplicate)) {
+            LOG_ERROR << "the file list names a file twice: " << duplicate;
+            return false;
+        }
         api->updateState.setUpdateList(list);
         return true;
     });

@@ -3,22 +3,31 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/file_names.h"
+#include "updater/tasks/file_functions.h"
+
 namespace updater::tasks {
 namespace fs = std::filesystem;
+namespace {
+
+constexpr int kProbeAttempts = 3;
+constexpr const char* kProbePrefix = ".brumewell-probe-";
+constexpr const char* kProbeText = "Hello from Tobrin!";
+
+}  // namespace
 
 void probeFolder(const fs::path& folder, bool& writable, bool& readable) {
     writable = false;
     readable = false;
-    const fs::path testFile = folder / "test_file.txt";
     std::error_code error;
-    fs::remove(testFile, error);
     if (!fs::is_directory(folder, error))
         return;
-    {
-        std::ofstream file(testFile, std::ios::binary | std::ios::trunc);
-        file << "Hello from Tobrin!";
-        file.close();
-        writable = !file.fail();
+    // A name of our own, created only when nothing has it yet: the folder may be the
+    // user's (a downloads folder), and none of the user's files is ever replaced or removed.
+    fs::path testFile;
+    for (int attempt = 0; attempt < kProbeAttempts && !writable; ++attempt) {
+        testFile = folder / (kProbePrefix + randomString(10) + ".tmp");
+        writable = platform::writeNewFile(testFile, kProbeText);
     }
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -36,7 +45,8 @@ void probeFolder(const fs::path& folder, bool& writable, bool& readable) {
             break;
         }
     }
-    fs::remove(testFile, error);
+    if (writable)
+        fs::remove(testFile, error);
 }
 
 bool CheckWorkingFolderTask::execute() {

@@ -11,7 +11,8 @@
 namespace updater::tasks {
 
 // Whether a test file can be written into folder and some non-empty file under it read.
-// Leaves no test file behind.
+// The test file has a random name of its own (".brumewell-probe-*.tmp") and is created only
+// where nothing has that name; it is removed again, and nothing else is touched.
 void probeFolder(const std::filesystem::path& folder, bool& writable, bool& readable);
 
 // Records one candidate folder in the update state.

@@ -2,7 +2,6 @@
 
 #include "graphics/glfw.h"
 #include "gui/player_gui.h"
-#include "updater/tasks/remove_old_files_task.h"
 #include "updater/tasks/run_frame_tasks.h"
 #include "updater/ui/update_window_state.h"
 #include "updater/ui/window_icon.h"
@@ -74,10 +73,7 @@ void UpdaterWindow::onUpdate() {
 
 void UpdaterWindow::onCreated() {
     setNextState(std::make_shared<states::LoadingState>(this));
-    const Services& services = api_->services();
-    api_->pool.postDelayed(
-        std::make_shared<RemoveOldFilesTask>(services.executablePath().parent_path(), ".remove"),
-        500);
+    // The ".remove" sweep waits for the installation folder to be chosen (the folder tasks).
     api_->pool.post(std::make_shared<tasks::CheckFirewallTask>(this));
     setWindowIcon();
 }

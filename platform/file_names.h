@@ -1,0 +1,19 @@
+#pragma once
+// File names as the installation's file system sees them. No state; any thread.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A form of a relative name (UTF-8, "/" between folders) under which two names are equal
+// exactly when the file system takes them for the same file: Windows compares names without
+// regard to case, Linux byte by byte.
+std::string fileNameKey(std::string_view name);
+
+// Creates path as a new file holding content; fails, touching nothing, when anything (a link
+// too) already has that name. The file is closed again.
+bool writeNewFile(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace platform

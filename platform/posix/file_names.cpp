@@ -1,0 +1,27 @@
+#include "platform/file_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string fileNameKey(std::string_view name) {
+    return std::string(name);
+}
+
+bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    std::size_t done = 0;
+    while (written && done < content.size()) {
+        const ssize_t count = ::write(fd, content.data() + done, content.size() - done);
+        written = count > 0;
+        if (written)
+            done += static_cast<std::size_t>(count);
+    }
+    return (::close(fd) == 0) && written;
+}
+
+}  // namespace platform

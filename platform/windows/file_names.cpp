@@ -1,0 +1,39 @@
+#include "platform/file_names.h"
+
+#include <windows.h>
+
+#include "platform/windows/text_conversion.h"
+
+namespace platform {
+
+std::string fileNameKey(std::string_view name) {
+    std::wstring wide = wideFromUtf8(std::string(name));
+    if (wide.empty())
+        return {};
+    // NTFS compares names by their upper-case form; the invariant mapping is the closest a
+    // program can come to the volume's own table.
+    const int length = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(),
+                     length) != length)
+        upper = wide;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, nullptr, 0, nullptr,
+                                         nullptr);
+    std::string key(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, key.data(), size, nullptr, nullptr);
+    return key;
+}
+
+bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
+                              nullptr) &&
+                    written == content.size();
+    return CloseHandle(file) && ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,253 @@
+"""The real updater against a hostile service and a hostile local folder, one table of cases.
+
+The updater starts from a downloads folder full of things named like its own (".remove"
+files at any depth, "test_file.txt"), and the installation may hold links out of it. Every
+case checks that nothing outside the installation folder changed (a snapshot of the whole
+scratch tree, links and modes included) and that the run ended on the screen it should:
+the player started, or the error screen, whose "Exit" ends the run with status 0.
+"""
+
+import hashlib
+import json
+import os
+import stat
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+import updater_e2e_test as base
+from updater_e2e_test import MIRROR_PORT, SERVICE_PORT, Harness, Screen
+
+MANIFEST = Path("updater/check_update/player-win/release.json")
+
+
+def setUpModule():
+    base.setUpModule()
+
+
+def tearDownModule():
+    base.tearDownModule()
+
+
+def snapshot(root, skip):
+    """Every entry below root but those in skip: its kind, mode and content (or link text)."""
+    entries = {}
+    for folder, folders, files in os.walk(root):
+        here = Path(folder)
+        folders[:] = [name for name in folders if here / name not in skip]
+        for name in folders + files:
+            path = here / name
+            if path in skip:
+                continue
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                entries[path] = ("link", os.readlink(path))
+            elif stat.S_ISDIR(info.st_mode):
+                entries[path] = ("folder", stat.S_IMODE(info.st_mode))
+            else:
+                digest = hashlib.sha256(path.read_bytes()).hexdigest()
+                entries[path] = ("file", stat.S_IMODE(info.st_mode), digest)
+    return entries
+
+
+def edit_manifest(edit):
+    """A service-side change of the published file list (edit gets and changes the files)."""
+    def apply(case):
+        path = case.tree / MANIFEST
+        document = json.loads(path.read_text())
+        edit(case, document["response"]["files"])
+        path.write_text(json.dumps(document))
+    return apply
+
+
+def entry_of(files, name):
+    return next(item for item in files if item["filename"] == name)
+
+
+def wrong_flag_types(case, files):
+    entry_of(files, "lib/Brumewell")["should_be_removed"] = "false"
+    entry_of(files, "config/user.ini")["should_be_removed"] = 0
+
+
+def duplicate_name(case, files):
+    twin = dict(entry_of(files, "data/set0/blob0.bin"))
+    twin["md5"], twin["url"] = entry_of(files, "data/set1/blob1.bin")["md5"], \
+        entry_of(files, "data/set1/blob1.bin")["url"]
+    files.append(twin)
+
+
+def cleartext_mirror(case):
+    # The service lists one mirror, over plain HTTP; the fallback port serves it in clear too.
+    servers = case.tree / "api/v1/update_servers_list.json"
+    document = json.loads(servers.read_text())
+    document["response"]["servers"] = [f"http://localhost:{MIRROR_PORT}"]
+    servers.write_text(json.dumps(document))
+    case.plain_ports = {MIRROR_PORT}
+
+
+def link_out_of_the_installation(case):
+    (case.install / "data").parent.mkdir(parents=True, exist_ok=True)
+    (case.install / "data").symlink_to(case.elsewhere, target_is_directory=True)
+
+
+def folder_where_a_file_goes(case):
+    (case.install / "lib/BrumewellClient").mkdir(parents=True)
+    (case.install / "lib/BrumewellClient/notes.txt").write_text("the user's")
+
+
+def player_not_executable(case):
+    case.release_modes["lib/Brumewell"] = 0o644
+
+
+# name, release change, service change (after publishing), faults, local folder, expected
+# end ("player" or "error"), a log line that names the reason.
+CASES = [
+    ("clean_release", None, None, None, None, "player", "startup result 1"),
+    ("cleartext_mirror", None, cleartext_mirror, None, None, "error",
+     "refused a URL that is not https"),
+    ("wrong_flag_types", None, edit_manifest(wrong_flag_types), None, None, "error",
+     "flag is not a boolean: should_be_removed"),
+    ("duplicate_names", None, edit_manifest(duplicate_name), None, None, "error",
+     "the file list names a file twice"),
+    ("endless_body", None, None, [{"prefix": "/files/", "endless": True}], None, "error",
+     "refused a body longer than"),
+    ("gzip_bomb", None, None, [{"prefix": "/files/", "gzip_bomb": 1 << 30}], None, "error",
+     "refused a body with an encoding that was not asked for"),
+    ("slow_drip", None, None, [{"prefix": "/files/", "throttle": 1}], None, "error",
+     "Timeout was reached"),
+    ("link_out_of_the_installation", None, None, None, link_out_of_the_installation, "error",
+     "refusing a file name outside the installation folder: data/"),
+    ("folder_where_a_file_goes", None, None, None, folder_where_a_file_goes, "error",
+     "Failed to put the file in place"),
+    ("player_not_executable", player_not_executable, None, None, None, "error",
+     "startup error 13"),
+]
+
+
+class HostileRun(Harness):
+    def setUp(self):
+        self.release_modes = {}
+        self.plain_ports = set()
+        super().setUp()
+        # The parents of the per-user installation exist, as on any desktop account.
+        (self.home / ".local/share").mkdir(parents=True)
+
+    def make_release(self):
+        return None  # each case publishes its own, after its release change
+
+    def publish(self):
+        self.release = super().make_release()
+        for name, mode in self.release_modes.items():
+            path = self.root / "release" / name
+            path.chmod(mode)
+        if self.release_modes:
+            # The release is published again with the changed modes.
+            subprocess.run([str(base.PUBLISH), "--release", str(self.root / "release"),
+                            "--out", str(self.tree), "--branch", "release", "--replace",
+                            "--files-url", f"https://localhost:{SERVICE_PORT}",
+                            "--server", f"https://localhost:{SERVICE_PORT}",
+                            "--server", f"https://localhost:{MIRROR_PORT}",
+                            "--may-be-modified", "config/*.ini"],
+                           check=True, stdout=subprocess.DEVNULL)
+
+    def serve_case(self, faults):
+        scenario = json.dumps({"faults": faults}) if faults else None
+        self.serve(scenario)
+        for port in self.plain_ports:
+            # Replace the mirror by a cleartext one serving the same tree.
+            index = [SERVICE_PORT, MIRROR_PORT].index(port)
+            service = self.services.pop(index)
+            service.terminate()
+            service.wait(10)
+            log = self.logs / f"service-{port}.log"
+            command = [sys.executable, str(base.SOURCE / "tools/dev-service/serve.py"),
+                       "--root", str(self.tree), "--port", str(port), "--plain",
+                       "--cert", str(base.CA / "server.pem"), "--key", str(base.CA / "server.key")]
+            with open(log, "w") as output:
+                self.services.append(subprocess.Popen(command, stdout=output,
+                                                      stderr=subprocess.STDOUT,
+                                                      stdin=subprocess.DEVNULL))
+            self.wait_for_text(log, "listening on")
+
+    def wait_for_text(self, path, text):
+        for _ in range(400):
+            if path.exists() and text in path.read_text():
+                return
+            time.sleep(0.05)
+        self.fail(f"{text!r} never appeared in {path}")
+
+    def exit_from_error_screen(self, process, env):
+        """Clicks "Exit" until the run ends: a click in the error screen's first frame may
+        come before the screen takes input."""
+        for _ in range(5):
+            self.click_exit(env)
+            try:
+                return process.wait(10)
+            except subprocess.TimeoutExpired:
+                continue
+        process.kill()
+        self.fail(f"Exit did not end the run, log:\n{self.log_text()}")
+
+    def hostile_downloads_folder(self):
+        downloads = self.root / "downloads"
+        for name, text in {"keep/notes.remove": "notes", "deep/a/b/c/chapter1.remove": "chapter",
+                           "test_file.txt": "the user's", "Q2a9ZxYb1c.download": "not ours",
+                           "config.ini": "[Debug]\nDisableUpdation=0\n"}.items():
+            (downloads / name).parent.mkdir(parents=True, exist_ok=True)
+            (downloads / name).write_text(text)
+        self.elsewhere = self.root / "elsewhere"
+        self.elsewhere.mkdir()
+        (self.elsewhere / "a.bin").write_text("outside")
+        return self.updater_in(downloads)
+
+    def run_case(self, name, release_change, service_change, faults, local_change, end, reason):
+        self.install = self.home / ".local/share/Brumewell"
+        if release_change:
+            release_change(self)
+        self.publish()
+        if service_change:
+            service_change(self)
+        updater = self.hostile_downloads_folder()
+        if local_change:
+            local_change(self)
+        self.serve_case(faults)
+
+        skip = {self.install, self.logs, self.tree, self.root / "release",
+                self.root / "player-argv", self.root / "faults.json",
+                self.home / "Desktop/Brumewell.desktop"}
+        before = snapshot(self.root, skip)
+        process, env = self.start(updater)
+        if end == "player":
+            self.assertEqual(self.finish(process), 0, self.log_text())
+            self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        else:
+            screen = self.watch(process, env, Screen.has_exit_button, limit=240)
+            self.assertIsNotNone(screen, f"no error screen; ended with {self.ended}, log:\n"
+                                         f"{self.log_text()}")
+            self.assertEqual(self.exit_from_error_screen(process, env), 0)
+            self.assertFalse((self.root / "player-argv").exists())
+        self.assertIn(reason, (self.logs / "updater.log").read_text())
+        after = snapshot(self.root, skip)
+        changed = sorted(str(path) for path in set(before) | set(after)
+                         if before.get(path) != after.get(path))
+        self.assertEqual(changed, [], "changed outside the installation")
+        # Endless and inflating bodies fill no disk: the installation stays about the
+        # release's size.
+        used = sum(path.lstat().st_size for path in self.install.rglob("*")) \
+            if self.install.exists() else 0
+        self.assertLess(used, 64 << 20)
+
+    def test_hostile_cases(self):
+        for case in CASES:
+            with self.subTest(case[0]):
+                try:
+                    self.run_case(*case)
+                finally:
+                    self.tearDown()
+                    self.setUp()
+
+
+if __name__ == "__main__":
+    unittest.main()
