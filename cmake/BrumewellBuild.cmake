@@ -6,6 +6,12 @@ target_compile_options(brumewell_warnings INTERFACE -Wall -Wextra)
 if(BRUMEWELL_SANITIZER)
   add_compile_options(-fsanitize=${BRUMEWELL_SANITIZER} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${BRUMEWELL_SANITIZER})
+  if(BRUMEWELL_SANITIZER MATCHES "undefined")
+    # Undefined behaviour ends the process like the other sanitizers' reports, so no test
+    # passes over one.
+    add_compile_options(-fno-sanitize-recover=undefined)
+    add_link_options(-fno-sanitize-recover=undefined)
+  endif()
   if(BRUMEWELL_SANITIZER STREQUAL "thread")
     # Asio's fences are known to the runtime through its mutexes; the note is noise.
     add_compile_options(-Wno-tsan)

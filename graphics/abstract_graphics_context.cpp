@@ -13,6 +13,15 @@ AbstractGraphicsContext::AbstractGraphicsContext() : ownerThread_(std::this_thre
 
 AbstractGraphicsContext::~AbstractGraphicsContext() = default;
 
+void AbstractGraphicsContext::releaseVertexBuffer() {
+    vertices_ = nullptr;
+    indices_ = nullptr;
+    vertexCount_ = 0;
+    indexCount_ = 0;
+    batches_.clear();
+    vertexBuffer_.reset();
+}
+
 void AbstractGraphicsContext::getLogicalSize(std::int32_t& width, std::int32_t& height) {
     getFramebufferSize(width, height);
     width = static_cast<std::int32_t>(width / scale_);

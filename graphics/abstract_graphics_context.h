@@ -111,6 +111,10 @@ protected:
     // The shared part of every flush: draws the batches in order and empties them.
     bool flushBatches();
 
+    // Destroys the vertex buffer. A derived context calls it in its destructor: the buffer
+    // calls back into the context that made it, which must still be whole then.
+    void releaseVertexBuffer();
+
     std::unique_ptr<AbstractTextService> textService_;
 
 private:

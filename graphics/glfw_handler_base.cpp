@@ -37,7 +37,6 @@ void glfwHandlerBase::installCallbacks(GLFWwindow* window) {
     });
     glfwSetCharCallback(
         window, [](GLFWwindow* w, unsigned int codepoint) { handlerOf(w)->onChar(codepoint); });
-    glfwSetErrorCallback(
-        [](int code, const char* text) { GLFWLogger::instance().log(code, text); });
+    GLFWLogger::install();
     installPlatformHandler(window);
 }

@@ -1,10 +1,15 @@
 #include "graphics/glfw_logger.h"
 
 #include "app/log.h"
+#include "graphics/glfw.h"
 
 GLFWLogger& GLFWLogger::instance() {
     static GLFWLogger logger;
     return logger;
+}
+
+void GLFWLogger::install() {
+    glfwSetErrorCallback([](int code, const char* text) { instance().log(code, text); });
 }
 
 GLFWLogger::GLFWLogger()

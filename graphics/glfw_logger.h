@@ -9,6 +9,10 @@ class GLFWLogger {
 public:
     static GLFWLogger& instance();
 
+    // Makes this logger GLFW's error callback. Called before glfwInit, so that the reason of
+    // a failed initialisation is logged too.
+    static void install();
+
     void log(int code, const char* text);
 
 private:

@@ -14,7 +14,9 @@ bool isTextureTarget(GLenum value) {
 
 GraphicsContextOpenGL::GraphicsContextOpenGL() = default;
 
-GraphicsContextOpenGL::~GraphicsContextOpenGL() = default;
+GraphicsContextOpenGL::~GraphicsContextOpenGL() {
+    releaseVertexBuffer();
+}
 
 void GraphicsContextOpenGL::readDriverState() {
     GLint size = 0;

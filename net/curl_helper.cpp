@@ -98,7 +98,8 @@ bool CURLHelper::requestGET(const std::string& url, ResponseSink& sink) {
 }
 
 bool CURLHelper::performGET(const std::string& url) {
-    interrupted_ = false;
+    if (refuseInterrupted())
+        return false;
     CURL* handle = acquireHandle();
     const long seconds = timeoutSeconds_;
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds);
@@ -128,8 +129,9 @@ bool CURLHelper::performGET(const std::string& url) {
 }
 
 bool CURLHelper::requestDummy(const std::string& url) {
-    interrupted_ = false;
     sink_ = nullptr;
+    if (refuseInterrupted())
+        return false;
     CURL* handle = acquireHandle();
     // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options).
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDummyTimeoutSeconds);
@@ -139,6 +141,15 @@ bool CURLHelper::requestDummy(const std::string& url) {
     responseBody_.clear();
     perform(url);
     return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
+}
+
+bool CURLHelper::refuseInterrupted() {
+    if (!interrupted_)
+        return false;
+    lastResult_ = CURLE_ABORTED_BY_CALLBACK;
+    lastHttpCode_ = 0;
+    LOG_INFO << "request not started: interrupted";
+    return true;
 }
 
 void CURLHelper::perform(const std::string& url) {

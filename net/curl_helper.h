@@ -6,7 +6,9 @@
 //
 // Threads: one task uses an instance at a time, on its pool thread; the transfer and every
 // callback (write, progress, listener, sink) run on that thread. interrupt() may be called
-// from any thread; it only sets an atomic flag that the callbacks read. The process-wide
+// from any thread; it only sets an atomic flag that the callbacks read. The flag is never
+// cleared: an interrupt that lands between two requests (or before the first) ends every
+// later request of the instance at once, so one instance serves one task. The process-wide
 // libcurl initialisation happens at start-up, before any instance exists.
 
 #include <curl/curl.h>
@@ -53,10 +55,12 @@ public:
     // for other statuses.
     bool requestDummy(const std::string& url);
 
-    // Aborts the running transfer (or its next chunk). Any thread.
+    // Aborts the running transfer (at its next callback) and makes every later request fail
+    // without a transfer. Any thread.
     void interrupt();
 
-    // Null removes the listener. Not owned; it must outlive the requests it hears.
+    // Null removes the listener. Not owned; it must outlive the requests it hears (the task
+    // that owns this client holds it).
     void setListener(CURLListener* listener) { listener_ = listener; }
 
     // Total limit in seconds for this and every later requestGET of the instance.
@@ -93,6 +97,8 @@ private:
     CURL* acquireHandle();
     void releaseHandle();
     bool performGET(const std::string& url);
+    // True (and the result set to an abort) when the instance was interrupted.
+    bool refuseInterrupted();
     void perform(const std::string& url);
     // The first chunk of a body that should not be encoded: whether it is not.
     bool bodyIsUnencoded();

@@ -1,5 +1,6 @@
 #pragma once
-// Told how many body bytes arrived, chunk by chunk, while a transfer runs.
+// Told how many body bytes arrived, chunk by chunk, while a transfer runs. A listener whose
+// life is shorter than the transfers' is reached through a CURLListenerRelay.
 
 #include <cstddef>
 

@@ -35,7 +35,7 @@ def make_release(folder):
              "config/settings.ini": b"[video]\nquality=high\n",
              # The release carries the updater itself and its logging library.
              "BrumewellClient": (BUILD / "bin/BrumewellClient").read_bytes(),
-             "lib/liblogging.so": (BUILD / "bin/lib/liblogging.so").read_bytes()}
+             "lib/liblogging.so": (BUILD / "bin/liblogging.so").read_bytes()}
     for set_name, count, size in (("maps", 4, 900_000), ("textures", 6, 600_000),
                                   ("sounds", 3, 400_000)):
         for i in range(count):
@@ -146,13 +146,9 @@ def main():
     (install / "old").mkdir(parents=True, exist_ok=True)
     (install / "old/obsolete.dat").write_bytes(b"from an older release\n")
     (home / "Desktop").mkdir(parents=True, exist_ok=True)
-    # The updater as a user downloads it: alone in a folder, so it installs per user. Its
-    # logging library is found through the library path.
-    download = BUILD / "download"
-    shutil.rmtree(download, ignore_errors=True)
-    download.mkdir()
-    updater = download / "BrumewellClient"
-    shutil.copy2(BUILD / "bin/BrumewellClient", updater)
+    # The updater exactly where the build put it: its folder is no installation (no lib/), so
+    # it installs per user, and it finds its logging library beside itself.
+    updater = BUILD / "bin/BrumewellClient"
     received = BUILD / "player-received.txt"
     received.unlink(missing_ok=True)
 
@@ -165,7 +161,8 @@ def main():
         services = [start_service(tree, SERVICE_PORT, logs / "service.log", scenario),
                     start_service(tree, MIRROR_PORT, logs / "mirror.log", scenario)]
         env = dict(os.environ, DISPLAY=display, HOME=str(home), BRUMEWELL_LOG_DIR=str(logs),
-                   BRUMEWELL_DEMO_PLAYER_OUT=str(received), LD_LIBRARY_PATH=str(BUILD / "bin/lib"))
+                   BRUMEWELL_DEMO_PLAYER_OUT=str(received))
+        env.pop("LD_LIBRARY_PATH", None)
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
             env.pop(name, None)
         print(f"demo: running the updater on display {display} (first run)...")

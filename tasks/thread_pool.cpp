@@ -17,11 +17,6 @@ void ThreadPool::stop() {
         impl_->AbortStop();
 }
 
-void ThreadPool::setName(const std::string& name) {
-    if (impl_)
-        impl_->setName(name);
-}
-
 void ThreadPool::setTrackTasks(bool on) {
     if (impl_)
         impl_->setTrackTasks(on);

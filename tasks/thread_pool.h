@@ -16,14 +16,14 @@ class ThreadPoolImpl;
 
 class ThreadPool {
 public:
+    // Every worker takes `name` as its thread name when it starts; a pool cannot be renamed,
+    // since workers that already run would keep the old name.
     explicit ThreadPool(std::uint32_t threadCount, const std::string& name = "unknown");
     ~ThreadPool();
 
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // Workers that have already started keep the name they took.
-    void setName(const std::string& name);
     void setTrackTasks(bool on);
 
     void post(TaskBase::Ptr task);

@@ -23,18 +23,8 @@ ThreadPoolImpl::~ThreadPoolImpl() {
     // with the tasks they hold.
 }
 
-void ThreadPoolImpl::setName(const std::string& name) {
-    std::lock_guard<std::mutex> guard(nameLock_);
-    name_ = name;
-}
-
 void ThreadPoolImpl::runWorker() {
-    std::string name;
-    {
-        std::lock_guard<std::mutex> guard(nameLock_);
-        name = name_;
-    }
-    platform::setThreadName(platform::currentThreadId(), name);
+    platform::setThreadName(platform::currentThreadId(), name_);
     queue_.run();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The queue, timers and workers behind a ThreadPool handle.
 //
-// Locks: trackedLock_ guards tracked_ (interrupt() is called with it held); nameLock_
-// guards name_. aborting_ and trackTasks_ are read without a lock.
+// Locks: trackedLock_ guards tracked_ (interrupt() is called with it held). name_ never
+// changes; aborting_ and trackTasks_ are read without a lock.
 
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
@@ -23,7 +23,6 @@ public:
     ThreadPoolImpl(const ThreadPoolImpl&) = delete;
     ThreadPoolImpl& operator=(const ThreadPoolImpl&) = delete;
 
-    void setName(const std::string& name);
     void setTrackTasks(bool on) { trackTasks_ = on; }
     bool aborting() const { return aborting_; }
 
@@ -39,8 +38,7 @@ private:
     void runWorker();
 
     ThreadPool& handle_;
-    mutable std::mutex nameLock_;
-    std::string name_;
+    const std::string name_;
     const std::uint32_t threadCount_;
     boost::asio::io_context queue_;
     std::vector<std::thread> threads_;

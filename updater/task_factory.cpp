@@ -44,9 +44,9 @@ TaskBase::Ptr TaskFactory::makeSelectBestUpdateServer() const {
 TaskBase::Ptr TaskFactory::makeSuperDownloadFileTask(
     const std::string& url, const std::filesystem::path& folder, const std::string& filename,
     const std::string& md5, bool mayBeModified, const std::string& accessMode,
-    std::optional<std::uint64_t> size, CURLListener* listener) const {
+    std::optional<std::uint64_t> size, std::shared_ptr<CURLListener> listener) const {
     return std::make_shared<SuperDownloadFileTask>(api_, url, folder, filename, md5, mayBeModified,
-                                                   accessMode, size, listener);
+                                                   accessMode, size, std::move(listener));
 }
 
 TaskBase::Ptr TaskFactory::makeUpdateServersTestTask() const {

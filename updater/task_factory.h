@@ -35,7 +35,7 @@ public:
                                             const std::string& filename, const std::string& md5,
                                             bool mayBeModified, const std::string& accessMode,
                                             std::optional<std::uint64_t> size,
-                                            CURLListener* listener) const;
+                                            std::shared_ptr<CURLListener> listener) const;
     TaskBase::Ptr makeUpdateServersTestTask() const;
 
 private:

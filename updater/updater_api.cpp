@@ -1,5 +1,6 @@
 #include "updater/updater_api.h"
 
+#include "app/log.h"
 #include "tasks/counted_condition_task.h"
 
 namespace updater {
@@ -11,8 +12,9 @@ constexpr const char* kUpdateError =
 }  // namespace
 
 UpdaterApi::UpdaterApi(UpdaterSettings settings, Services services)
-    : settings_(std::move(settings)), services_(std::move(services)), pool(2) {
-    pool.setName("Updater Thread Pool");
+    : settings_(std::move(settings)),
+      services_(std::move(services)),
+      pool(2, "Updater Thread Pool") {
     pool.setTrackTasks(true);
 }
 
@@ -23,7 +25,7 @@ void UpdaterApi::checkFiles(const std::filesystem::path& folder) {
 }
 
 void UpdaterApi::updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
-                             CURLListener* listener) {
+                             const std::shared_ptr<CURLListener>& listener) {
     const UpdateList list = updateState.getUpdateList();
     for (const FileEntry& entry : list.files) {
         if (entry.needsDownload) {
@@ -37,6 +39,24 @@ void UpdaterApi::updateFiles(const std::filesystem::path& folder, TaskBase::Ptr 
         if (entry.needsRemove)
             pool.post(factory.makeRemoveFileTask(folder, entry.filename));
     }
+}
+
+bool UpdaterApi::lockInstallFolder(const std::filesystem::path& folder) {
+    if (folder.empty())
+        return true;  // nothing valid was chosen; the run reports that itself
+    switch (folderLock_.tryLock(folder)) {
+        case platform::FolderLock::Result::kLocked:
+            return true;
+        case platform::FolderLock::Result::kHeldElsewhere:
+            LOG_WARNING << "another updater is working on this folder, this one ends: "
+                        << folder.string();
+            return false;
+        case platform::FolderLock::Result::kUnavailable:
+            break;
+    }
+    LOG_WARNING << "no lock file in the installation folder, going on without it: "
+                << folder.string();
+    return true;
 }
 
 void UpdaterApi::testServersSpeed() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/curl_handle_pool.h"
+#include "platform/folder_lock.h"
 #include "tasks/thread_pool.h"
 #include "updater/services.h"
 #include "updater/states/error_state.h"
@@ -33,12 +34,18 @@ public:
     // Checks every listed file against the folder; failure shows the update error.
     void checkFiles(const std::filesystem::path& folder);
 
-    // Posts one download per file that needs it and one removal per file to remove.
+    // Posts one download per file that needs it and one removal per file to remove. Every
+    // download holds the listener (may be null) until it ends.
     void updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
-                     CURLListener* listener);
+                     const std::shared_ptr<CURLListener>& listener);
 
     // Times every known server in parallel, then selects the fastest.
     void testServersSpeed();
+
+    // Takes the installation folder's lock for the rest of the run, so that a second updater
+    // started on the same folder (a double click) leaves it alone. False only when another
+    // process holds it; a folder where no lock file can be made is run without one (logged).
+    bool lockInstallFolder(const std::filesystem::path& folder);
 
     const UpdaterSettings& settings() const { return settings_; }
     const Services& services() const { return services_; }
@@ -54,6 +61,7 @@ public:
 private:
     const UpdaterSettings settings_;
     const Services services_;
+    platform::FolderLock folderLock_;  // released after the pool stopped
 
 public:
     ThreadPool pool;  // last: destroyed first

@@ -11,11 +11,13 @@
 
 #include "app/app_config.h"
 #include "app/display_scale.h"
+#include "app/log.h"
 #include "app/log_fancy_header.h"
 #include "app/paths.h"
 #include "client/player-glfw/options.h"
 #include "graphics/glfw.h"
 #include "graphics/glfw_app_window.h"
+#include "graphics/glfw_logger.h"
 #include "platform/com_initializer.h"
 #include "platform/command_line_split.h"
 #include "platform/firewall.h"
@@ -56,8 +58,11 @@ int runUpdater(StartupArguments arguments) {
     GLFWAppWindow::setScale(scale);
     GLFWAppWindow::setDpi(static_cast<std::int32_t>(dpi));
 
-    if (!glfwInit())
+    GLFWLogger::install();
+    if (!glfwInit()) {
+        LOG_ERROR << "glfwInit failed";
         std::exit(1);
+    }
 
     auto window = std::make_unique<updater::UpdaterWindow>();
     bool created = false;

@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <system_error>
+
+#include "platform/executable_path.h"
+
 namespace platform {
 
 std::string libraryFileName(std::string_view baseName) {
@@ -9,6 +13,15 @@ std::string libraryFileName(std::string_view baseName) {
 }
 
 LibraryHandle loadLibraryByName(const std::string& fileName) {
+    // The executable's folder first, as the Windows loader searches. dlopen's own $ORIGIN
+    // lookup is not enough: it uses the run path of whoever calls dlopen, which is not the
+    // executable when a runtime (a sanitizer's, for one) intercepts the call.
+    const std::filesystem::path beside = executablePath().parent_path() / fileName;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error)) {
+        if (LibraryHandle library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return library;
+    }
     return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -61,7 +61,8 @@ TEST(ClientProcess, HelpShowsTheUsage) {
 
 // An unknown option is reported and the run goes on, up to the windowing library, which
 // cannot start without a display: exit code 1 and nothing logged after the title.
-TEST(ClientProcess, WithoutDisplayEndsWithOneAfterTheTitle) {
+// The title, then why the start failed: GLFW's own reason and the failed initialisation.
+TEST(ClientProcess, WithoutDisplayEndsWithOneAfterTheTitleAndTheReason) {
     const ClientRun run = runClient("--foo --branch=beta");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("unknown command line flag 'foo'"), std::string::npos) << run.err;
@@ -69,7 +70,11 @@ TEST(ClientProcess, WithoutDisplayEndsWithOneAfterTheTitle) {
     EXPECT_NE(run.log.find("LogFancyHeader,  "), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("]: app version is: 0.2.8-250-gba1019320 Release\n"), std::string::npos)
         << run.log;
-    EXPECT_EQ(countLines(run.log), 2) << run.log;
+    EXPECT_NE(run.log.find("E GLFW[65544] : X11: The DISPLAY environment variable is missing\n"),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("]: glfwInit failed\n"), std::string::npos) << run.log;
+    EXPECT_EQ(countLines(run.log), 4) << run.log;
 }
 
 TEST(ClientProcess, FirewallModeExitsZeroWithoutTitle) {

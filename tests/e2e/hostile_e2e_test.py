@@ -62,6 +62,15 @@ def edit_manifest(edit):
     return apply
 
 
+BLOB0 = hashlib.sha256(b"0").digest() * 12000  # the release's data/set0/blob0.bin
+
+
+def file_path(content):
+    """Where the service publishes a file of this content."""
+    md5 = hashlib.md5(content).hexdigest()
+    return f"/files/{md5[:2]}/{md5}"
+
+
 def entry_of(files, name):
     return next(item for item in files if item["filename"] == name)
 
@@ -115,7 +124,8 @@ CASES = [
      "refused a body longer than"),
     ("gzip_bomb", None, None, [{"prefix": "/files/", "gzip_bomb": 1 << 30}], None, "error",
      "refused a body with an encoding that was not asked for"),
-    ("slow_drip", None, None, [{"prefix": "/files/", "throttle": 1}], None, "error",
+    # One file drips (the others arrive), so the error follows that file's own attempts.
+    ("slow_drip", None, None, [{"prefix": file_path(BLOB0), "throttle": 1}], None, "error",
      "Timeout was reached"),
     ("link_out_of_the_installation", None, None, None, link_out_of_the_installation, "error",
      "refusing a file name outside the installation folder: data/"),

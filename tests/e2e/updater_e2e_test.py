@@ -1,7 +1,11 @@
 """The real updater under Xvfb, against dev-service mirrors: first run, second run, service
-down, a file that keeps failing, a portable run. Screens are read from screenshots."""
+down, a file that keeps failing (alone, and while a large one still downloads), a portable
+run, a run where the build put the executable, a second copy on the same folder, a window
+closed during a download. Screens are read from screenshots."""
 
+import ctypes
 import hashlib
+import json
 import os
 import shutil
 import signal
@@ -100,6 +104,45 @@ class Screen:
         return bool(percent) and bool(size_line)
 
 
+def close_window(display, window_id):
+    """Asks the window to close as a window manager's close button does: a WM_DELETE_WINDOW
+    message (xdotool's windowclose would destroy the window under the program instead)."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window_id)
+        event.client.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(connection, int(window_id), 0, 0, ctypes.byref(event))
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 class Harness(unittest.TestCase):
     """A scratch home, a published release, dev-service mirrors and the updater's screens."""
 
@@ -111,9 +154,15 @@ class Harness(unittest.TestCase):
         for folder in (self.home / "Desktop", self.tree, self.logs):
             folder.mkdir(parents=True)
         self.services = []
+        self.updaters = []
         self.release = self.make_release()
 
     def tearDown(self):
+        # An updater a failed case left running would answer the next case's screenshots.
+        for updater in self.updaters:
+            if updater.poll() is None:
+                updater.kill()
+                updater.wait(10)
         for service in self.services:
             service.send_signal(signal.SIGTERM)
             service.wait(10)
@@ -158,6 +207,16 @@ class Harness(unittest.TestCase):
             else:
                 self.fail(f"dev service on {port} did not start")
 
+    def file_path(self, name):
+        """Where the service publishes a release file: under its MD5."""
+        md5 = hashlib.md5(self.release[name]).hexdigest()
+        return f"/files/{md5[:2]}/{md5}"
+
+    def slow(self, name, seconds):
+        """A fault that sends one release file in about `seconds`; the others go at full
+        speed (file downloads are never compressed)."""
+        return {"prefix": self.file_path(name), "throttle": len(self.release[name]) // seconds}
+
     def log_text(self):
         log = self.logs / "updater.log"
         return log.read_text()[-3000:] if log.exists() else "(no log)"
@@ -171,10 +230,15 @@ class Harness(unittest.TestCase):
         shutil.copy2(CLIENT, folder / "BrumewellClient")
         return folder / "BrumewellClient"
 
-    def environment(self):
+    def environment(self, library_path=True):
+        """The updater's environment; copies of it find the logging library through the
+        library path, the executable where the build put it finds it beside itself."""
         env = dict(os.environ, DISPLAY=DISPLAY.name, HOME=str(self.home),
-                   BRUMEWELL_LOG_DIR=str(self.logs), LD_LIBRARY_PATH=str(LOGGING_LIB.parent),
+                   BRUMEWELL_LOG_DIR=str(self.logs),
                    BRUMEWELL_STUB_ARGV_FILE=str(self.root / "player-argv"))
+        env.pop("LD_LIBRARY_PATH", None)
+        if library_path:
+            env["LD_LIBRARY_PATH"] = str(LOGGING_LIB.parent)
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
             env.pop(name, None)
         return env
@@ -194,7 +258,12 @@ class Harness(unittest.TestCase):
 
     def start(self, updater):
         env = self.environment()
-        return subprocess.Popen([str(updater)], env=env), env
+        return self.launch(updater, env), env
+
+    def launch(self, updater, env):
+        process = subprocess.Popen([str(updater)], env=env)
+        self.updaters.append(process)
+        return process
 
     def watch(self, process, env, until, limit=120):
         """Screenshots until one satisfies `until` (answered) or the process ends (None,
@@ -279,6 +348,69 @@ class Run(Harness):
         self.assertIn("failed to download!", (self.logs / "updater.log").read_text())
         self.click_exit(env)
         self.assertEqual(self.finish(process, 30), 0)
+
+    def test_a_file_failing_while_a_large_one_still_downloads_shows_the_error(self):
+        # The update screen goes while the other worker still receives the slow player (a
+        # minute at this speed; a blob fails after its ten attempts in about five seconds).
+        failing = self.file_path("data/set0/blob0.bin")
+        self.serve(json.dumps({"faults": [{"prefix": failing, "status": 404},
+                                          self.slow("lib/Brumewell", seconds=60)]}))
+        process, env = self.start(self.updater_in(self.root / "download"))
+        screen = self.watch(process, env, Screen.has_exit_button)
+        self.assertIsNotNone(screen, f"no error screen; the updater ended with {self.ended}, "
+                                     f"log:\n{self.log_text()}")
+        time.sleep(2)  # the large file keeps arriving under the error screen
+        self.assertIsNone(process.poll(), f"the updater ended with {process.poll()}")
+        self.assertTrue(self.grab(env).has_exit_button())
+        self.click_exit(env)
+        self.assertEqual(self.finish(process, 30), 0)
+        self.assertFalse((self.root / "player-argv").exists())
+
+    def test_window_closed_during_a_download_ends_at_once(self):
+        self.serve(json.dumps({"faults": [self.slow("lib/Brumewell", seconds=60)]}))
+        process, env = self.start(self.updater_in(self.root / "download"))
+        self.assertIsNotNone(self.watch(process, env, Screen.has_spinner_with_size_line),
+                             f"no progress; log:\n{self.log_text()}")
+        close_window(DISPLAY.name, self.window(env))
+        # Well below the player's minute: the transfers stop.
+        self.assertEqual(self.finish(process, 30), 0)
+        self.assertFalse((self.root / "player-argv").exists())
+        install = self.home / ".local/share/Brumewell"
+        self.assertEqual(list(install.glob("*.download")), [])
+
+    def test_a_second_copy_on_the_same_folder_ends_touching_nothing(self):
+        # Slow enough that the first copy still downloads while the second starts and ends.
+        self.serve(json.dumps({"faults": [self.slow("lib/Brumewell", seconds=15)]}))
+        updater = self.updater_in(self.root / "download")
+        first, env = self.start(updater)
+        self.assertIsNotNone(self.watch(first, env, Screen.has_spinner_with_size_line),
+                             f"no progress; log:\n{self.log_text()}")
+        second = self.launch(updater,
+                             dict(env, BRUMEWELL_STUB_ARGV_FILE=str(self.root / "argv-2")))
+        self.assertEqual(self.finish(second, 60), 0)
+        self.assertEqual(self.finish(first), 0)
+        self.assertIn("another updater is working on this folder",
+                      (self.logs / "updater.log").read_text())
+        install = self.home / ".local/share/Brumewell"
+        for name, content in self.release.items():
+            self.assertEqual((install / name).read_bytes(), content, name)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        self.assertFalse((self.root / "argv-2").exists())
+
+    def test_run_where_the_build_put_it_installs_per_user(self):
+        # No library path: the logging library is found beside the executable, and the build
+        # folder is no portable installation.
+        self.serve()
+        bin_folder = CLIENT.parent
+        before = sorted(path.name for path in bin_folder.iterdir())
+        process = self.launch(CLIENT, self.environment(library_path=False))
+        self.assertEqual(self.finish(process), 0)
+        install = self.home / ".local/share/Brumewell"
+        for name, content in self.release.items():
+            self.assertEqual((install / name).read_bytes(), content, name)
+        self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
+        self.assertEqual(sorted(path.name for path in bin_folder.iterdir()), before)
+        self.assertIn("][", (self.logs / "updater.log").read_text())  # the library wrote it
 
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):
         self.serve()

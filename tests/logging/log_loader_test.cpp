@@ -10,14 +10,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Copies the probe into <folder>/app/, with the library in app/lib/ when asked, runs it and
-// answers its exit code (0: library loaded, 3: not loaded).
-int runProbe(const testing_support::TempFolder& folder, bool withLibrary) {
+// Copies the probe into <folder>/app/, with the library at app/<libraryPlace> unless that is
+// empty, runs it and answers its exit code (0: library loaded, 3: not loaded).
+int runProbe(const testing_support::TempFolder& folder, const fs::path& libraryPlace) {
     const auto app = folder.path() / "app";
     fs::create_directories(app / "lib");
     fs::copy_file(LOG_PROBE_PATH, app / "probe");
-    if (withLibrary)
-        fs::copy_file(LOGGING_LIBRARY_PATH, app / "lib" / "liblogging.so");
+    if (!libraryPlace.empty())
+        fs::copy_file(LOGGING_LIBRARY_PATH, app / libraryPlace);
     const std::string command = "env -u LD_LIBRARY_PATH BRUMEWELL_LOG_DIR='" +
                                 (folder.path() / "logs").string() + "' '" +
                                 (app / "probe").string() + "'";
@@ -34,16 +34,20 @@ std::string logText(const testing_support::TempFolder& folder) {
 
 TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
     testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, false), 3);
+    EXPECT_EQ(runProbe(folder, {}), 3);
     EXPECT_FALSE(fs::exists(folder.path() / "logs"));
 }
 
-TEST(LogLoader, FindsTheLibraryInLib) {
-    testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, true), 0);
-    const std::string text = logText(folder);
-    EXPECT_NE(text.find("main,   5]: probe line\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("[I]["), std::string::npos) << text;
+// Beside the executable is where the build puts it (found through the $ORIGIN run path), in
+// lib/ is where an installation keeps it.
+TEST(LogLoader, FindsTheLibraryBesideTheExecutableAndInLib) {
+    for (const char* place : {"liblogging.so", "lib/liblogging.so"}) {
+        testing_support::TempFolder folder;
+        EXPECT_EQ(runProbe(folder, place), 0) << place;
+        const std::string text = logText(folder);
+        EXPECT_NE(text.find("main,   5]: probe line\n"), std::string::npos) << place << text;
+        EXPECT_NE(text.find("[I]["), std::string::npos) << place << text;
+    }
 }
 
 }  // namespace

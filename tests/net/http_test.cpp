@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "net/curl_handle_pool.h"
+#include "net/curl_listener_relay.h"
 #include "net/md5.h"
 #include "net/ssl_context_callback.h"
 #include "net/updater_api_json.h"
@@ -178,6 +180,28 @@ TEST_F(HttpTest, PooledHandlesServeClientAfterClient) {
     EXPECT_EQ(pool->idleCount(), 1u);
 }
 
+// The transfer holds the relay; the listener behind it leaves while chunks still arrive and
+// hears none after detach() returned.
+TEST_F(HttpTest, RelayForwardsUntilItsListenerDetaches) {
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").throttled(100000)}));
+    CURLHelper client;
+    auto listener = std::make_unique<CountingListener>();
+    auto relay = std::make_shared<CURLListenerRelay>(*listener);
+    client.setListener(relay.get());
+    std::size_t heard = 0;
+    std::thread leaver([&] {
+        while (listener->total == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        relay->detach();
+        heard = listener->total;
+        listener.reset();  // a freed listener would be written to by the next chunk
+    });
+    EXPECT_TRUE(client.requestGET(url("/files/ab/blob")));
+    leaver.join();
+    EXPECT_GT(heard, 0u);
+    EXPECT_LT(heard, kBlob.size());
+}
+
 TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {
     ASSERT_TRUE(service_->setFaults({Fault("/files/").throttled(20000)}));
     CURLHelper client;
@@ -197,9 +221,31 @@ TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {
                 client.lastResult() == CURLE_WRITE_ERROR)
         << client.lastResult();
 
-    // The flag belongs to one transfer: the next request starts afresh.
+    // The interrupt sticks: a retry after it does not start another transfer.
     ASSERT_TRUE(service_->clearFaults());
-    EXPECT_TRUE(client.requestGET(url("/files/ab/blob")));
+    EXPECT_FALSE(client.requestGET(url("/files/ab/blob")));
+    EXPECT_EQ(client.lastResult(), CURLE_ABORTED_BY_CALLBACK);
+}
+
+// An interrupt that lands before a request (between two attempts of a task, or before its
+// first) is not lost: every kind of request fails at once and nothing reaches the service.
+TEST_F(HttpTest, InterruptBeforeARequestIsKept) {
+    testing_support::TempFolder folder;
+    const std::vector<std::pair<const char*, std::function<bool(UpdaterAPIJson&)>>> requests = {
+        {"in memory", [](UpdaterAPIJson& c) { return c.requestGET(url("/files/ab/blob")); }},
+        {"probe", [](UpdaterAPIJson& c) { return c.requestDummy(url("/")); }},
+        {"streaming", [&](UpdaterAPIJson& c) {
+             std::string md5;
+             return c.requestFile(url("/files/ab/blob"), folder.path() / "x.download", md5);
+         }}};
+    const std::size_t before = service_->output().size();
+    for (const auto& [name, request] : requests) {
+        UpdaterAPIJson client(service_->url());
+        client.interrupt();
+        EXPECT_FALSE(request(client)) << name;
+        EXPECT_EQ(client.lastResult(), CURLE_ABORTED_BY_CALLBACK) << name;
+    }
+    EXPECT_EQ(service_->output().size(), before);
 }
 
 TEST_F(HttpTest, ProbeOfASilentServerGivesUpAfterTwoSeconds) {

@@ -1,6 +1,8 @@
 // Memory check of the streaming download: fetches a file larger than 256 MiB from the dev
 // service and reports the process's peak resident size. It fails only when the peak grows
-// with the file (above kLimitBytes), never on time.
+// with the file (above kLimitBytes), never on time. Under AddressSanitizer, whose quarantine
+// and shadow memory have their own footprint, the bound is not applied; the download and its
+// digest still are.
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -17,6 +19,12 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckPeak = false;
+#else
+constexpr bool kCheckPeak = true;
+#endif
 
 namespace fs = std::filesystem;
 
@@ -85,7 +93,7 @@ int main() {
             std::cerr << "the download failed\n";
         } else if (md5 != md5OfZeros(kFileBytes)) {
             std::cerr << "wrong digest " << md5 << "\n";
-        } else if (peak < 0 || peak > kLimitBytes) {
+        } else if (kCheckPeak && (peak < 0 || peak > kLimitBytes)) {
             std::cerr << "peak resident size above the limit\n";
         } else {
             result = 0;

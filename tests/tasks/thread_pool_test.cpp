@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -213,11 +216,34 @@ TEST(ThreadPool, TrackingDropsFinishedTasks) {
     EXPECT_LE(pool.trackedCount(), 1u);
 }
 
-TEST(ThreadPool, NameCanBeSetWhileWorkersStart) {
-    for (int i = 0; i < 20; ++i) {
-        ThreadPool pool(2);
-        pool.setName("Updater Thread Pool");
+// The names the system holds for this process's threads.
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
     }
+    return names;
+}
+
+// Every worker carries the pool's name from its first task on (the system keeps 15 bytes).
+TEST(ThreadPool, WorkersCarryThePoolsName) {
+    Journal journal;
+    Gate gate;
+    Countdown started(2);
+    ThreadPool pool(2, "Updater Thread Pool");
+    for (int i = 0; i < 2; ++i) {
+        pool.post(makeTask(journal, "t", true, [&] {
+            started.arrive();
+            gate.wait();
+        }));
+    }
+    ASSERT_TRUE(started.waitFor(30s));  // both workers run, so both have named themselves
+    const auto names = threadNames();
+    gate.open();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Updater Thread "), 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/folder_lock.h"
 #include "platform/shell_link.h"
 #include "platform/shortcut_maker.h"
 #include "tests/updater/fake_system.h"
@@ -116,6 +117,29 @@ TEST_F(FullRun, PortableRunInstallsBesideTheUpdaterWithoutShortcut) {
     EXPECT_EQ(record[3], "--branch=beta");
     EXPECT_EQ(record[4], "x y");
     EXPECT_EQ(record[5], "--force-player ");
+}
+
+// A second updater on a folder that another one is working on (a double click) ends at once:
+// no screen, no check, no download, no player.
+TEST_F(FullRun, ASecondUpdaterOnTheSameFolderEndsTouchingNothing) {
+    const fs::path install = root() / "data" / "Brumewell";
+    fs::create_directories(install);
+    platform::FolderLock first;
+    ASSERT_EQ(first.tryLock(install), platform::FolderLock::Result::kLocked);
+    fs::create_directories(root() / "app");
+    FakeSystem system(root() / "app" / "BrumewellClient", root() / "data");
+    {
+        RunDriver driver(settings(), {}, "", system.services, "");
+        driver.startFromFirewallCheck();
+        ASSERT_TRUE(driver.waitForCloseOrConsent());
+        EXPECT_TRUE(driver.closeRequested());
+        EXPECT_FALSE(driver.updateScreenShown());
+        EXPECT_EQ(driver.error(), "");
+    }
+    EXPECT_FALSE(fs::exists(install / "data"));
+    std::lock_guard<std::mutex> guard(system.lock);
+    EXPECT_TRUE(system.started.empty());
+    EXPECT_TRUE(system.shortcuts.empty());
 }
 
 // The consent screen holds the run until the user answers.

@@ -16,6 +16,7 @@ RunDriver::RunDriver(UpdaterSettings settings, std::filesystem::path installFold
 }
 
 RunDriver::~RunDriver() {
+    relay_->detach();
     api_->updateState.removeListener(this);
     api_->errorState.removeListener(this);
     api_.reset();  // stops the pool before the listener goes
@@ -59,7 +60,7 @@ void RunDriver::onEvent(states::UpdateStateEvents event) {
             api_->checkFiles(api_->updateState.getSelectedPath());
             break;
         case states::FilesNeedUpdate:
-            api_->updateFiles(api_->updateState.getSelectedPath(), nullptr, this);
+            api_->updateFiles(api_->updateState.getSelectedPath(), nullptr, relay_);
             break;
         case states::AllFilesUpToDate:
             if (finishRun_) {

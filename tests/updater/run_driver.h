@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/curl_listener.h"
+#include "net/curl_listener_relay.h"
 #include "updater/services.h"
 #include "updater/states/listener_base.h"
 #include "updater/updater_api.h"
@@ -75,4 +76,5 @@ private:
     std::atomic<int> upToDate_{0};
     std::atomic<bool> failed_{false};
     std::atomic<std::uint64_t> bytes_{0};
+    const std::shared_ptr<CURLListenerRelay> relay_ = std::make_shared<CURLListenerRelay>(*this);
 };

@@ -32,12 +32,25 @@ protected:
     RecordingListener<UpdateStateEvents> listener;
 };
 
-TEST_F(UpdateStateTest, EmptyListIsUpToDateAtOnce) {
+// One pass raises AllFilesUpToDate once: an empty list from its check only, a list whose
+// last file finished not again from a late mark; a new list starts afresh.
+TEST_F(UpdateStateTest, EmptyListIsUpToDateOnceAfterTheCheck) {
     state.setUpdateList({});
-    EXPECT_EQ(listener.take(), (Events{ProgressChanged, UpdateListReceived, AllFilesUpToDate}));
+    EXPECT_EQ(listener.take(), (Events{ProgressChanged, UpdateListReceived}));
+    EXPECT_EQ(state.getProgressPercent(), 100u);
     state.announceCheckResult();
     EXPECT_EQ(listener.take(), (Events{AllFilesUpToDate}));
-    EXPECT_EQ(state.getProgressPercent(), 100u);
+    state.announceCheckResult();
+    EXPECT_EQ(listener.take(), Events{});
+
+    state.setUpdateList({false, {file("a")}});
+    state.setFileFlags("a", true, false);
+    state.announceCheckResult();
+    state.markFileDone("a", true);
+    state.markFileDone("a", false);
+    EXPECT_EQ(listener.take(),
+              (Events{ProgressChanged, UpdateListReceived, FilesNeedUpdate, ProgressChanged,
+                      FileUpdated, AllFilesUpToDate, ProgressChanged}));
 }
 
 TEST_F(UpdateStateTest, OneDownloadOfFourCompletesTheRun) {
@@ -171,9 +184,9 @@ private:
 TEST_F(UpdateStateTest, ListenerMayRemoveItselfDuringItsCallback) {
     SelfRemovingListener once(state);
     state.addListener(&once);
-    state.setUpdateList({});  // three events in one operation
+    state.setUpdateList({});  // two events in one operation
     EXPECT_EQ(once.calls, 1);
-    EXPECT_EQ(listener.take().size(), 3u);  // the others still hear every event
+    EXPECT_EQ(listener.take().size(), 2u);  // the others still hear every event
 }
 
 // A listener whose callback takes a while, as a screen's might.

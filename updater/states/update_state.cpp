@@ -1,6 +1,7 @@
 #include "updater/states/update_state.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/log.h"
 
@@ -56,10 +57,10 @@ void UpdateState::setUpdateList(const UpdateList& list) {
         settled_ += isSettled(files_[i]) ? 1 : 0;
     }
     doneCount_ = 0;
+    upToDateRaised_ = false;
     notify(ProgressChanged);
     notify(UpdateListReceived);
-    if (files_.empty())
-        notify(AllFilesUpToDate);
+    // An empty list is up to date too, but the file check that follows says so (once).
 }
 
 UpdateList UpdateState::getUpdateList() {
@@ -105,7 +106,13 @@ void UpdateState::markFileDone(const std::string& filename, bool changed) {
 void UpdateState::recountDone() {
     doneCount_ = static_cast<std::uint32_t>(settled_);
     if (doneCount_ == files_.size())
-        notify(AllFilesUpToDate);
+        raiseUpToDate();
+}
+
+void UpdateState::raiseUpToDate() {
+    if (std::exchange(upToDateRaised_, true))
+        return;
+    notify(AllFilesUpToDate);
 }
 
 void UpdateState::announceCheckResult() {
@@ -113,7 +120,10 @@ void UpdateState::announceCheckResult() {
     const bool work = std::any_of(files_.begin(), files_.end(), [](const FileEntry& entry) {
         return entry.needsDownload || entry.needsRemove;
     });
-    notify(work ? FilesNeedUpdate : AllFilesUpToDate);
+    if (work)
+        notify(FilesNeedUpdate);
+    else
+        raiseUpToDate();
 }
 
 std::uint32_t UpdateState::getProgressPercent() {

@@ -37,6 +37,8 @@ public:
     void setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove);
     void markFileDone(const std::string& filename, bool changed);
     // After the file check set every entry's flags: FilesNeedUpdate or AllFilesUpToDate.
+    // AllFilesUpToDate comes once per list, from whichever of the check and the last finished
+    // file completes it (an empty list: from the check).
     void announceCheckResult();
     std::uint32_t getProgressPercent();
 
@@ -54,6 +56,7 @@ private:
     template <typename Change>
     void changeEntry(FileEntry& entry, Change change);
     void recountDone();
+    void raiseUpToDate();
 
     std::map<std::string, std::int64_t> servers_;
     std::string updateServer_;
@@ -64,6 +67,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
     std::size_t settled_ = 0;  // entries done or with nothing to do
     std::uint32_t doneCount_ = 0;
+    bool upToDateRaised_ = false;  // AllFilesUpToDate was raised for the current list
     std::string selectedFolder_;
     std::map<std::string, WorkingFolder> folders_;
 };

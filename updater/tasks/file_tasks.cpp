@@ -141,7 +141,7 @@ SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, f
                                              std::string filename, std::string md5,
                                              bool mayBeModified, std::string accessMode,
                                              std::optional<std::uint64_t> size,
-                                             CURLListener* listener)
+                                             std::shared_ptr<CURLListener> listener)
     : NetworkBaseTask(api),
       url_(std::move(url)),
       folder_(std::move(folder)),
@@ -149,8 +149,9 @@ SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, f
       md5_(std::move(md5)),
       mayBeModified_(mayBeModified),
       accessMode_(std::move(accessMode)),
-      size_(size) {
-    client.setListener(listener);
+      size_(size),
+      listener_(std::move(listener)) {
+    client.setListener(listener_.get());
 }
 
 SuperDownloadFileTask::~SuperDownloadFileTask() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,13 +29,14 @@ private:
 
 // Downloads one file (10 attempts) into a temporary file of the installation folder while
 // its MD5 is computed, then replaces the old file with the verified copy. A name that would
-// leave the folder fails the task without touching the disk.
+// leave the folder fails the task without touching the disk. The task holds its listener, so
+// the listener lives as long as the transfer that calls it.
 class SuperDownloadFileTask final : public NetworkBaseTask {
 public:
     SuperDownloadFileTask(UpdaterApi* api, std::string url, std::filesystem::path folder,
                           std::string filename, std::string md5, bool mayBeModified,
                           std::string accessMode, std::optional<std::uint64_t> size,
-                          CURLListener* listener);
+                          std::shared_ptr<CURLListener> listener);
     ~SuperDownloadFileTask() override;
 
     bool execute() override;
@@ -52,6 +54,7 @@ private:
     bool mayBeModified_;
     std::string accessMode_;
     std::optional<std::uint64_t> size_;  // caps the download when the list gives it
+    std::shared_ptr<CURLListener> listener_;
 };
 
 // Deletes one file (or marks it ".remove"); the entry is done either way.

@@ -69,6 +69,12 @@ bool SetSelectWorkingFolderStateTask::execute() {
 bool SelectWorkingFolderTask::execute() {
     UpdaterApi& api = window_->updaterApi();
     api.updateState.selectFolder(key_);
+    // Before anything in the folder is checked or changed: a second copy started on the same
+    // folder ends here, touching nothing and starting nothing; the first one's window stays.
+    if (!api.lockInstallFolder(api.updateState.getSelectedPath())) {
+        window_->requestClose();
+        return true;
+    }
     // Leftovers of earlier runs are swept only here, in the installation: the executable's
     // own folder may be any folder of the user's, such as their downloads.
     api.pool.post(

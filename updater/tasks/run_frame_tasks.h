@@ -64,8 +64,8 @@ private:
     UpdaterWindowHost* window_;
 };
 
-// Selects the folder, sweeps its ".remove" leftovers, shows the update screen and starts the
-// server test.
+// Selects the folder, locks it, sweeps its ".remove" leftovers, shows the update screen and
+// starts the server test. When another updater holds the folder, the window closes instead.
 class SelectWorkingFolderTask final : public TaskBase {
 public:
     SelectWorkingFolderTask(UpdaterWindowHost* window, std::string key)

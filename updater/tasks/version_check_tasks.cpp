@@ -26,8 +26,9 @@ bool CheckVersionGetUpdateListTask::execute() {
     if (server.empty())
         server = api->settings().fallbackServerUrl;
     const std::string product = productForBranch(product_, branch_);
-    // Deliberately not stopped by interrupt(): the list is small and the run needs it.
-    return retry(kAttempts, false, [&] {
+    // Only the pool's teardown interrupts a task, and then the run is over: the client refuses
+    // every request after an interrupt, so no further attempt (or pause) is made.
+    return retry(kAttempts, true, [&] {
         UpdateList list;
         if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_, list))
             return false;

@@ -15,7 +15,8 @@ constexpr std::int64_t kCycleMs = 5000;
 
 }  // namespace
 
-UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(window) {
+UpdateWindowState::UpdateWindowState(UpdaterWindow* window)
+    : WindowStateBase(window), relay_(std::make_shared<CURLListenerRelay>(*this)) {
     PlayerGUI& gui = window->playerGui();
     spinner_ =
         std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{863, 1, 98, 98});
@@ -44,6 +45,7 @@ UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(wi
 }
 
 UpdateWindowState::~UpdateWindowState() {
+    relay_->detach();
     window->updaterApi().updateState.removeListener(this);
 }
 
@@ -61,7 +63,7 @@ void UpdateWindowState::onEvent(UpdateStateEvents event) {
             postEvent("progress");
             break;
         case FilesNeedUpdate:
-            api.updateFiles(api.updateState.getSelectedPath(), nullptr, this);
+            api.updateFiles(api.updateState.getSelectedPath(), nullptr, relay_);
             break;
         case FileUpdated:
             break;

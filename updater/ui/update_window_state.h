@@ -4,14 +4,20 @@
 // and exit once everything is up to date.
 //
 // Threads: onEvent and onBytesReceived run on pool workers (both may download at once);
-// they record status keys, post tasks or add to the received-bytes counter. update() runs on
-// the render thread and turns the counter into the size line.
+// they record status keys, post tasks or add to the received-bytes counter, and take no GUI
+// lock. update() runs on the render thread and turns the counter into the size line.
+//
+// Lifetime: the downloads do not hear the screen directly but through relay_, which they hold
+// and the destructor detaches first. So a download that outlives the screen (an error screen
+// replaced it while the other worker still downloads) never reaches it.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "net/curl_listener.h"
+#include "net/curl_listener_relay.h"
 #include "updater/ui/window_state_base.h"
 
 namespace updater::states {
@@ -46,6 +52,7 @@ private:
     std::shared_ptr<Static> sizeText_;
     std::atomic<std::uint64_t> bytesReceived_{0};
     std::uint64_t shownMiB_ = 0;  // render thread
+    const std::shared_ptr<CURLListenerRelay> relay_;
 };
 
 }  // namespace updater::states

@@ -6,6 +6,10 @@
 // the render thread; onEvent runs on the worker that changed the model and only records a
 // status key (pendingLock_). Destruction removes the listeners first, which waits for
 // callbacks in progress on other threads.
+//
+// Lifetime: `window` outlives its screens (it releases them in onDestroy, after its pool
+// stopped). Anything else that may call a screen from a worker holds a handle the screen
+// detaches in its destructor (see UpdateWindowState), never the screen itself.
 
 #include <map>
 #include <memory>

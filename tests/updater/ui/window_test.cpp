@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "graphics/glfw.h"
@@ -187,6 +188,41 @@ TEST_F(UpdaterWindowTest, ProgressScreenShowsPercentAndWholeMebibytes) {
         screen.reset();  // listeners removed, widgets unregistered
         window.requestClose();
     });
+}
+
+// One file fails while a large one still downloads: the error screen replaces the update
+// screen, whose destruction must not leave the other transfer calling into it (under
+// AddressSanitizer a use after free; in a normal build an occasional crash). The run then
+// closes with that transfer still going.
+TEST_F(UpdaterWindowTest, UpdateScreenGoesWhileAnotherFileStillDownloads) {
+    std::string big(2 << 20, '\0');  // random, so that no compression shortens it
+    std::mt19937 random(7);
+    for (char& byte : big)
+        byte = static_cast<char>(random());
+    ASSERT_TRUE(fixture.publish({{"lib/Brumewell", {"#!/bin/sh\n", "0755"}},
+                                 {"data/big.bin", {big}},
+                                 {"data/gone.bin", {"x"}}}));
+    using testing_support::Fault;
+    const std::string gone = md5Of("x");  // files are served by their MD5
+    ASSERT_TRUE(fixture.mirror(0).setFaults(
+        {Fault("/files/").throttled(200000),
+         Fault("/files/" + gone.substr(0, 2) + "/" + gone).withStatus(404)}));
+    FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
+    auto quick = settings();
+    quick.retryPause = 10ms;  // the failing file gives up well before the large one ends
+    UpdaterWindow window(quick, system.services);
+    ASSERT_TRUE(window.init(0, 0, 860, 545, "Brumewell Updater", false, true));
+    window.setStartupArguments("", "");
+    std::thread user([&] {
+        EXPECT_TRUE(waitForScreen<updater::states::ErrorWindowState>(window));
+        std::this_thread::sleep_for(1500ms);  // the large file keeps arriving meanwhile
+        window.requestClose();
+    });
+    GLFWMessageThread::instance().run(&window);
+    user.join();
+    EXPECT_FALSE(fs::exists(fixture.scratch() / "data" / "Brumewell" / "data" / "big.bin"));
+    std::lock_guard<std::mutex> guard(system.lock);
+    EXPECT_TRUE(system.started.empty());
 }
 
 // Screens handed over between two frames: only the later one becomes current.

@@ -1,0 +1,51 @@
+#include "platform/folder_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Result = platform::FolderLock::Result;
+
+TEST(FolderLock, OneHolderAtATime) {
+    testing_support::TempFolder folder;
+    {
+        platform::FolderLock first;
+        ASSERT_EQ(first.tryLock(folder.path()), Result::kLocked);
+        platform::FolderLock second;
+        EXPECT_EQ(second.tryLock(folder.path()), Result::kHeldElsewhere);
+        EXPECT_FALSE(second.locked());
+        // Another process sees it too (flock(1) answers 1 when the lock is taken).
+        const std::string command =
+            "flock -n '" + (folder.path() / platform::kFolderLockFileName).string() + "' true";
+        EXPECT_NE(std::system(command.c_str()), 0);
+    }
+    platform::FolderLock later;
+    EXPECT_EQ(later.tryLock(folder.path()), Result::kLocked);
+}
+
+TEST(FolderLock, AFolderWithoutRoomForTheFileIsUnavailable) {
+    testing_support::TempFolder folder;
+    platform::FolderLock lock;
+    EXPECT_EQ(lock.tryLock(folder.path() / "missing"), Result::kUnavailable);
+    EXPECT_FALSE(lock.locked());
+}
+
+// A process started while the lock is held (the player) does not keep it after the holder
+// let go.
+TEST(FolderLock, StartedProcessesDoNotInheritIt) {
+    testing_support::TempFolder folder;
+    {
+        platform::FolderLock holder;
+        ASSERT_EQ(holder.tryLock(folder.path()), Result::kLocked);
+        ASSERT_EQ(std::system("sleep 5 >/dev/null 2>&1 &"), 0);
+    }
+    platform::FolderLock next;
+    EXPECT_EQ(next.tryLock(folder.path()), Result::kLocked);
+}
+
+}  // namespace

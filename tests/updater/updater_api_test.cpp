@@ -1,0 +1,72 @@
+// The owner of a run: what it sets up before any task runs.
+
+#include "updater/updater_api.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names the system holds for this process's threads.
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Holds both workers until the test has looked at the thread names.
+class MeetingTask final : public TaskBase {
+public:
+    MeetingTask(std::mutex& lock, std::condition_variable& changed, int& arrived, bool& release)
+        : lock_(lock), changed_(changed), arrived_(arrived), release_(release) {}
+    bool execute() override {
+        std::unique_lock<std::mutex> guard(lock_);
+        ++arrived_;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return release_; });
+        return true;
+    }
+
+private:
+    std::mutex& lock_;
+    std::condition_variable& changed_;
+    int& arrived_;
+    bool& release_;
+};
+
+TEST(UpdaterApi, PoolWorkersAreNamedFromTheStart) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool release = false;
+    updater::UpdaterApi api;
+    for (int i = 0; i < 2; ++i)
+        api.pool.post(std::make_shared<MeetingTask>(lock, changed, arrived, release));
+    std::vector<std::string> names;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(
+            changed.wait_for(guard, std::chrono::seconds(30), [&] { return arrived == 2; }));
+        names = threadNames();
+        release = true;
+        changed.notify_all();
+    }
+    // "Updater Thread Pool", as much of it as the system keeps.
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Updater Thread "), 2);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "unknown"), 0);
+}
+
+}  // namespace
