@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/this_system.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(FolderLock, AFolderWithoutRoomForTheFileIsUnavailable) {
 // A process started while the lock is held (the player) does not keep it after the holder
 // let go.
 TEST(FolderLock, StartedProcessesDoNotInheritIt) {
+    if (!testing_support::runsOnPosix())
+        GTEST_SKIP() << "starts its process through a POSIX shell";
     testing_support::TempFolder folder;
     {
         platform::FolderLock holder;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/this_system.h"
 #include "tests/tasks/recording_task.h"
 
 namespace {
@@ -230,6 +231,8 @@ std::vector<std::string> threadNames() {
 
 // Every worker carries the pool's name from its first task on (the system keeps 15 bytes).
 TEST(ThreadPool, WorkersCarryThePoolsName) {
+    if (!testing_support::runsOnPosix())
+        GTEST_SKIP() << "thread names are read back from /proc";
     Journal journal;
     Gate gate;
     Countdown started(2);

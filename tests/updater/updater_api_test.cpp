@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/this_system.h"
+
 namespace {
 
 // The names the system holds for this process's threads.
@@ -48,6 +50,8 @@ private:
 };
 
 TEST(UpdaterApi, PoolWorkersAreNamedFromTheStart) {
+    if (!testing_support::runsOnPosix())
+        GTEST_SKIP() << "thread names are read back from /proc";
     std::mutex lock;
     std::condition_variable changed;
     int arrived = 0;
