@@ -282,16 +282,17 @@ class Updater:
         shutil.rmtree(self.work, ignore_errors=True)
         download = self.work / "download"
         download.mkdir(parents=True)
-        # As a user downloads it: alone in a folder, so it installs per user.
+        # As the build lays it out, the logging library beside it: no lib/, so it installs
+        # per user.
         self.exe = download / "BrumewellClient"
         shutil.copy2(build / "bin/BrumewellClient", self.exe)
-        self.logging = build / "bin/lib"
+        shutil.copy2(build / "bin/liblogging.so", download / "liblogging.so")
         self.display = display
 
     def env(self, home, logs, player_out):
         env = dict(os.environ, DISPLAY=self.display, HOME=str(home), BRUMEWELL_LOG_DIR=str(logs),
-                   BRUMEWELL_BENCH_PLAYER_OUT=str(player_out), LIBGL_ALWAYS_SOFTWARE="1",
-                   LD_LIBRARY_PATH=str(self.logging))
+                   BRUMEWELL_BENCH_PLAYER_OUT=str(player_out), LIBGL_ALWAYS_SOFTWARE="1")
+        env.pop("LD_LIBRARY_PATH", None)
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
             env.pop(name, None)
         return env

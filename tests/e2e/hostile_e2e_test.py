@@ -18,7 +18,7 @@ import unittest
 from pathlib import Path
 
 import updater_e2e_test as base
-from updater_e2e_test import MIRROR_PORT, SERVICE_PORT, Harness, Screen
+from updater_e2e_test import MIRROR_PORT, SERVICE_PORT, Harness, Screen, blob, published_path
 
 MANIFEST = Path("updater/check_update/player-win/release.json")
 
@@ -60,15 +60,6 @@ def edit_manifest(edit):
         edit(case, document["response"]["files"])
         path.write_text(json.dumps(document))
     return apply
-
-
-BLOB0 = hashlib.sha256(b"0").digest() * 12000  # the release's data/set0/blob0.bin
-
-
-def file_path(content):
-    """Where the service publishes a file of this content."""
-    md5 = hashlib.md5(content).hexdigest()
-    return f"/files/{md5[:2]}/{md5}"
 
 
 def entry_of(files, name):
@@ -125,7 +116,7 @@ CASES = [
     ("gzip_bomb", None, None, [{"prefix": "/files/", "gzip_bomb": 1 << 30}], None, "error",
      "refused a body with an encoding that was not asked for"),
     # One file drips (the others arrive), so the error follows that file's own attempts.
-    ("slow_drip", None, None, [{"prefix": file_path(BLOB0), "throttle": 1}], None, "error",
+    ("slow_drip", None, None, [{"prefix": published_path(blob(0)), "throttle": 1}], None, "error",
      "Timeout was reached"),
     ("link_out_of_the_installation", None, None, None, link_out_of_the_installation, "error",
      "refusing a file name outside the installation folder: data/"),

@@ -69,6 +69,17 @@ def tearDownModule():
     DISPLAY.stop()
 
 
+def blob(i):
+    """The content of the release's data/set<i % 2>/blob<i>.bin."""
+    return hashlib.sha256(str(i).encode()).digest() * 12000
+
+
+def published_path(content):
+    """Where the service publishes a file of this content: under its MD5."""
+    md5 = hashlib.md5(content).hexdigest()
+    return f"/files/{md5[:2]}/{md5}"
+
+
 class Screen:
     """One screenshot of the window as RGB rows."""
 
@@ -172,7 +183,7 @@ class Harness(unittest.TestCase):
         files = {"lib/Brumewell": STUB_PLAYER.read_bytes(), "lib/BrumewellClient": b"updater",
                  "config/user.ini": b"[a]\nb=1\n"}
         for i in range(6):
-            files[f"data/set{i % 2}/blob{i}.bin"] = hashlib.sha256(str(i).encode()).digest() * 12000
+            files[f"data/set{i % 2}/blob{i}.bin"] = blob(i)
         release = self.root / "release"
         for name, content in files.items():
             (release / name).parent.mkdir(parents=True, exist_ok=True)
@@ -208,9 +219,7 @@ class Harness(unittest.TestCase):
                 self.fail(f"dev service on {port} did not start")
 
     def file_path(self, name):
-        """Where the service publishes a release file: under its MD5."""
-        md5 = hashlib.md5(self.release[name]).hexdigest()
-        return f"/files/{md5[:2]}/{md5}"
+        return published_path(self.release[name])
 
     def slow(self, name, seconds):
         """A fault that sends one release file in about `seconds`; the others go at full
