@@ -12,6 +12,11 @@ namespace platform {
 // regard to case, Linux byte by byte.
 std::string fileNameKey(std::string_view name);
 
+// Whether path itself leads elsewhere: a symbolic link, and on Windows any reparse point (a
+// junction or mount point too, which the C++ runtime there takes for plain folders). False
+// when nothing has that name.
+bool isLink(const std::filesystem::path& path);
+
 // Creates path as a new file holding content; fails, touching nothing, when anything (a link
 // too) already has that name. The file is closed again.
 bool writeNewFile(const std::filesystem::path& path, std::string_view content);

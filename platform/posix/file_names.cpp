@@ -1,12 +1,18 @@
 #include "platform/file_names.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 std::string fileNameKey(std::string_view name) {
     return std::string(name);
+}
+
+bool isLink(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {

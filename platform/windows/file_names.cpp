@@ -17,11 +17,16 @@ std::string fileNameKey(std::string_view name) {
     if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(),
                      length) != length)
         upper = wide;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, nullptr, 0, nullptr, nullptr);
     std::string key(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, key.data(), size, nullptr, nullptr);
     return key;
+}
+
+bool isLink(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
@@ -30,9 +35,9 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written,
-                              nullptr) &&
-                    written == content.size();
+    const BOOL ok =
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+        written == content.size();
     return CloseHandle(file) && ok;
 }
 

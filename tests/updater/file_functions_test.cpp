@@ -166,6 +166,22 @@ TEST(InstallPath, RefusesWaysThroughLinks) {
     }
 }
 
+// The same refusals for a folder link the system made (the build makes it beside the tests):
+// where the runtime cannot make links itself, this is the test that sees one.
+TEST(InstallPath, RefusesWaysThroughAFolderLinkOfTheSystem) {
+    const fs::path fixture = LINK_FIXTURE_PATH;
+    if (fixture.empty())
+        GTEST_SKIP() << kNoLinks << "the build could not make its folder link";
+    const fs::path install = fixture / "install";
+    ASSERT_TRUE(platform::isLink(install / "data"));
+    EXPECT_FALSE(platform::isLink(fixture / "outside"));
+    EXPECT_FALSE(platform::isLink(install / "missing"));
+    fs::path path;
+    EXPECT_FALSE(resolveInstallPath(install, "data/a.bin", path));
+    EXPECT_FALSE(resolveInstallPath(install, "data", path));
+    EXPECT_TRUE(resolveInstallPath(install, "a.bin", path));
+}
+
 TEST(InstallNames, DuplicatesAreNamesOfOneFile) {
     const bool caseBlind = platform::fileNameKey("A") == platform::fileNameKey("a");
     const struct {

@@ -37,6 +37,20 @@ TEST(RemoveOldFiles, DeletesMarkedFilesAtAnyDepthAndNothingElse) {
     EXPECT_TRUE(fs::is_directory(root / "folder.remove"));
 }
 
+// The sweep does not follow a folder link out of the folder (the build makes the link beside
+// the tests, as a system's own).
+TEST(RemoveOldFiles, StaysOutOfLinkedFolders) {
+    const fs::path fixture = LINK_FIXTURE_PATH;
+    if (fixture.empty())
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    const fs::path outsider = fixture / "outside" / "kept.remove";
+    std::ofstream(outsider) << "x";
+    ASSERT_TRUE(fs::exists(outsider));
+    RemoveOldFilesTask task(fixture / "install", ".remove");
+    EXPECT_TRUE(task.execute());
+    EXPECT_TRUE(fs::exists(outsider));
+}
+
 TEST(RemoveOldFiles, MissingFolderIsFine) {
     RemoveOldFilesTask task("/nonexistent/brumewell-folder", ".remove");
     EXPECT_TRUE(task.execute());

@@ -181,7 +181,7 @@ bool passesThroughLink(const fs::path& folder, const fs::path& relative) {
         const fs::file_status status = fs::symlink_status(current, error);
         if (error || !fs::exists(status))
             return false;  // nothing below a missing element exists yet
-        if (!fs::is_symlink(status))
+        if (!platform::isLink(current))
             continue;
         if (i + 1 < elements.size())
             return true;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/log.h"
+#include "platform/file_names.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ void RemoveOldFilesTask::removeFiles(const fs::path& dir) {
     for (const fs::directory_iterator end; entry != end;) {
         std::error_code statusError;
         // Links are not followed: a link to elsewhere must not lead the walk out of the folder.
-        if (entry->is_directory(statusError) && !entry->is_symlink(statusError)) {
+        if (entry->is_directory(statusError) && !platform::isLink(entry->path())) {
             removeFiles(entry->path());
         } else if (endsWith(entry->path().string(), suffix_)) {
             fs::remove(entry->path(), statusError);
