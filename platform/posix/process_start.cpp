@@ -1,5 +1,3 @@
-#include "platform/process_start.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -7,9 +5,9 @@
 
 #include <cerrno>
 #include <thread>
-#include <vector>
 
 #include "platform/command_line_split.h"
+#include "platform/posix/spawn.h"
 
 extern char** environ;
 
@@ -62,7 +60,8 @@ void reapWhenDone(pid_t pid) {
     }
 }
 
-// searchPath: look file up in PATH (posix_spawnp) instead of taking it as a path.
+}  // namespace
+
 StartResult spawn(const char* file, const std::vector<std::string>& arguments, bool searchPath,
                   pid_t& pid) {
     std::vector<char*> argv;
@@ -81,8 +80,6 @@ StartResult spawn(const char* file, const std::vector<std::string>& arguments, b
     return {true, 0};
 }
 
-}  // namespace
-
 StartResult startProcess(const std::filesystem::path& path, const std::string& commandLine,
                          ProcessInfo& info) {
     pid_t pid = 0;
@@ -90,14 +87,6 @@ StartResult startProcess(const std::filesystem::path& path, const std::string& c
     if (result.started)
         info = {static_cast<std::uint64_t>(pid), 0};
     return result;
-}
-
-StartResult startElevated(const std::filesystem::path& path, const std::string& parameters) {
-    std::vector<std::string> arguments = {"pkexec", path.string()};
-    for (auto& argument : splitArguments(parameters))
-        arguments.push_back(std::move(argument));
-    pid_t pid = 0;
-    return spawn("pkexec", arguments, true, pid);
 }
 
 StartFailure classifyStartError(std::uint32_t error) {

@@ -10,6 +10,7 @@
 // clang-format on
 
 #include "app/paths.h"
+#include "platform/windows/windows_firewall_manager.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
 #include "platform/process_start.h"
 
-// clang-format off
 #include <windows.h>
-#include <shellapi.h>
-// clang-format on
 
 #include "platform/windows/text_conversion.h"
 
 namespace platform {
+
 StartResult startProcess(const std::filesystem::path& path, const std::string& commandLine,
                          ProcessInfo& info) {
     std::wstring writableCommandLine = wideFromUtf8(commandLine);
@@ -21,23 +19,6 @@ StartResult startProcess(const std::filesystem::path& path, const std::string& c
     // Nobody waits for the program: its handles are not kept.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return {true, 0};
-}
-
-StartResult startElevated(const std::filesystem::path& path, const std::string& parameters) {
-    const std::wstring wideParameters = wideFromUtf8(parameters);
-    SHELLEXECUTEINFOW execute = {};
-    execute.cbSize = sizeof execute;
-    // Failures come back as results: the shell shows no message box that would wait for a user.
-    execute.fMask = SEE_MASK_FLAG_NO_UI;
-    execute.hwnd = nullptr;
-    execute.lpVerb = L"runas";
-    execute.lpFile = path.c_str();
-    execute.lpParameters = wideParameters.c_str();
-    execute.lpDirectory = nullptr;
-    execute.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&execute))
-        return {false, static_cast<std::uint32_t>(GetLastError())};
     return {true, 0};
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "log_capture.h"
-#include "platform/posix/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/shortcut_maker.h"
 #include "scoped_environment.h"
 #include "tests/support/temp_folder.h"

@@ -1,14 +1,12 @@
-#include "platform/firewall.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../log_capture.h"
 #include "fake_firewall.h"
-#include "log_capture.h"
-#include "platform/windows_firewall_manager.h"
+#include "platform/windows/windows_firewall_manager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/firewall_backend.h"
+#include "platform/windows/firewall_backend.h"
 
 namespace fake {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/firewall_backend.h"
 #include "platform/hresult.h"
+#include "platform/windows/firewall_backend.h"
 
 class WindowsFirewallManager {
 public:
@@ -31,3 +31,10 @@ private:
     platform::firewall::Backend& backend_;
     std::unique_ptr<platform::firewall::Profile> profile_;  // null until init succeeds
 };
+
+// CheckFirewall and OpenFirewall for given executables over a given firewall.
+platform::HResult CheckFirewall(platform::firewall::Backend& backend,
+                                const std::filesystem::path& updaterPath,
+                                const std::filesystem::path& playerPath, bool& allEnabled);
+void OpenFirewall(platform::firewall::Backend& backend, const std::filesystem::path& updaterPath,
+                  const std::filesystem::path& playerPath);

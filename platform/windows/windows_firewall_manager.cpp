@@ -1,6 +1,6 @@
+#include "platform/windows/windows_firewall_manager.h"
+
 #include "app/log.h"
-#include "platform/firewall.h"
-#include "platform/windows_firewall_manager.h"
 
 using platform::HResult;
 using platform::kOk;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/posix/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
 namespace platform {
 namespace {

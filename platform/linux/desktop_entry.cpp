@@ -1,4 +1,4 @@
-#include "platform/posix/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
 namespace platform {
 namespace {
