@@ -37,6 +37,8 @@ date +%s.%N > "${BRUMEWELL_BENCH_PLAYER_OUT:-/dev/null}"
 """
 
 # Mappings whose resident pages belong to the software GL driver.
+# Threads that only draw: the software OpenGL driver's and the window's render thread.
+DRAWING_THREAD = re.compile(r"^(llvmpipe-\d+|BW Render)$")
 GL_LIBRARY = re.compile(r"(_dri\.so|libgallium|libLLVM|libGLX|libGL\.|libEGL|libglapi|libOpenGL)")
 
 
@@ -142,6 +144,7 @@ class Run:
         self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=stdout,
                                         stderr=subprocess.DEVNULL)
         self.peak_total = self.peak_without_gl = self.peak_gl = 0
+        self.thread_ticks = {}  # thread id -> (name, CPU ticks when last seen)
         self.rusage = None
         self.end = None
         self._stop = threading.Event()
@@ -168,11 +171,30 @@ class Run:
                                 gl += kib
             except (OSError, ValueError):
                 pass
+            self._sample_threads()
             if total:
                 self.peak_total = max(self.peak_total, total)
                 self.peak_gl = max(self.peak_gl, gl)
                 self.peak_without_gl = max(self.peak_without_gl, total - gl)
             self._stop.wait(0.1)
+
+    def _sample_threads(self):
+        tasks = Path(f"/proc/{self.process.pid}/task")
+        try:
+            for task in tasks.iterdir():
+                try:
+                    name = (task / "comm").read_text().strip()
+                    self.thread_ticks[task.name] = (name, cpu_ticks_of(task / "stat"))
+                except (OSError, ValueError, IndexError):
+                    pass
+        except OSError:
+            pass
+
+    @property
+    def drawing_cpu(self):
+        """CPU seconds of the drawing threads, as last sampled (up to 0.1 s late)."""
+        ticks = sum(t for name, t in self.thread_ticks.values() if DRAWING_THREAD.match(name))
+        return ticks / os.sysconf("SC_CLK_TCK")
 
     def wait(self, timeout=None):
         deadline = None if timeout is None else time.time() + timeout
@@ -316,7 +338,8 @@ class Updater:
         if not finished or not player_out.exists():
             return None
         player = float(player_out.read_text())
-        result = {"seconds": player - run.start, "cpu": run.cpu, "maxrss_mib": run.maxrss_mib,
+        result = {"seconds": player - run.start, "cpu": run.cpu,
+                  "cpu_without_drawing": run.cpu - run.drawing_cpu, "maxrss_mib": run.maxrss_mib,
                   "peak_mib": run.peak_total / 1024, "peak_without_gl_mib": run.peak_without_gl / 1024,
                   "gl_mib": run.peak_gl / 1024}
         first = first_frame_time(logs / "updater.log")
@@ -342,9 +365,13 @@ class Updater:
         return (after - before) / ticks / (end - start)
 
 
-def cpu_ticks(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+def cpu_ticks_of(stat):
+    fields = Path(stat).read_text().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+def cpu_ticks(pid):
+    return cpu_ticks_of(f"/proc/{pid}/stat")
 
 
 def first_frame_time(log):
@@ -503,7 +530,9 @@ def main():
         "rounds": rounds, "medians": m,
         "ratios": {"install": ratio(m["install"]["seconds"], m["raw_install"]["seconds"]),
                    "check": ratio(m["check"]["seconds"], m["raw_check"]["seconds"]),
-                   "install_cpu": ratio(m["install"]["cpu"], m["raw_install"]["cpu"])},
+                   "install_cpu": ratio(m["install"]["cpu"], m["raw_install"]["cpu"]),
+                   "install_cpu_without_drawing": ratio(m["install"]["cpu_without_drawing"],
+                                                        m["raw_install"]["cpu"])},
         "idle_cores": idle,
         "manifest_check_seconds": many["seconds"] if many else None,
     }
@@ -518,6 +547,9 @@ def main():
          fmt(m["raw_check"]["seconds"]) + " (md5sum -c)", fmt(r["check"], "×")),
         ("CPU seconds of the install", fmt(m["install"]["cpu"]), fmt(m["raw_install"]["cpu"]),
          fmt(r["install_cpu"], "×")),
+        ("the same without the drawing threads (software OpenGL, render thread)",
+         fmt(m["install"]["cpu_without_drawing"]), fmt(m["raw_install"]["cpu"]),
+         fmt(r["install_cpu_without_drawing"], "×")),
         ("start-up to the first frame", fmt(m["install"].get("first_frame")), "—", "—"),
         ("peak resident memory (without the GL driver's libraries)",
          f'{fmt(m["install"]["maxrss_mib"], "MiB", 0)} ({fmt(m["install"]["peak_without_gl_mib"], "MiB", 0)})',
