@@ -12,8 +12,8 @@ using LibraryHandle = void*;
 // File name of a library from its base name: "logging" -> "liblogging.so" / "logging.dll".
 std::string libraryFileName(std::string_view baseName);
 
-// By bare file name: the executable's folder first, then the system's standard search.
-// Null on failure.
+// By bare file name: the executable's folder first, then the system's library folders (on
+// Windows System32 only: never the current folder or PATH). Null on failure.
 LibraryHandle loadLibraryByName(const std::string& fileName);
 
 // From a full path. Null on failure.

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/executable_path.h"
+#include "platform/windows/text_conversion.h"
+
 namespace platform {
 
 std::string libraryFileName(std::string_view baseName) {
@@ -9,7 +12,12 @@ std::string libraryFileName(std::string_view baseName) {
 }
 
 LibraryHandle loadLibraryByName(const std::string& fileName) {
-    return LoadLibraryA(fileName.c_str());
+    // The executable's folder, then System32 only. The standard search would go on to the
+    // current folder and every folder on PATH, where anyone can leave a library of that name.
+    const std::wstring wideName = wideFromUtf8(fileName);
+    if (HMODULE library = LoadLibraryW((executablePath().parent_path() / wideName).c_str()))
+        return library;
+    return LoadLibraryExW(wideName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 LibraryHandle loadLibraryAt(const std::filesystem::path& path) {

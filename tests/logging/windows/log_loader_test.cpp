@@ -1,4 +1,5 @@
-// The logger finds logging.dll in lib\ beside the executable, and runs silently without it.
+// The logger finds logging.dll in lib\ beside the executable, runs silently without it, and
+// takes none from the folder it is started in.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,22 +13,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Copies the probe into <folder>\app\, with the library in app\lib\ when asked, runs it in
-// that folder and answers its exit code (0: library loaded, 3: not loaded).
-DWORD runProbe(const testing_support::TempFolder& folder, bool withLibrary) {
+enum class Library { kNone, kInLib, kInWorkingFolder };
+
+// Copies the probe into <folder>\app\ and the library where asked, runs the probe in
+// <folder>\work\ and answers its exit code (0: library loaded, 3: not loaded).
+DWORD runProbe(const testing_support::TempFolder& folder, Library library) {
     const auto app = folder.path() / L"app";
+    const auto work = folder.path() / L"work";
     fs::create_directories(app / L"lib");
+    fs::create_directories(work);
     fs::copy_file(LOG_PROBE_PATH, app / L"probe.exe");
-    if (withLibrary)
+    if (library == Library::kInLib)
         fs::copy_file(LOGGING_LIBRARY_PATH, app / L"lib" / L"logging.dll");
+    if (library == Library::kInWorkingFolder)
+        fs::copy_file(LOGGING_LIBRARY_PATH, work / L"logging.dll");
     _wputenv_s(L"BRUMEWELL_LOG_DIR", (folder.path() / L"logs").c_str());
     std::wstring commandLine = L"\"" + (app / L"probe.exe").wstring() + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    // Started in its own folder: the test's folder holds the test logging.dll.
+    // Not started in the test's folder, which holds the test logging.dll.
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        app.c_str(), &startup, &process))
+                        work.c_str(), &startup, &process))
         return 1000;
     WaitForSingleObject(process.hProcess, 60000);
     DWORD code = 1001;
@@ -47,13 +54,21 @@ std::string logText(const testing_support::TempFolder& folder) {
 
 TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
     testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, false), 3u);
+    EXPECT_EQ(runProbe(folder, Library::kNone), 3u);
+    EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
+}
+
+// A library left in the folder the updater is started from (a download folder, say) is never
+// loaded into it.
+TEST(LogLoader, IgnoresALibraryInTheWorkingFolder) {
+    testing_support::TempFolder folder;
+    EXPECT_EQ(runProbe(folder, Library::kInWorkingFolder), 3u);
     EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
 }
 
 TEST(LogLoader, FindsTheLibraryInLib) {
     testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, true), 0u);
+    EXPECT_EQ(runProbe(folder, Library::kInLib), 0u);
     const std::string text = logText(folder);
     EXPECT_NE(text.find("main,   5]: probe line"), std::string::npos) << text;
     EXPECT_NE(text.find("[I]["), std::string::npos) << text;
