@@ -154,9 +154,11 @@ class WindowsRun(unittest.TestCase):
         download = self.root / "download"
         download.mkdir()
         shutil.copy2(CLIENT, download / "BrumewellClient.exe")
+        # The logging library beside it, as the build lays it out: the updater takes none from
+        # PATH, and this run's log explains a failure.
+        shutil.copy2(LOGGING_LIB, download / "logging.dll")
         env = dict(ENV, BRUMEWELL_LOG_DIR=windows_path(self.logs),
-                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"),
-                   WINEPATH=windows_path(LOGGING_LIB.parent))
+                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"))
         process = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
                                     f"--branch={BRANCH}"], env=env, cwd=download,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -190,6 +192,7 @@ class WindowsRun(unittest.TestCase):
         self.assertTrue((self.desktop / "Brumewell.lnk").is_file())
         argv = self.player_argv()
         self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())
+        self.assertIn("][", self.log_text(), "the logging library beside the updater was not used")
         self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
                                 b"--force-player "])
         downloads = sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
