@@ -12,10 +12,15 @@ namespace platform {
 // regard to case, Linux byte by byte.
 std::string fileNameKey(std::string_view name);
 
-// Whether path itself leads elsewhere: a symbolic link, and on Windows any reparse point (a
-// junction or mount point too, which the C++ runtime there takes for plain folders). False
-// when nothing has that name.
-bool isLink(const std::filesystem::path& path);
+// What stands at path itself, links not followed. A link leads elsewhere: a symbolic link,
+// and on Windows any reparse point (a junction or mount point too, which the C++ runtime there
+// takes for plain folders). kMissing also when the entry cannot be looked at.
+enum class EntryKind { kMissing, kLink, kOther };
+EntryKind entryKind(const std::filesystem::path& path);
+
+inline bool isLink(const std::filesystem::path& path) {
+    return entryKind(path) == EntryKind::kLink;
+}
 
 // Creates path as a new file holding content; fails, touching nothing, when anything (a link
 // too) already has that name. The file is closed again.

@@ -10,9 +10,11 @@ std::string fileNameKey(std::string_view name) {
     return std::string(name);
 }
 
-bool isLink(const std::filesystem::path& path) {
+EntryKind entryKind(const std::filesystem::path& path) {
     struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    if (::lstat(path.c_str(), &status) != 0)
+        return EntryKind::kMissing;
+    return S_ISLNK(status.st_mode) ? EntryKind::kLink : EntryKind::kOther;
 }
 
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {

@@ -24,9 +24,11 @@ std::string fileNameKey(std::string_view name) {
     return key;
 }
 
-bool isLink(const std::filesystem::path& path) {
+EntryKind entryKind(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return EntryKind::kMissing;
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink : EntryKind::kOther;
 }
 
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {

@@ -6,4 +6,8 @@ bool runsOnPosix() {
     return false;
 }
 
+std::vector<std::string> threadNames() {
+    return {};
+}
+
 }  // namespace testing_support

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -217,18 +215,6 @@ TEST(ThreadPool, TrackingDropsFinishedTasks) {
     EXPECT_LE(pool.trackedCount(), 1u);
 }
 
-// The names the system holds for this process's threads.
-std::vector<std::string> threadNames() {
-    std::vector<std::string> names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    return names;
-}
-
 // Every worker carries the pool's name from its first task on (the system keeps 15 bytes).
 TEST(ThreadPool, WorkersCarryThePoolsName) {
     if (!testing_support::runsOnPosix())
@@ -244,7 +230,7 @@ TEST(ThreadPool, WorkersCarryThePoolsName) {
         }));
     }
     ASSERT_TRUE(started.waitFor(30s));  // both workers run, so both have named themselves
-    const auto names = threadNames();
+    const auto names = testing_support::threadNames();
     gate.open();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Updater Thread "), 2);
 }

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,18 +14,6 @@
 #include "tests/support/this_system.h"
 
 namespace {
-
-// The names the system holds for this process's threads.
-std::vector<std::string> threadNames() {
-    std::vector<std::string> names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    return names;
-}
 
 // Holds both workers until the test has looked at the thread names.
 class MeetingTask final : public TaskBase {
@@ -64,7 +50,7 @@ TEST(UpdaterApi, PoolWorkersAreNamedFromTheStart) {
         std::unique_lock<std::mutex> guard(lock);
         ASSERT_TRUE(
             changed.wait_for(guard, std::chrono::seconds(30), [&] { return arrived == 2; }));
-        names = threadNames();
+        names = testing_support::threadNames();
         release = true;
         changed.notify_all();
     }

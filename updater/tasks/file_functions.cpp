@@ -177,14 +177,14 @@ bool passesThroughLink(const fs::path& folder, const fs::path& relative) {
     fs::path current = folder;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         current /= elements[i];
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(current, error);
-        if (error || !fs::exists(status))
+        const platform::EntryKind kind = platform::entryKind(current);
+        if (kind == platform::EntryKind::kMissing)
             return false;  // nothing below a missing element exists yet
-        if (!platform::isLink(current))
+        if (kind != platform::EntryKind::kLink)
             continue;
         if (i + 1 < elements.size())
             return true;
+        std::error_code error;
         return fs::is_directory(fs::status(current, error));
     }
     return false;

@@ -13,20 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Library { kNone, kInLib, kInWorkingFolder };
-
-// Copies the probe into <folder>\app\ and the library where asked, runs the probe in
-// <folder>\work\ and answers its exit code (0: library loaded, 3: not loaded).
-DWORD runProbe(const testing_support::TempFolder& folder, Library library) {
+// Copies the probe into <folder>\app\ and the library to <folder>\<libraryPlace> unless that
+// is empty, runs the probe in <folder>\work\ and answers its exit code (0: library loaded,
+// 3: not loaded).
+DWORD runProbe(const testing_support::TempFolder& folder, const fs::path& libraryPlace) {
     const auto app = folder.path() / L"app";
     const auto work = folder.path() / L"work";
     fs::create_directories(app / L"lib");
     fs::create_directories(work);
     fs::copy_file(LOG_PROBE_PATH, app / L"probe.exe");
-    if (library == Library::kInLib)
-        fs::copy_file(LOGGING_LIBRARY_PATH, app / L"lib" / L"logging.dll");
-    if (library == Library::kInWorkingFolder)
-        fs::copy_file(LOGGING_LIBRARY_PATH, work / L"logging.dll");
+    if (!libraryPlace.empty())
+        fs::copy_file(LOGGING_LIBRARY_PATH, folder.path() / libraryPlace);
     _wputenv_s(L"BRUMEWELL_LOG_DIR", (folder.path() / L"logs").c_str());
     std::wstring commandLine = L"\"" + (app / L"probe.exe").wstring() + L"\"";
     STARTUPINFOW startup = {};
@@ -54,7 +51,7 @@ std::string logText(const testing_support::TempFolder& folder) {
 
 TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
     testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, Library::kNone), 3u);
+    EXPECT_EQ(runProbe(folder, {}), 3u);
     EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
 }
 
@@ -62,13 +59,13 @@ TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
 // loaded into it.
 TEST(LogLoader, IgnoresALibraryInTheWorkingFolder) {
     testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, Library::kInWorkingFolder), 3u);
+    EXPECT_EQ(runProbe(folder, L"work/logging.dll"), 3u);
     EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
 }
 
 TEST(LogLoader, FindsTheLibraryInLib) {
     testing_support::TempFolder folder;
-    EXPECT_EQ(runProbe(folder, Library::kInLib), 0u);
+    EXPECT_EQ(runProbe(folder, L"app/lib/logging.dll"), 0u);
     const std::string text = logText(folder);
     EXPECT_NE(text.find("main,   5]: probe line"), std::string::npos) << text;
     EXPECT_NE(text.find("[I]["), std::string::npos) << text;
