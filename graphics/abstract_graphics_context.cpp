@@ -71,8 +71,11 @@ void AbstractGraphicsContext::drawQuad(AbstractSurface* surface, float x, float 
     checkOwnerThread();
     if (!vertices_ || !indices_)
         return;  // prepareBatch has not run
-    if (vertexCount_ + 4 > kMaxVertices || indexCount_ + 6 > kMaxIndices)
+    if (vertexCount_ + 4 > kMaxVertices || indexCount_ + 6 > kMaxIndices) {
+        flushingFullBatch_ = true;
         flush();
+        flushingFullBatch_ = false;
+    }
 
     if (batches_.empty() || batches_.back().surface != surface) {
         batches_.push_back({surface, vertexCount_, 0, indexCount_, 0});
@@ -130,6 +133,15 @@ bool AbstractGraphicsContext::flushBatches() {
         return false;
     vertexBuffer_->unmap();
     vertexBuffer_->bind();
+    drawBatches();
+    batches_.clear();
+    vertexBuffer_->map(&vertices_, &indices_);
+    vertexCount_ = 0;
+    indexCount_ = 0;
+    return true;
+}
+
+void AbstractGraphicsContext::drawBatches() {
     // A surface's program and extra texture units stay active until it is released, so the
     // previous surface is released before the next one binds and the last one at the end:
     // otherwise a YUV program would also draw the plain surfaces and the next frame's start.
@@ -145,11 +157,6 @@ bool AbstractGraphicsContext::flushBatches() {
     }
     if (bound)
         bound->release();
-    batches_.clear();
-    vertexBuffer_->map(&vertices_, &indices_);
-    vertexCount_ = 0;
-    indexCount_ = 0;
-    return true;
 }
 
 bool AbstractGraphicsContext::measureText(const std::u32string& codepoints, std::int32_t first,

@@ -108,8 +108,18 @@ protected:
     // Throws "only main thread!" unless called on the owner thread.
     void checkOwnerThread() const;
 
-    // The shared part of every flush: draws the batches in order and empties them.
+    // The shared part of every flush: draws the batches (drawBatches) and empties them.
     bool flushBatches();
+
+    // Draws the batches as they stand, in order; flushBatches calls it with the vertex
+    // buffer bound. A context that draws a frame in parts overrides it.
+    virtual void drawBatches();
+
+    // The vertices batched so far (batchedVertexCount of them).
+    const BatchVertex* batchedVertices() const { return vertices_; }
+
+    // True while a flush runs because the arrays were full in the middle of a frame.
+    bool flushingFullBatch() const { return flushingFullBatch_; }
 
     // Destroys the vertex buffer. A derived context calls it in its destructor: the buffer
     // calls back into the context that made it, which must still be whole then.
@@ -126,6 +136,7 @@ private:
     BatchVertex* vertices_ = nullptr;
     std::uint16_t* indices_ = nullptr;
     std::vector<Batch> batches_;
+    bool flushingFullBatch_ = false;
     float scale_ = 1.0f;
     std::int32_t dpi_ = 96;
     std::atomic<std::thread::id> ownerThread_;

@@ -12,7 +12,7 @@ class AbstractGraphicsContext;
 
 class AbstractSurface {
 public:
-    explicit AbstractSurface(AbstractGraphicsContext* context) : context_(context) {}
+    explicit AbstractSurface(AbstractGraphicsContext* context);
     virtual ~AbstractSurface() = default;
 
     AbstractSurface(const AbstractSurface&) = delete;
@@ -36,6 +36,15 @@ public:
 
     AbstractGraphicsContext* context() const { return context_; }
 
+    // Changes whenever what the surface draws may have changed. Stamps are unique across all
+    // surfaces, so a surface made where a deleted one was never repeats its stamp.
+    std::uint64_t contentStamp() const { return contentStamp_; }
+
+protected:
+    // Derived surfaces call it whenever their textures or program change.
+    void contentChanged();
+
 private:
     AbstractGraphicsContext* context_;
+    std::uint64_t contentStamp_;
 };

@@ -264,6 +264,7 @@ void GLFWAppWindow::closeSequence() {
     glfwMakeContextCurrent(window_);
     onDestroy();
     gui_.reset();
+    context_->releaseFrameCanvas();
     glfwDestroyWindow(window_);
     window_ = nullptr;
     glfwMakeContextCurrent(nullptr);

@@ -82,11 +82,16 @@ bool GraphicsContextOpenGL::Clear() {
     std::int32_t fw = 0;
     std::int32_t fh = 0;
     getFramebufferSize(fw, fh);
+    bool fresh = false;
+    frameOpen_ = canvas_.bind(fw, fh, fresh);
+    frameWhole_ = false;
+    if (fresh)
+        damage_.invalidate();
     glViewport(0, 0, fw, fh);
     disable(GL_DEPTH_TEST);
     disable(GL_LIGHTING);
 
-    // A full clear only when the size changed; otherwise the black quad below starts the frame.
+    // A full clear only when the size changed; otherwise the black quad starts the frame.
     if (fw != clearedWidth_ || fh != clearedHeight_) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
@@ -94,6 +99,7 @@ bool GraphicsContextOpenGL::Clear() {
         clearedWidth_ = fw;
         clearedHeight_ = fh;
         ++fullClearCount_;
+        damage_.invalidate();
     }
 
     // Device pixel (0, 0) is the top-left corner and y grows downward.
@@ -107,20 +113,65 @@ bool GraphicsContextOpenGL::Clear() {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection);
 
-    activeTexture(0);
-    bindTexture(GL_TEXTURE_2D, 0);
-    glColor4f(0, 0, 0, 1);
-    glBegin(GL_QUADS);
-    glVertex2f(0, 0);
-    glVertex2f(static_cast<float>(fw), 0);
-    glVertex2f(static_cast<float>(fw), static_cast<float>(fh));
-    glVertex2f(0, static_cast<float>(fh));
-    glEnd();
+    // On the canvas the black quad waits for the flush, which knows what to draw again.
+    blackQuadPending_ = frameOpen_;
+    if (!frameOpen_)
+        drawBlackQuad();
 
     resetStateCache();
     enable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     return true;
+}
+
+void GraphicsContextOpenGL::drawBlackQuad() {
+    activeTexture(0);
+    bindTexture(GL_TEXTURE_2D, 0);
+    glColor4f(0, 0, 0, 1);
+    glBegin(GL_QUADS);
+    glVertex2f(0, 0);
+    glVertex2f(static_cast<float>(clearedWidth_), 0);
+    glVertex2f(static_cast<float>(clearedWidth_), static_cast<float>(clearedHeight_));
+    glVertex2f(0, static_cast<float>(clearedHeight_));
+    glEnd();
+}
+
+void GraphicsContextOpenGL::drawBatches() {
+    if (!frameOpen_) {
+        AbstractGraphicsContext::drawBatches();
+        return;
+    }
+    for (const Batch& batch : batches()) {
+        damage_.add(batch.surface->contentStamp(), batchedVertices() + batch.firstVertex,
+                    batch.vertexCount);
+    }
+    if (flushingFullBatch() || frameWhole_) {
+        // Drawn before the frame's end is known: this frame is drawn whole, in parts.
+        frameWhole_ = true;
+        damage_.invalidate();
+        if (blackQuadPending_)
+            drawBlackQuad();
+        blackQuadPending_ = false;
+        AbstractGraphicsContext::drawBatches();
+        if (flushingFullBatch())
+            return;
+        redrawn_ = damage_.finish(clearedWidth_, clearedHeight_);
+    } else {
+        redrawn_ = damage_.finish(clearedWidth_, clearedHeight_);
+        if (!redrawn_.empty())
+            glEnable(GL_SCISSOR_TEST);
+        for (const DeviceRect& rect : redrawn_) {
+            // Scissor boxes count rows from the bottom.
+            glScissor(rect.x, clearedHeight_ - rect.y - rect.h, rect.w, rect.h);
+            drawBlackQuad();
+            AbstractGraphicsContext::drawBatches();
+        }
+        if (!redrawn_.empty())
+            glDisable(GL_SCISSOR_TEST);
+        blackQuadPending_ = false;
+    }
+    canvas_.present();
+    frameOpen_ = false;
 }
 
 std::unique_ptr<AbstractSurface> GraphicsContextOpenGL::createSurface() {

@@ -12,6 +12,7 @@ SurfaceOpenGL::SurfaceOpenGL(GraphicsContextOpenGL* context)
 SurfaceOpenGL::~SurfaceOpenGL() = default;
 
 bool SurfaceOpenGL::CreateSurface(const SurfaceDesc& desc) {
+    contentChanged();
     if (!textures_)
         textures_ = std::make_unique<TextureSet>(gl_);
     const bool plainFormat = desc.format == kSurfaceFormatAlpha ||
@@ -63,6 +64,7 @@ void SurfaceOpenGL::uploadPlane(Plane& plane, std::size_t index, std::int32_t x,
 void SurfaceOpenGL::upload(PlaneImage& image, std::int32_t x, std::int32_t y) {
     if (!textures_)
         return;
+    contentChanged();
     gl_->activeTexture(0);
     gl_->enable(textures_->target);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -99,6 +101,7 @@ void SurfaceOpenGL::lockPlanes(PlaneImage& image) {
 void SurfaceOpenGL::unlockPlanes(PlaneImage& image) {
     if (!textures_)
         return;
+    contentChanged();
     for (std::size_t i = 0; i < 3; ++i) {
         Plane& plane = image.planes[i];
         if (!plane.pixelBuffer)

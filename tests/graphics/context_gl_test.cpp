@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "gl_test_window.h"
 
@@ -53,11 +56,14 @@ TEST(ContextGL, ScaleMultipliesLogicalPixels) {
 TEST(ContextGL, EveryFrameStartsBlackWithOneFullClearPerSize) {
     GLTestWindow gl;
     ASSERT_TRUE(gl.ok());
+    auto white = gl.solidSurface(0xFFFFFFFF);
     ASSERT_TRUE(gl.context().Clear());
+    white->draw(0, 0, 160, 160, kSource, 0);
+    gl.context().flush();
     EXPECT_EQ(gl.context().fullClearCount(), 1);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(pixelIs(gl.pixel(80, 80), {255, 255, 255, 255}));
     ASSERT_TRUE(gl.context().Clear());
+    gl.context().flush();
     EXPECT_EQ(gl.context().fullClearCount(), 1);
     // The black quad covers the whole frame without a clear.
     EXPECT_TRUE(pixelIs(gl.pixel(0, 0), kBlack));
@@ -155,6 +161,70 @@ TEST(ContextGL, WindowRectAndLogicalSize) {
     EXPECT_EQ(height, 128);
     gl.context().setCursor(7);  // anything unknown is the arrow
     gl.context().setCursor(1);
+}
+
+// Frames after the first draw again only where their quads changed. Each is drawn so, then
+// drawn whole once more: the two must match to the pixel.
+TEST(ContextGL, PartialFramesMatchWholeOnes) {
+    GLTestWindow gl;
+    ASSERT_TRUE(gl.ok());
+    auto red = gl.solidSurface(0xFF0000FF);
+    auto green = gl.solidSurface(0xFF00FF00);
+    auto veil = gl.solidSurface(0x80FFFFFF);  // half-transparent white over what lies below
+    struct Step {
+        const char* name;
+        float redX;
+        float angle;
+        bool veiled;
+        bool recolour;  // the red surface's pixels change to blue before the frame
+    };
+    const Step steps[] = {
+        {"first", 10, 0, false, false},
+        {"moved", 40, 0, false, false},
+        {"turned past its square", 40, 0.6f, false, false},
+        {"unchanged", 40, 0.6f, false, false},
+        {"veil added", 40, 0.6f, true, false},
+        {"under the veil", 70, 0.9f, true, false},
+        {"new pixels, same quads", 70, 0.9f, true, true},
+        {"veil gone", 70, 0.9f, false, false},
+    };
+    const auto drawFrame = [&](const Step& step) {
+        gl.context().Clear();
+        red->draw(step.redX, 10, 20, 20, kSource, 0);
+        green->draw(60, 60, 40, 20, kSource, step.angle);
+        if (step.veiled)
+            veil->draw(50, 20, 60, 60, kSource, 0);
+        gl.context().flush();
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        if (step.recolour) {
+            PlaneImage blue;
+            blue.initPlanes(kSurfaceFormatRGBA, 2, 2, PlaneImage::kAllocateZeroed);
+            for (int texel = 0; texel < 4; ++texel) {
+                blue.planes[0].data[texel * 4 + 2] = 255;
+                blue.planes[0].data[texel * 4 + 3] = 255;
+            }
+            red->upload(blue, 0, 0);
+        }
+        drawFrame(step);
+        const std::vector<DeviceRect> redrawn = gl.context().lastRedrawn();
+        const std::vector<std::uint8_t> partial = gl.pixels();
+        gl.context().redrawWhole();
+        drawFrame(step);
+        EXPECT_TRUE(partial == gl.pixels()) << step.name;
+        if (i == 0) {
+            EXPECT_EQ(redrawn.size(), 1u);
+        } else if (i == 3) {
+            EXPECT_TRUE(redrawn.empty());
+        } else {
+            std::int64_t area = 0;
+            for (const DeviceRect& r : redrawn)
+                area += static_cast<std::int64_t>(r.w) * r.h;
+            EXPECT_GT(area, 0) << step.name;
+            EXPECT_LT(area, 160 * 160 / 2) << step.name;
+        }
+    }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void printGlfwError(int code, const char* text) {
 
 }  // namespace
 
-GLTestWindow::GLTestWindow(int width, int height) : height_(height) {
+GLTestWindow::GLTestWindow(int width, int height) : width_(width), height_(height) {
     if (!virtual_display::ensure())
         return;
     glfwSetErrorCallback(printGlfwError);
@@ -58,6 +58,14 @@ Pixel GLTestWindow::pixel(int x, int y) const {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, height_ - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+std::vector<std::uint8_t> GLTestWindow::pixels() const {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
 }
 
 bool near(const Pixel& actual, const Pixel& expected, int tolerance) {

@@ -48,10 +48,13 @@ public:
                                                   int height = 2);
     // RGBA of the back buffer at (x, y), y counted from the top.
     Pixel pixel(int x, int y) const;
+    // The whole back buffer, RGBA rows from the bottom.
+    std::vector<std::uint8_t> pixels() const;
 
 private:
     GLFWwindow* window_ = nullptr;
     std::unique_ptr<CountingContext> context_;
+    int width_;
     int height_;
 };
 

@@ -137,6 +137,7 @@ TEST(SurfaceGL, APlainSurfaceAfterAYuvOneDrawsWithoutTheProgram) {
     EXPECT_TRUE(near(gl.pixel(40, 10), {255, 0, 0, 255})) << describe(gl.pixel(40, 10));
     // The next frame starts black again, not through the program.
     gl.context().Clear();
+    gl.context().flush();
     EXPECT_TRUE(near(gl.pixel(10, 10), kBlack)) << describe(gl.pixel(10, 10));
 }
 
