@@ -33,7 +33,6 @@ public:
     void release();
 
 private:
-
     GLuint framebuffer_ = 0;
     GLuint colour_ = 0;
     std::int32_t width_ = 0;

@@ -91,8 +91,8 @@ private:
     FrameCanvas canvas_{this};
     FrameDamage damage_;
     std::vector<DeviceRect> redrawn_;
-    bool frameOpen_ = false;       // Clear ran and the frame goes to the canvas
-    bool frameWhole_ = false;      // a full batch was drawn early, so all of it is drawn
+    bool frameOpen_ = false;   // Clear ran and the frame goes to the canvas
+    bool frameWhole_ = false;  // a full batch was drawn early, so all of it is drawn
     bool blackQuadPending_ = false;
 
     VertexBufferOpenGL* currentVertexBuffer_ = nullptr;

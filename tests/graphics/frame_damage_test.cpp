@@ -62,7 +62,8 @@ TEST(FrameDamage, RedrawsOnlyWhatChanged) {
         {"added at the end", {background, icon, label, {5, 150, 80, 10, 10}}, {{149, 79, 12, 12}}},
         // One quad more in the middle (a text grew): what lies past it is compared from the end.
         {"inserted", {background, icon, {6, 60, 10, 5, 5}, label}, {{59, 9, 7, 7}}},
-        {"far apart", {background, {2, 11, 10, 20, 20}, {3, 101, 50, 30, 10}},
+        {"far apart",
+         {background, {2, 11, 10, 20, 20}, {3, 101, 50, 30, 10}},
          {{9, 9, 23, 22}, {99, 49, 33, 12}}},
     };
     for (const Case& c : cases) {
@@ -86,8 +87,10 @@ TEST(FrameDamage, StaysInsideTheFramebuffer) {
     FrameDamage damage;
     frame(damage, {});
     const float nan = std::nanf("");
-    const Rects rects = frame(damage, {{1, -50, -50, 60, 60}, {2, 190, 90, 1e30f, 1e30f},
-                                       {3, nan, nan, nan, nan}, {4, 500, 500, 10, 10}});
+    const Rects rects = frame(damage, {{1, -50, -50, 60, 60},
+                                       {2, 190, 90, 1e30f, 1e30f},
+                                       {3, nan, nan, nan, nan},
+                                       {4, 500, 500, 10, 10}});
     ASSERT_FALSE(rects.empty());
     for (const DeviceRect& r : rects) {
         EXPECT_GE(r.x, 0);
