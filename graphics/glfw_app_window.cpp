@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/clock.h"
@@ -148,6 +149,7 @@ void GLFWAppWindow::requestRedraw() {
     {
         std::lock_guard<std::mutex> lock(redrawMutex_);
         redrawRequested_ = true;
+        wholeFrameRequested_ = true;
     }
     redrawCondition_.notify_one();
 }
@@ -264,7 +266,6 @@ void GLFWAppWindow::closeSequence() {
     glfwMakeContextCurrent(window_);
     onDestroy();
     gui_.reset();
-    context_->releaseFrameCanvas();
     glfwDestroyWindow(window_);
     window_ = nullptr;
     glfwMakeContextCurrent(nullptr);
@@ -344,12 +345,17 @@ void GLFWAppWindow::renderLoop() {
             draw = redrawRequested_;
             redrawRequested_ = false;
         }
+        bool whole = false;
         {
             std::lock_guard<std::mutex> lock(redrawMutex_);
             redrawRequested_ = false;
+            if (draw)
+                whole = std::exchange(wholeFrameRequested_, false);
         }
 
         if (draw) {
+            if (whole)
+                context_->redrawWhole();
             context_->Clear();
             {
                 std::lock_guard<std::recursive_mutex> lock(guiLock_);

@@ -66,6 +66,7 @@ public:
     bool create(std::int32_t width, std::int32_t height, const char* title, bool resizable,
                 bool decorated);
 
+    // The next frame is drawn and shown whole (the window system may have lost its pixels).
     void requestRedraw();
     // Lets an idle render thread ask the GUI for changes now rather than within 10 ms, without
     // forcing a frame. Any thread; call it after changing what the GUI shows from outside
@@ -150,7 +151,8 @@ private:
     std::mutex redrawMutex_;
     std::condition_variable redrawCondition_;
     bool redrawRequested_ = true;
-    bool wakeRequested_ = false;  // guarded by redrawMutex_
+    bool wakeRequested_ = false;        // guarded by redrawMutex_
+    bool wholeFrameRequested_ = false;  // guarded by redrawMutex_
     GLFWwindow* window_ = nullptr;
     std::int32_t x_ = 0;
     std::int32_t y_ = 0;

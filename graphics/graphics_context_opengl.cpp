@@ -82,11 +82,8 @@ bool GraphicsContextOpenGL::Clear() {
     std::int32_t fw = 0;
     std::int32_t fh = 0;
     getFramebufferSize(fw, fh);
-    bool fresh = false;
-    frameOpen_ = canvas_.bind(fw, fh, fresh);
+    frameOpen_ = backBufferKept_;
     frameWhole_ = false;
-    if (fresh)
-        damage_.invalidate();
     glViewport(0, 0, fw, fh);
     disable(GL_DEPTH_TEST);
     disable(GL_LIGHTING);
@@ -113,7 +110,7 @@ bool GraphicsContextOpenGL::Clear() {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection);
 
-    // On the canvas the black quad waits for the flush, which knows what to draw again.
+    // In parts, the black quad waits for the flush, which knows what to draw again.
     blackQuadPending_ = frameOpen_;
     if (!frameOpen_)
         drawBlackQuad();
@@ -170,7 +167,6 @@ void GraphicsContextOpenGL::drawBatches() {
             glDisable(GL_SCISSOR_TEST);
         blackQuadPending_ = false;
     }
-    canvas_.present();
     frameOpen_ = false;
 }
 

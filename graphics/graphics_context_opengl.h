@@ -2,11 +2,11 @@
 // The OpenGL part of the graphics context: frame start, indexed draws and a small cache of
 // OpenGL state so that redundant binds and toggles are never issued.
 //
-// A frame (Clear, the quads, flush) is drawn into an offscreen canvas that keeps the last
-// frame, and only the rectangles where this frame's quads differ from the last frame's are
-// drawn again, each wholly: black quad first, then every quad, clipped to the rectangle. The
-// flush ends the frame and copies the canvas to the window's back buffer. Without frame
-// buffer objects, every frame is drawn whole into the back buffer.
+// Frames drawn in parts: where the back buffer keeps the last frame (the window shows parts
+// of it instead of swapping, see keepBackBuffer), a frame (Clear, the quads, flush) draws
+// again only the rectangles where its quads differ from the last frame's, each wholly: the
+// black quad first, then every quad, clipped to the rectangle. Elsewhere every frame is
+// drawn whole.
 //
 // Threads: every call needs this context's OpenGL context current on the calling thread
 // (the render thread while the window runs).
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "graphics/abstract_graphics_context.h"
-#include "graphics/frame_canvas.h"
 #include "graphics/frame_damage.h"
 #include "graphics/gl.h"
 
@@ -64,13 +63,10 @@ public:
     std::int32_t fullClearCount() const { return fullClearCount_; }
 
     // What the last frame drew again (device pixels): the whole framebuffer, a part, or
-    // nothing when no quad changed. For tests.
+    // nothing when no quad changed.
     const std::vector<DeviceRect>& lastRedrawn() const { return redrawn_; }
     // The next frame is drawn whole.
     void redrawWhole() { damage_.invalidate(); }
-    // Deletes the canvas. A window that goes before this object calls it while its OpenGL
-    // context is still current.
-    void releaseFrameCanvas() { canvas_.release(); }
 
 protected:
     // Draws the frame's parts that changed once its last quads are known.
@@ -78,6 +74,11 @@ protected:
 
     // Reads the driver's limits and features; derived initialize() calls it once GL is up.
     void readDriverState();
+
+    // A derived context whose back buffer keeps its pixels from frame to frame turns frames
+    // in parts on; it then shows lastRedrawn() instead of swapping.
+    void keepBackBuffer(bool kept) { backBufferKept_ = kept; }
+    bool backBufferKept() const { return backBufferKept_; }
 
     bool initialized_ = false;
     std::int32_t maxTextureSize_ = 512;
@@ -88,10 +89,10 @@ private:
     UnitKey keyFor(GLenum value) const;
     void drawBlackQuad();
 
-    FrameCanvas canvas_{this};
     FrameDamage damage_;
     std::vector<DeviceRect> redrawn_;
-    bool frameOpen_ = false;   // Clear ran and the frame goes to the canvas
+    bool backBufferKept_ = false;
+    bool frameOpen_ = false;   // Clear ran and the frame is drawn in parts
     bool frameWhole_ = false;  // a full batch was drawn early, so all of it is drawn
     bool blackQuadPending_ = false;
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "graphics/text_service_freetype.h"
+#include "platform/back_buffer_parts.h"
 
 GraphicsContextOpenGLGLFW::GraphicsContextOpenGLGLFW(GLFWwindow* window) : window_(window) {
     textService_ = std::make_unique<TextServiceFreeType>();
@@ -25,6 +26,8 @@ bool GraphicsContextOpenGLGLFW::initialize() {
     if (glewInit() != GLEW_OK)
         return false;
     readDriverState();
+    // Never swapped, the back buffer keeps the last frame: frames are drawn in parts.
+    keepBackBuffer(platform::canShowBackBufferParts());
     initialized_ = true;
     return true;
 }
@@ -133,6 +136,14 @@ void GraphicsContextOpenGLGLFW::setClipboardText(const char* text) {
 bool GraphicsContextOpenGLGLFW::swapBuffers() {
     if (finishBeforeSwap_)
         glFinish();
-    glfwSwapBuffers(window_);
+    if (!backBufferKept()) {
+        glfwSwapBuffers(window_);
+        return true;
+    }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    getFramebufferSize(width, height);
+    for (const DeviceRect& rect : lastRedrawn())
+        platform::showBackBufferPart(rect.x, height - rect.y - rect.h, rect.w, rect.h);
     return true;
 }
