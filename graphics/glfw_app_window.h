@@ -10,11 +10,12 @@
 //   and when a frame is due Clear, the GUI's render (under guiLock), onAfterRender, flush
 //   and swap. A frame is due when the GUI reports a change or a redraw was requested;
 //   otherwise the loop checks again every 10 ms and draws nothing. At most maxFps frames a
-//   second.
+//   second. Where the context keeps its back buffer, a frame draws and shows only what
+//   changed; a requested redraw draws and shows all of it.
 // - any thread: requestRedraw, wakeRenderThread, post (GLFWMessageThread), setMaxFps,
 //   framesDrawn.
 // Locks: guiLock (recursive) is taken before the GUI root's own lock; redrawMutex only
-// guards redrawRequested and wakeRequested and no other lock is taken while it is held.
+// guards redrawRequested, wakeRequested and wholeFrameRequested, and no other lock is taken while it is held.
 
 #include <atomic>
 #include <condition_variable>

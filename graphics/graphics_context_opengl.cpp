@@ -143,7 +143,7 @@ void GraphicsContextOpenGL::drawBatches() {
                     batch.vertexCount);
     }
     if (flushingFullBatch() || frameWhole_) {
-        // Drawn before the frame's end is known: this frame is drawn whole, in parts.
+        // Drawn before the frame's end is known: this frame is drawn whole, batch by batch.
         frameWhole_ = true;
         damage_.invalidate();
         if (blackQuadPending_)
