@@ -7,11 +7,11 @@
 
 namespace {
 
-std::int64_t area(const DeviceRect& r) {
+std::int64_t area(const Rect& r) {
     return static_cast<std::int64_t>(r.w) * r.h;
 }
 
-DeviceRect unite(const DeviceRect& a, const DeviceRect& b) {
+Rect unite(const Rect& a, const Rect& b) {
     const std::int32_t x0 = std::min(a.x, b.x);
     const std::int32_t y0 = std::min(a.y, b.y);
     const std::int32_t x1 = std::max(a.x + a.w, b.x + b.w);
@@ -21,12 +21,12 @@ DeviceRect unite(const DeviceRect& a, const DeviceRect& b) {
 
 // What merging a and b costs in pixels drawn beyond the two of them (negative when they
 // overlap by more than the union adds).
-std::int64_t mergeCost(const DeviceRect& a, const DeviceRect& b) {
+std::int64_t mergeCost(const Rect& a, const Rect& b) {
     return area(unite(a, b)) - area(a) - area(b);
 }
 
 // Adds r, merged with every rectangle that costs nothing more drawn as one with it.
-void addRect(std::vector<DeviceRect>& rects, DeviceRect r) {
+void addRect(std::vector<Rect>& rects, Rect r) {
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = rects.begin(); it != rects.end(); ++it) {
@@ -58,8 +58,8 @@ void FrameDamage::add(std::uint64_t contentStamp, const BatchVertex* vertices,
     }
 }
 
-std::vector<DeviceRect> FrameDamage::finish(std::int32_t width, std::int32_t height) {
-    std::vector<DeviceRect> rects;
+std::vector<Rect> FrameDamage::finish(std::int32_t width, std::int32_t height) {
+    std::vector<Rect> rects;
     // A quad's pixels lie within its vertices' bounds; one pixel more on each side absorbs
     // the rounding of rasterisation and filtering.
     const auto damage = [&](const Quad& quad) {
@@ -132,7 +132,7 @@ std::vector<DeviceRect> FrameDamage::finish(std::int32_t width, std::int32_t hei
                     }
                 }
             }
-            const DeviceRect merged = unite(rects[bestA], rects[bestB]);
+            const Rect merged = unite(rects[bestA], rects[bestB]);
             rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestB));
             rects[bestA] = merged;
         }

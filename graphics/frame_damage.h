@@ -6,19 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/rect.h"
 #include "graphics/vertex_buffer.h"
-
-// Device pixels, (0, 0) the top-left corner.
-struct DeviceRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t w = 0;
-    std::int32_t h = 0;
-
-    bool operator==(const DeviceRect& other) const {
-        return x == other.x && y == other.y && w == other.w && h == other.h;
-    }
-};
 
 class FrameDamage {
 public:
@@ -34,9 +23,10 @@ public:
     // content is `contentStamp`.
     void add(std::uint64_t contentStamp, const BatchVertex* vertices, std::int32_t vertexCount);
 
-    // Ends the frame: what must be drawn again within a width x height framebuffer, empty
-    // when nothing changed. The frame becomes the one the next is compared with.
-    std::vector<DeviceRect> finish(std::int32_t width, std::int32_t height);
+    // Ends the frame: what must be drawn again within a width x height framebuffer (device
+    // pixels, (0, 0) the top-left corner), empty when nothing changed. The frame becomes the one
+    // the next is compared with.
+    std::vector<Rect> finish(std::int32_t width, std::int32_t height);
 
 private:
     struct Quad {

@@ -15,7 +15,8 @@
 // - any thread: requestRedraw, wakeRenderThread, post (GLFWMessageThread), setMaxFps,
 //   framesDrawn.
 // Locks: guiLock (recursive) is taken before the GUI root's own lock; redrawMutex only
-// guards redrawRequested, wakeRequested and wholeFrameRequested, and no other lock is taken while it is held.
+// guards redrawRequested, wakeRequested and wholeFrameRequested, and no other lock is taken while
+// it is held.
 
 #include <atomic>
 #include <condition_variable>

@@ -111,7 +111,6 @@ bool GraphicsContextOpenGL::Clear() {
     glLoadMatrixf(projection);
 
     // In parts, the black quad waits for the flush, which knows what to draw again.
-    blackQuadPending_ = frameOpen_;
     if (!frameOpen_)
         drawBlackQuad();
 
@@ -143,29 +142,26 @@ void GraphicsContextOpenGL::drawBatches() {
                     batch.vertexCount);
     }
     if (flushingFullBatch() || frameWhole_) {
-        // Drawn before the frame's end is known: this frame is drawn whole, batch by batch.
+        // Drawn before the frame's end is known: this frame is drawn whole, batch by batch,
+        // starting with the black quad.
+        if (!frameWhole_)
+            drawBlackQuad();
         frameWhole_ = true;
         damage_.invalidate();
-        if (blackQuadPending_)
-            drawBlackQuad();
-        blackQuadPending_ = false;
         AbstractGraphicsContext::drawBatches();
         if (flushingFullBatch())
             return;
         redrawn_ = damage_.finish(clearedWidth_, clearedHeight_);
     } else {
         redrawn_ = damage_.finish(clearedWidth_, clearedHeight_);
-        if (!redrawn_.empty())
-            glEnable(GL_SCISSOR_TEST);
-        for (const DeviceRect& rect : redrawn_) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const Rect& rect : redrawn_) {
             // Scissor boxes count rows from the bottom.
             glScissor(rect.x, clearedHeight_ - rect.y - rect.h, rect.w, rect.h);
             drawBlackQuad();
             AbstractGraphicsContext::drawBatches();
         }
-        if (!redrawn_.empty())
-            glDisable(GL_SCISSOR_TEST);
-        blackQuadPending_ = false;
+        glDisable(GL_SCISSOR_TEST);
     }
     frameOpen_ = false;
 }

@@ -64,7 +64,7 @@ public:
 
     // What the last frame drew again (device pixels): the whole framebuffer, a part, or
     // nothing when no quad changed.
-    const std::vector<DeviceRect>& lastRedrawn() const { return redrawn_; }
+    const std::vector<Rect>& lastRedrawn() const { return redrawn_; }
     // The next frame is drawn whole.
     void redrawWhole() { damage_.invalidate(); }
 
@@ -90,11 +90,10 @@ private:
     void drawBlackQuad();
 
     FrameDamage damage_;
-    std::vector<DeviceRect> redrawn_;
+    std::vector<Rect> redrawn_;
     bool backBufferKept_ = false;
     bool frameOpen_ = false;   // Clear ran and the frame is drawn in parts
     bool frameWhole_ = false;  // a full batch was drawn early, so all of it is drawn
-    bool blackQuadPending_ = false;
 
     VertexBufferOpenGL* currentVertexBuffer_ = nullptr;
     std::int32_t activeUnit_ = -1;  // -1: unknown

@@ -143,7 +143,7 @@ bool GraphicsContextOpenGLGLFW::swapBuffers() {
     std::int32_t width = 0;
     std::int32_t height = 0;
     getFramebufferSize(width, height);
-    for (const DeviceRect& rect : lastRedrawn())
+    for (const Rect& rect : lastRedrawn())
         platform::showBackBufferPart(rect.x, height - rect.y - rect.h, rect.w, rect.h);
     return true;
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// Logical pixels (or surface pixels for a surface's source rectangle).
+// Logical pixels (or surface pixels for a surface's source rectangle, device pixels for a
+// part of the framebuffer).
 struct Rect {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -12,6 +13,9 @@ struct Rect {
 
     bool contains(std::int32_t px, std::int32_t py) const {
         return x <= px && px < x + w && y <= py && py < y + h;
+    }
+    bool operator==(const Rect& other) const {
+        return x == other.x && y == other.y && w == other.w && h == other.h;
     }
 };
 

@@ -208,7 +208,7 @@ TEST(ContextGL, PartialFramesMatchWholeOnes) {
             red->upload(blue, 0, 0);
         }
         drawFrame(step);
-        const std::vector<DeviceRect> redrawn = gl.context().lastRedrawn();
+        const std::vector<Rect> redrawn = gl.context().lastRedrawn();
         const std::vector<std::uint8_t> partial = gl.pixels();
         gl.context().redrawWhole();
         drawFrame(step);
@@ -219,7 +219,7 @@ TEST(ContextGL, PartialFramesMatchWholeOnes) {
             EXPECT_TRUE(redrawn.empty());
         } else {
             std::int64_t area = 0;
-            for (const DeviceRect& r : redrawn)
+            for (const Rect& r : redrawn)
                 area += static_cast<std::int64_t>(r.w) * r.h;
             EXPECT_GT(area, 0) << step.name;
             EXPECT_LT(area, 160 * 160 / 2) << step.name;

@@ -32,14 +32,14 @@ void add(FrameDamage& damage, const TestQuad& q) {
     damage.add(q.stamp, v, 4);
 }
 
-std::vector<DeviceRect> frame(FrameDamage& damage, const std::vector<TestQuad>& quads,
-                              std::int32_t width = 200, std::int32_t height = 100) {
+std::vector<Rect> frame(FrameDamage& damage, const std::vector<TestQuad>& quads,
+                        std::int32_t width = 200, std::int32_t height = 100) {
     for (const TestQuad& q : quads)
         add(damage, q);
     return damage.finish(width, height);
 }
 
-using Rects = std::vector<DeviceRect>;
+using Rects = std::vector<Rect>;
 
 TEST(FrameDamage, RedrawsOnlyWhatChanged) {
     const TestQuad background{1, 0, 0, 200, 100};
@@ -92,7 +92,7 @@ TEST(FrameDamage, StaysInsideTheFramebuffer) {
                                        {3, nan, nan, nan, nan},
                                        {4, 500, 500, 10, 10}});
     ASSERT_FALSE(rects.empty());
-    for (const DeviceRect& r : rects) {
+    for (const Rect& r : rects) {
         EXPECT_GE(r.x, 0);
         EXPECT_GE(r.y, 0);
         EXPECT_GT(r.w, 0);
@@ -116,7 +116,7 @@ TEST(FrameDamage, ManyScatteredChangesBecomeFewRectangles) {
     // Every changed quad is still covered.
     for (const TestQuad& q : second) {
         bool covered = false;
-        for (const DeviceRect& r : rects) {
+        for (const Rect& r : rects) {
             covered = covered || (r.x <= q.x && q.x + q.w <= r.x + r.w && r.y <= q.y &&
                                   q.y + q.h <= r.y + r.h);
         }
