@@ -1,21 +1,26 @@
-// brumewell-publish: options, the layout rules and what it refuses.
+// brumewell-publish: options, the layout rules, what it refuses and what a publish leaves.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
-#include <cstdlib>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/md5.h"
 #include "tests/support/temp_folder.h"
+#include "tools/publish/manifest_json.h"
+#include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
 #include "tools/publish/publish_options.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 #include "tools/publish/release_files.h"
+#include "tools/publish/release_history.h"
+#include "tools/publish/tree_lock.h"
 
 namespace {
 
@@ -41,6 +46,7 @@ TEST(PublishOptionsTest, ParsesRepeatedOptionsAndTrimsUrls) {
                              "--may-be-modified", "*.ini", "--remove", "old.dll", "--replace"},
                             options, error))
         << error;
+    EXPECT_EQ(options.command, Command::Publish);
     EXPECT_EQ(options.filesUrl, "https://f");
     EXPECT_EQ(options.servers, (std::vector<std::string>{"https://a", "https://b"}));
     EXPECT_EQ(options.mayBeModified, std::vector<std::string>{"*.ini"});
@@ -48,23 +54,38 @@ TEST(PublishOptionsTest, ParsesRepeatedOptionsAndTrimsUrls) {
     EXPECT_TRUE(options.replace);
 }
 
-TEST(PublishOptionsTest, RefusesIncompleteCommandLines) {
-    const std::vector<std::string> full = {"--release",   "r", "--out",    "t", "--branch", "b",
-                                           "--files-url", "u", "--server", "s"};
-    for (std::size_t drop = 0; drop < full.size(); drop += 2) {
-        std::vector<std::string> arguments = full;
-        arguments.erase(arguments.begin() + static_cast<long>(drop),
-                        arguments.begin() + static_cast<long>(drop) + 2);
+TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;  // empty: valid
+    } cases[] = {
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u"}, ""},
+        {{"publish", "--out", "t", "--branch", "b", "--files-url", "u"}, "--release is required"},
+        {{"--release", "r", "--branch", "b", "--files-url", "u"}, "--out is required"},
+        {{"--release", "r", "--out", "t", "--files-url", "u"}, "--branch is required"},
+        {{"--release", "r", "--out", "t", "--branch", "b"}, "--files-url is required"},
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--set-servers"},
+         "--set-servers needs at least one --server"},
+        {{"rollback", "--out", "t", "--branch", "b", "--to", "v1"}, ""},
+        {{"rollback", "--out", "t"}, "--branch is required"},
+        {{"list-releases", "--out", "t"}, ""},
+        {{"prune", "--out", "t", "--keep", "3"}, ""},
+        {{"prune", "--out", "t"}, "--keep is required"},
+        {{"prune", "--out", "t", "--keep", "0"}, "--keep must be at least 1"},
+        {{"prune", "--out", "t", "--keep", "-1"}, "bad number for --keep: -1"},
+        {{"--nginx-port", "70000"}, "bad number for --nginx-port: 70000"},
+        {{"deploy", "--out", "t"}, "unknown command deploy"},
+        {{"--bogus", "x"}, "unknown option --bogus"},
+        {{"--release"}, "missing value for --release"},
+        {{"--version"}, ""},
+    };
+    for (const Case& c : cases) {
         PublishOptions options;
         std::string error;
-        EXPECT_FALSE(parsePublishOptions(arguments, options, error)) << full[drop];
-        EXPECT_NE(error.find("required"), std::string::npos) << error;
+        EXPECT_EQ(parsePublishOptions(c.arguments, options, error), std::string(c.error).empty())
+            << c.arguments[0];
+        EXPECT_EQ(error, c.error) << c.arguments[0];
     }
-    PublishOptions options;
-    std::string error;
-    EXPECT_FALSE(parsePublishOptions({"--bogus", "x"}, options, error));
-    EXPECT_FALSE(parsePublishOptions({"--release"}, options, error));
-    EXPECT_EQ(error, "missing value for --release");
 }
 
 TEST(PublishedTreeTest, ProductAndManifestPathFollowTheUpdater) {
@@ -80,21 +101,117 @@ TEST(PublishedTreeTest, ProductAndManifestPathFollowTheUpdater) {
               "files/01/0123456789abcdef0123456789abcdef");
 }
 
-TEST(ReleaseFilesTest, PathRulesAndModes) {
+// Checks for the target platform: every name a Windows client or the updater cannot take.
+TEST(NameRulesTest, RefusesWhatAClientCannotInstall) {
     struct Case {
-        const char* name;
-        bool safe;
-    } cases[] = {{"a.dll", true},        {"lib/b.so", true}, {".hidden/x", true},  {"", false},
-                 {"/etc/passwd", false}, {"../x", false},    {"a/../../x", false}, {"a//b", false},
-                 {"a/./b", false},       {"a/", false},      {"C:/x", false},      {"a\\b", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(isSafeRelativePath(c.name), c.safe) << c.name;
+        std::string name;
+        const char* rule;  // a part of the reason; empty: allowed
+    } cases[] = {
+        {"a.dll", ""},
+        {"lib/b.so", ""},
+        {".hidden/x", ""},
+        {"data/caf\xc3\xa9.txt", ""},  // UTF-8
+        {"console.txt", ""},
+        {"COM0", ""},
+        {"data/updater.lock", ""},  // reserved only where the updater keeps it
+        {"abcdefghi.download", ""},
+        {"abcdefghij.downloads", ""},
+        {"x.removed", ""},
+        {"", "not a relative path"},
+        {"/etc/passwd", "not a relative path"},
+        {"../x", "\"..\""},
+        {"a//b", "empty"},
+        {"a/./b", "empty"},
+        {"a/", "empty"},
+        {"C:/x", "':'"},
+        {"a\\b", "'\\'"},
+        {"a<b", "'<'"},
+        {"a>b", "'>'"},
+        {"a\"b", "'\"'"},
+        {"a|b", "'|'"},
+        {"a?b", "'?'"},
+        {"a*b", "'*'"},
+        {"a\nb", "control character"},
+        {"tab\there", "control character"},
+        {"trailing.", "trailing dot or space"},
+        {"dir./x", "trailing dot or space"},
+        {"trailing ", "trailing dot or space"},
+        {"CON", "device name"},
+        {"lib/con.txt", "device name"},
+        {"Nul", "device name"},
+        {"aux.tar.gz", "device name"},
+        {"prn", "device name"},
+        {"COM1", "device name"},
+        {"lpt9.log", "device name"},
+        {"caf\xe9.txt", "not UTF-8"},   // Latin-1
+        {"\xc0\xaf", "not UTF-8"},      // overlong '/'
+        {"\xed\xa0\x80", "not UTF-8"},  // a surrogate
+        {"\xe2\x82", "not UTF-8"},      // cut short
+        {"updater.lock", "the updater's lock file"},
+        {"Updater.Lock", "the updater's lock file"},
+        {"test_file.txt", "the updater's probe file"},
+        {".brumewell-probe-a1B2c3D4e5.tmp", "probe file"},
+        {"a1B2c3D4e5.download", "temporary download names"},
+        {"old.dll.remove", "\".remove\" suffix"},
+        {"lib/deep/x.remove", "\".remove\" suffix"},
+        {".remove", "\".remove\" suffix"},
+    };
+    for (const Case& c : cases) {
+        const std::string rule = nameRuleBroken(c.name);
+        if (std::string(c.rule).empty())
+            EXPECT_EQ(rule, "") << c.name;
+        else
+            EXPECT_NE(rule.find(c.rule), std::string::npos) << c.name << ": " << rule;
+    }
+}
 
+TEST(NameRulesTest, NamesEqualWhenCaseIsIgnored) {
+    EXPECT_EQ(caseCollision({"a.dll", "lib/a.dll", "lib/b.dll", "LIBS/a"}), "");
+    EXPECT_EQ(caseCollision({"Readme.txt", "readme.TXT"}), "Readme.txt and readme.TXT");
+    EXPECT_EQ(caseCollision({"lib/a", "Lib/b"}), "lib and Lib");  // one folder on Windows
+    EXPECT_EQ(caseCollision({"data", "DATA/x"}), "data and DATA");
+}
+
+TEST(ReleaseFilesTest, ModesAndGlobs) {
     EXPECT_EQ(accessModeText(fs::perms(0755)), "0755");
     EXPECT_EQ(accessModeText(fs::perms(04711)), "4711");
     EXPECT_TRUE(matchesAny("cfg/user.ini", {"*.ini"}));
     EXPECT_TRUE(matchesAny("cfg/user.ini", {"x", "cfg/*"}));
     EXPECT_FALSE(matchesAny("bin/user.dll", {"*.ini", "cfg/*"}));
+}
+
+TEST(ReleaseFilesTest, LinksArePublishedOnlyAsFilesInsideTheRelease) {
+    testing_support::TempFolder folder;
+    const fs::path release = folder.path() / "release";
+    writeFile(release / "lib/real.so", "library");
+    writeFile(folder.path() / "outside.txt", "not part of it");
+    fs::create_symlink("lib/real.so", release / "alias.so");
+    std::vector<ReleaseFile> files;
+    Failure failure;
+    ASSERT_TRUE(listReleaseFiles(release, files, failure)) << failure.message;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "alias.so");
+    EXPECT_EQ(files[0].path, release / "lib/real.so");
+
+    struct Case {
+        const char* name;
+        fs::path target;
+        const char* reason;
+    } cases[] = {{"hostname", "/etc/hostname", "outside the release"},
+                 {"up.txt", "../outside.txt", "outside the release"},
+                 {"libs", "lib", "a link to a folder"},
+                 {"etc", "/etc", "outside the release"},
+                 {"gone", "missing", "a link to nothing"}};
+    for (const Case& c : cases) {
+        fs::create_symlink(c.target, release / c.name);
+        std::vector<ReleaseFile> refused;
+        Failure why;
+        EXPECT_FALSE(listReleaseFiles(release, refused, why)) << c.name;
+        EXPECT_EQ(why.code, ExitCode::BadRelease) << c.name;
+        EXPECT_NE(why.message.find(c.reason), std::string::npos) << why.message;
+        EXPECT_EQ(why.message.find(c.name), 0u) << why.message;
+        fs::remove(release / c.name);
+    }
 }
 
 TEST(NginxConfigTest, ServesTheTreeAndFiltersTheParameters) {
@@ -107,9 +224,34 @@ TEST(NginxConfigTest, ServesTheTreeAndFiltersTheParameters) {
         std::string::npos);
     EXPECT_NE(config.find("location /files/"), std::string::npos);
     EXPECT_NE(config.find("location = / {"), std::string::npos);  // the mirror probe
+    EXPECT_NE(config.find("listen 443 ssl;"), std::string::npos);
+    EXPECT_NE(config.find("ssl_certificate \"/etc/nginx/brumewell/fullchain.pem\";"),
+              std::string::npos);
     EXPECT_TRUE(isNginxSafePath("/srv/tree"));
     for (const char* bad : {"/srv/\"x", "/srv/$x", "/srv/x;y", "/srv/{x}", "/srv/a\\b"})
         EXPECT_FALSE(isNginxSafePath(bad)) << bad;
+    EXPECT_TRUE(isNginxSafeServerName("updates.example.com"));
+    EXPECT_FALSE(isNginxSafeServerName("a.example; root /"));
+
+    NginxOptions options;
+    options.port = 8443;
+    options.certificate = "/etc/ssl/a.pem";
+    options.key = "/etc/ssl/a.key";
+    options.serverName = "updates.example.com";
+    const std::string custom = nginxConfig("/srv/t", options);
+    for (const char* line :
+         {"listen 8443 ssl;", "listen [::]:8443 ssl;", "server_name updates.example.com;",
+          "ssl_certificate \"/etc/ssl/a.pem\";", "ssl_certificate_key \"/etc/ssl/a.key\";"})
+        EXPECT_NE(custom.find(line), std::string::npos) << line;
+}
+
+TEST(ReleaseHistoryTest, NamesAndIds) {
+    EXPECT_TRUE(isValidReleaseId("build-1234_rc.2"));
+    for (const char* bad : {"", ".hidden", "a/b", "a b", "x\n"})
+        EXPECT_FALSE(isValidReleaseId(bad)) << bad;
+    EXPECT_TRUE(isValidReleaseId(timeStampReleaseId()));
+    EXPECT_EQ(nextHistoryName({}, "v1"), "000001.v1.json");
+    EXPECT_EQ(nextHistoryName({{41, "v1", {}}}, "v1.1"), "000042.v1.1.json");
 }
 
 class PublishTest : public testing::Test {
@@ -130,105 +272,362 @@ protected:
         o.branch = branch;
         o.filesUrl = "https://files.example";
         o.servers = {"https://mirror.example"};
+        o.quiet = true;
         return o;
     }
-    bool publish(const PublishOptions& o, std::string& error) {
+    bool publish(const PublishOptions& o, Failure& failure) {
         std::ostringstream out;
-        return publishRelease(o, out, error);
+        return runCommand(o, out, nullptr, failure);
+    }
+    // The summary of a run with --json.
+    std::string publishJson(PublishOptions o) {
+        o.json = true;
+        std::ostringstream out;
+        Failure failure;
+        EXPECT_TRUE(runCommand(o, out, nullptr, failure)) << failure.message;
+        return out.str();
+    }
+    std::string liveId(const std::string& branch) {
+        std::vector<ManifestEntry> entries;
+        std::string id;
+        readManifestJson(readFile(manifestPath(tree(), branch)), entries, id);
+        return id;
+    }
+    std::size_t storedFiles() {
+        std::size_t stored = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(tree() / "files"))
+            stored += entry.is_regular_file();
+        return stored;
     }
 
     testing_support::TempFolder folder_;
 };
 
 TEST_F(PublishTest, WritesTheTreeAndStoresSharedContentOnce) {
-    std::string error;
-    ASSERT_TRUE(publish(options("release"), error)) << error;
+    Failure failure;
+    PublishOptions first = options("release");
+    first.releaseId = "build-7";
+    ASSERT_TRUE(publish(first, failure)) << failure.message;
     const std::string md5 = net::md5Hex("binary");
     EXPECT_EQ(readFile(tree() / storedFileName(md5)), "binary");
-    std::size_t stored = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(tree() / "files"))
-        stored += entry.is_regular_file();
-    EXPECT_EQ(stored, 2u);  // "binary" twice, "defaults" once
+    EXPECT_EQ(storedFiles(), 2u);  // "binary" twice, "defaults" once
     const std::string manifest = readFile(manifestPath(tree(), "release"));
     EXPECT_NE(manifest.find("\"url\": \"https://files.example/" + storedFileName(md5) + "\""),
               std::string::npos);
     EXPECT_NE(manifest.find("\"access_mode\": \"0755\""), std::string::npos);
+    EXPECT_EQ(liveId("release"), "build-7");
     EXPECT_NE(readFile(serverListPath(tree())).find("https://mirror.example"), std::string::npos);
     EXPECT_NE(readFile(nginxConfigPath(tree())).find(tree().string()), std::string::npos);
+    EXPECT_EQ(readHistory(historyFolder(tree(), "release")).size(), 1u);
 }
 
 TEST_F(PublishTest, SecondBranchKeepsTheFirstAndSameBranchNeedsReplace) {
-    std::string error;
-    ASSERT_TRUE(publish(options("release"), error)) << error;
+    Failure failure;
+    ASSERT_TRUE(publish(options("release"), failure)) << failure.message;
     writeFile(release() / "bin/app", "new binary");
-    ASSERT_TRUE(publish(options("beta"), error)) << error;
+    ASSERT_TRUE(publish(options("beta"), failure)) << failure.message;
     EXPECT_TRUE(fs::exists(manifestPath(tree(), "release")));
     EXPECT_TRUE(fs::exists(manifestPath(tree(), "beta")));
     EXPECT_TRUE(fs::exists(tree() / storedFileName(net::md5Hex("binary"))));
 
-    EXPECT_FALSE(publish(options("beta"), error));
-    EXPECT_NE(error.find("already published"), std::string::npos) << error;
+    EXPECT_FALSE(publish(options("beta"), failure));
+    EXPECT_EQ(failure.code, ExitCode::BadRelease);
+    EXPECT_NE(failure.message.find("already published"), std::string::npos) << failure.message;
     PublishOptions replace = options("beta");
     replace.replace = true;
-    EXPECT_TRUE(publish(replace, error)) << error;
+    EXPECT_TRUE(publish(replace, failure)) << failure.message;
 }
 
 TEST_F(PublishTest, RefusesWhatCannotBePublished) {
-    std::string error;
+    Failure failure;
     PublishOptions missing = options("release");
     missing.release = folder_.path() / "nowhere";
-    EXPECT_FALSE(publish(missing, error));
-    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    EXPECT_FALSE(publish(missing, failure));
+    EXPECT_NE(failure.message.find("does not exist"), std::string::npos) << failure.message;
 
+    // A folder that is not a tree is never emptied, --replace or not.
     writeFile(tree() / "notes.txt", "someone's files");
-    EXPECT_FALSE(publish(options("release"), error));
-    EXPECT_NE(error.find("is not empty"), std::string::npos) << error;
-    EXPECT_TRUE(fs::exists(tree() / "notes.txt"));
-    PublishOptions replace = options("release");
-    replace.replace = true;
-    EXPECT_TRUE(publish(replace, error)) << error;
-    EXPECT_FALSE(fs::exists(tree() / "notes.txt"));
+    for (const bool replace : {false, true}) {
+        PublishOptions o = options("release");
+        o.replace = replace;
+        EXPECT_FALSE(publish(o, failure));
+        EXPECT_EQ(failure.code, ExitCode::BadRelease);
+        EXPECT_NE(failure.message.find("holds files but no published tree"), std::string::npos)
+            << failure.message;
+        EXPECT_EQ(readFile(tree() / "notes.txt"), "someone's files");
+    }
+    fs::remove_all(tree());
 
     PublishOptions inside = options("x");
     inside.out = release() / "tree";
-    EXPECT_FALSE(publish(inside, error));
+    EXPECT_FALSE(publish(inside, failure));
 
     PublishOptions remove = options("gone");
     remove.remove = {"../outside"};
-    EXPECT_FALSE(publish(remove, error));
+    EXPECT_FALSE(publish(remove, failure));
+    remove.remove = {"updater.lock"};
+    EXPECT_FALSE(publish(remove, failure));
+    EXPECT_NE(failure.message.find("--remove updater.lock: a name the updater reserves"),
+              std::string::npos)
+        << failure.message;
     remove.remove = {"cfg/user.ini"};
-    EXPECT_FALSE(publish(remove, error));
-    EXPECT_NE(error.find("both in the release and in --remove"), std::string::npos) << error;
+    EXPECT_FALSE(publish(remove, failure));
+    EXPECT_NE(failure.message.find("both in the release and in --remove"), std::string::npos)
+        << failure.message;
+    remove.remove = {"CFG/User.ini"};  // on Windows the updater would delete the release's file
+    EXPECT_FALSE(publish(remove, failure));
+    EXPECT_NE(failure.message.find("differ only in case"), std::string::npos) << failure.message;
+
+    writeFile(release() / "Bin/App", "clash");
+    EXPECT_FALSE(publish(options("clash"), failure));
+    EXPECT_NE(failure.message.find("Bin and bin"), std::string::npos) << failure.message;
+    fs::remove_all(release() / "Bin");
+
+    writeFile(release() / "a?b", "x");
+    EXPECT_FALSE(publish(options("bad-name"), failure));
+    EXPECT_EQ(failure.message, "release file a?b: the character '?', which Windows does not allow");
+    fs::remove(release() / "a?b");
+    writeFile(release() / "caf\xe9", "x");
+    EXPECT_FALSE(publish(options("bad-name"), failure));
+    EXPECT_EQ(failure.message, "release file caf\\xe9: not UTF-8");
+    fs::remove_all(release());
+    fs::create_directories(release() / "empty");
+    EXPECT_FALSE(publish(options("empty"), failure));
+    EXPECT_NE(failure.message.find("holds no files"), std::string::npos) << failure.message;
+    EXPECT_FALSE(fs::exists(tree()));  // nothing written for a refused release
 }
 
-TEST_F(PublishTest, UnreadableReleaseFileIsReported) {
-    // A link to /proc/self/mem: a regular file whose first read fails, even for root.
+TEST_F(PublishTest, UnreadableReleaseFileIsReportedWithItsCause) {
+    // A link to /proc/self/mem is refused as a link outside the release; a copy of such a
+    // file inside it reads with an error even for root.
     fs::create_symlink("/proc/self/mem", release() / "broken");
-    std::string error;
-    EXPECT_FALSE(publish(options("release"), error));
-    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
-    EXPECT_NE(error.find("broken"), std::string::npos) << error;
+    Failure failure;
+    EXPECT_FALSE(publish(options("release"), failure));
+    EXPECT_NE(failure.message.find("outside the release"), std::string::npos) << failure.message;
+    fs::remove(release() / "broken");
+
+    fs::create_directories(tree());
+    writeFile(release() / "locked", "secret");
+    fs::permissions(release() / "locked", fs::perms::none);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(publish(options("release"), failure));
+        EXPECT_EQ(failure.code, ExitCode::Io);
+        EXPECT_NE(failure.message.find("Permission denied"), std::string::npos) << failure.message;
+    }
 }
 
-int runPublish(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + BRUMEWELL_PUBLISH_EXECUTABLE + "' " + arguments + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+TEST_F(PublishTest, ServedModesWhateverTheUmask) {
+    const mode_t old = umask(077);
+    Failure failure;
+    const bool published = publish(options("release"), failure);
+    umask(old);
+    ASSERT_TRUE(published) << failure.message;
+    for (const auto& entry : fs::recursive_directory_iterator(tree())) {
+        const fs::perms perms = fs::status(entry.path()).permissions() & fs::perms::mask;
+        if (entry.path().string().find("/.publish") != std::string::npos)
+            continue;  // never served
+        EXPECT_EQ(perms, entry.is_directory() ? fs::perms(0755) : fs::perms(0644)) << entry.path();
+    }
+    EXPECT_EQ(fs::status(tree()).permissions() & fs::perms::mask, fs::perms(0755));
 }
 
-TEST(PublishCommandTest, ExitCodes) {
-    testing_support::TempFolder folder;
-    const std::string out = "'" + (folder.path() / "tree").string() + "'";
-    EXPECT_EQ(runPublish("--help"), 0);
-    EXPECT_EQ(runPublish("--release"), 2);
-    EXPECT_EQ(runPublish("--release /nonexistent --out " + out +
-                         " --branch b --files-url https://f --server https://s"),
-              1);
-    writeFile(folder.path() / "release/a", "a");
-    EXPECT_EQ(runPublish("--release '" + (folder.path() / "release").string() + "' --out " + out +
-                         " --branch b --files-url https://f --server https://s"),
-              0);
+TEST_F(PublishTest, UnchangedContentIsNotWrittenAgain) {
+    std::string summary = publishJson(options("release"));
+    EXPECT_NE(summary.find("\"bytes_written\":14"), std::string::npos) << summary;
+    const fs::path stored = tree() / storedFileName(net::md5Hex("binary"));
+    const auto storedTime = fs::last_write_time(stored);
+
+    PublishOptions again = options("release");
+    again.replace = true;
+    summary = publishJson(again);
+    EXPECT_NE(summary.find("\"bytes_written\":0"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"bytes_reused\":14"), std::string::npos) << summary;
+
+    writeFile(release() / "cfg/user.ini", "changed!");  // same size, new content
+    summary = publishJson(again);
+    EXPECT_NE(summary.find("\"bytes_written\":8,"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"changed\":[\"cfg/user.ini\"]"), std::string::npos) << summary;
+    EXPECT_EQ(fs::last_write_time(stored), storedTime);
+    EXPECT_EQ(storedFiles(), 3u);
+}
+
+TEST_F(PublishTest, ServerListChangesOnlyWhenAsked) {
+    Failure failure;
+    ASSERT_TRUE(publish(options("release"), failure)) << failure.message;
+    const std::string servers = readFile(serverListPath(tree()));
+    PublishOptions qa = options("qa");
+    qa.servers = {"https://qa.example"};
+    EXPECT_FALSE(publish(qa, failure));
+    EXPECT_EQ(failure.code, ExitCode::BadRelease);
+    EXPECT_NE(failure.message.find("--set-servers"), std::string::npos) << failure.message;
+    EXPECT_FALSE(fs::exists(manifestPath(tree(), "qa")));
+
+    qa.servers.clear();  // a branch published without --server keeps the list
+    ASSERT_TRUE(publish(qa, failure)) << failure.message;
+    EXPECT_EQ(readFile(serverListPath(tree())), servers);
+
+    PublishOptions change = options("qa");
+    change.replace = true;
+    change.servers = {"https://a.example", "https://b.example"};
+    change.setServers = true;
+    change.dryRun = true;
+    std::ostringstream out;
+    ASSERT_TRUE(runCommand(change, out, nullptr, failure)) << failure.message;
+    EXPECT_NE(out.str().find("the server list would become: https://a.example https://b.example"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(readFile(serverListPath(tree())), servers);
+    change.dryRun = false;
+    ASSERT_TRUE(publish(change, failure)) << failure.message;
+    std::vector<std::string> now;
+    ASSERT_TRUE(readServerListJson(readFile(serverListPath(tree())), now));
+    EXPECT_EQ(now, change.servers);
+
+    fs::remove_all(tree());
+    PublishOptions none = options("release");
+    none.servers.clear();
+    EXPECT_FALSE(publish(none, failure));
+    EXPECT_EQ(failure.code, ExitCode::Usage);
+}
+
+TEST_F(PublishTest, DryRunWritesNothingAndTellsTheChanges) {
+    Failure failure;
+    ASSERT_TRUE(publish(options("release"), failure)) << failure.message;
+    const auto before = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(tree()))
+            found.push_back(entry.path().string() + " " +
+                            std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+        return found;
+    };
+    const std::vector<std::string> listing = before();
+    const std::string list = readFile(manifestPath(tree(), "release"));
+    writeFile(release() / "new.pak", "twelve bytes");
+    writeFile(release() / "bin/app", "binary 2");
+    fs::remove(release() / "copy-of-app");
+    PublishOptions dry = options("release");
+    dry.replace = true;
+    dry.dryRun = true;
+    dry.remove = {"old.pak"};
+    std::ostringstream out;
+    ASSERT_TRUE(runCommand(dry, out, nullptr, failure)) << failure.message;
+    EXPECT_NE(
+        out.str().find("  add     new.pak\n  add     old.pak\n  change  bin/app\n  remove  "
+                       "copy-of-app\n2 to add, 1 to change, 1 to remove; 20 B of new content"),
+        std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("the server list stays as it is"), std::string::npos);
+    EXPECT_EQ(before(), listing);
+    EXPECT_EQ(readFile(manifestPath(tree(), "release")), list);
+}
+
+TEST_F(PublishTest, HistoryRollbackAndPrune) {
+    Failure failure;
+    PublishOptions o = options("release");
+    o.replace = true;
+    for (const char* id : {"v1", "v2", "v3"}) {
+        writeFile(release() / "version.txt", id);
+        o.releaseId = id;
+        ASSERT_TRUE(publish(o, failure)) << failure.message;
+    }
+    EXPECT_FALSE(publish(o, failure));  // an id names one release
+    EXPECT_NE(failure.message.find("release id v3 is already in the history"), std::string::npos);
+
+    PublishOptions back;
+    back.command = Command::Rollback;
+    back.out = tree();
+    back.branch = "release";
+    ASSERT_TRUE(publish(back, failure)) << failure.message;
+    EXPECT_EQ(liveId("release"), "v2");
+    EXPECT_NE(readFile(manifestPath(tree(), "release")).find(net::md5Hex("v2")), std::string::npos);
+    back.releaseId = "v1";
+    ASSERT_TRUE(publish(back, failure)) << failure.message;
+    EXPECT_EQ(liveId("release"), "v1");
+    back.releaseId.clear();  // nothing before v1
+    EXPECT_FALSE(publish(back, failure));
+    back.releaseId = "v9";
+    EXPECT_FALSE(publish(back, failure));
+    EXPECT_NE(failure.message.find("has no release v9"), std::string::npos);
+
+    PublishOptions list;
+    list.command = Command::ListReleases;
+    list.out = tree();
+    std::ostringstream out;
+    ASSERT_TRUE(runCommand(list, out, nullptr, failure)) << failure.message;
+    EXPECT_NE(out.str().find("release  1  v1  4 files, 22 B  live\nrelease  2  v2"),
+              std::string::npos)
+        << out.str();
+
+    // Keeps the newest list and the live one (v1), and the content they name.
+    PublishOptions prune;
+    prune.command = Command::Prune;
+    prune.out = tree();
+    prune.keep = 1;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    const std::vector<HistoryEntry> kept = readHistory(historyFolder(tree(), "release"));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, "v1");
+    EXPECT_EQ(kept[1].id, "v3");
+    EXPECT_FALSE(fs::exists(tree() / storedFileName(net::md5Hex("v2"))));
+    EXPECT_TRUE(fs::exists(tree() / storedFileName(net::md5Hex("v3"))));
+    back.releaseId = "v2";
+    EXPECT_FALSE(publish(back, failure));
+    back.releaseId = "v3";
+    ASSERT_TRUE(publish(back, failure)) << failure.message;
+    EXPECT_EQ(liveId("release"), "v3");
+}
+
+TEST_F(PublishTest, FileChangedWhileReadIsRefused) {
+    // Rewritten over and over while the publish reads it: each write gives it a new time.
+    const fs::path big = release() / "big.pak";
+    writeFile(big, std::string(64 << 20, 'x'));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::fstream file(big, std::ios::binary | std::ios::in | std::ios::out);
+        for (unsigned i = 0; !done; ++i) {
+            file.seekp(static_cast<std::streamoff>((i * 4096u) % (64u << 20)));
+            file.put(static_cast<char>('a' + i % 26));
+            file.flush();
+        }
+    });
+    Failure failure;
+    const bool published = publish(options("release"), failure);
+    done = true;
+    writer.join();
+    EXPECT_FALSE(published);
+    EXPECT_EQ(failure.code, ExitCode::Changed);
+    EXPECT_NE(failure.message.find("big.pak changed while it was published"), std::string::npos)
+        << failure.message;
+    EXPECT_FALSE(fs::exists(manifestPath(tree(), "release")));
+    std::error_code none;  // the store may not exist: nothing was stored before big.pak
+    for (const auto& entry : fs::recursive_directory_iterator(tree() / "files", none))
+        EXPECT_NE(fs::file_size(entry.path()), 64u << 20) << entry.path();  // no torn copy
+}
+
+TEST_F(PublishTest, LockedTreeWaitsOrFails) {
+    Failure failure;
+    ASSERT_TRUE(publish(options("release"), failure)) << failure.message;
+    PublishOptions o = options("beta");
+    o.noWait = true;
+    {
+        TreeLock held;
+        ASSERT_TRUE(held.acquire(lockPath(tree()), true, failure)) << failure.message;
+        EXPECT_FALSE(publish(o, failure));
+        EXPECT_EQ(failure.code, ExitCode::Locked);
+        EXPECT_NE(failure.message.find("another brumewell-publish is writing this tree"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(publish(o, failure)) << failure.message;
+}
+
+TEST_F(PublishTest, LeftoversOfAKilledRunAreRemovedByTheNext) {
+    Failure failure;
+    ASSERT_TRUE(publish(options("release"), failure)) << failure.message;
+    writeFile(temporaryFolder(tree()) / "1234-1.part", std::string(1000, 'x'));
+    PublishOptions o = options("release");
+    o.replace = true;
+    ASSERT_TRUE(publish(o, failure)) << failure.message;
+    EXPECT_TRUE(fs::is_empty(temporaryFolder(tree())));
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ TEST(RoundTripTest, PublishedReleaseReadsBackThroughTheClient) {
     options.servers = {service.url(), "https://mirror.example:8443"};
     options.mayBeModified = {"*.ini"};
     options.remove = {"old/plugin.dll"};
-    std::ostringstream progress;
-    std::string error;
-    ASSERT_TRUE(publish::publishRelease(options, progress, error)) << error;
+    options.releaseId = "build-42";  // an envelope member the client must accept
+    std::ostringstream summary;
+    publish::Failure failure;
+    ASSERT_TRUE(publish::runCommand(options, summary, nullptr, failure)) << failure.message;
 
     UpdaterAPIJson client(service.url());
     std::vector<std::string> servers;

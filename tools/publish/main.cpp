@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/publish/failure.h"
 #include "tools/publish/publish_options.h"
 #include "tools/publish/publisher.h"
 
@@ -13,15 +14,20 @@ int main(int argc, char** argv) {
     std::string error;
     if (!publish::parsePublishOptions(arguments, options, error)) {
         std::cerr << "brumewell-publish: " << error << "\n\n" << publish::kUsage;
-        return 2;
+        return static_cast<int>(publish::ExitCode::Usage);
     }
     if (options.help) {
         std::cout << publish::kUsage;
         return 0;
     }
-    if (!publish::publishRelease(options, std::cout, error)) {
-        std::cerr << "brumewell-publish: " << error << "\n";
-        return 1;
+    if (options.version) {
+        std::cout << "brumewell-publish " << BRUMEWELL_PUBLISH_VERSION << "\n";
+        return 0;
+    }
+    publish::Failure failure;
+    if (!publish::runCommand(options, std::cout, &std::cerr, failure)) {
+        std::cerr << "brumewell-publish: " << failure.message << "\n";
+        return static_cast<int>(failure.code);
     }
     return 0;
 }

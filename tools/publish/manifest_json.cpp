@@ -1,5 +1,6 @@
 #include "tools/publish/manifest_json.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -17,7 +18,7 @@ void text(Writer& writer, const std::string& value) {
 }
 
 template <typename Body>
-std::string envelope(Body&& body) {
+std::string envelope(Body&& body, const std::string& releaseId = {}) {
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writer.SetIndent(' ', 2);
@@ -28,6 +29,10 @@ std::string envelope(Body&& body) {
     writer.StartObject();
     body(writer);
     writer.EndObject();
+    if (!releaseId.empty()) {
+        key(writer, "release_id");
+        text(writer, releaseId);
+    }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
@@ -44,36 +49,100 @@ std::string serverListJson(const std::vector<std::string>& servers) {
     });
 }
 
-std::string manifestJson(const std::vector<ManifestEntry>& entries) {
-    return envelope([&](Writer& writer) {
-        key(writer, "update_required");
-        writer.Bool(true);
-        key(writer, "files");
-        writer.StartArray();
-        for (const ManifestEntry& entry : entries) {
-            writer.StartObject();
-            key(writer, "filename");
-            text(writer, entry.filename);
-            key(writer, "url");
-            text(writer, entry.url);
-            key(writer, "md5");
-            text(writer, entry.md5);
-            key(writer, "access_mode");
-            text(writer, entry.accessMode);
-            key(writer, "may_be_modified");
-            writer.Bool(entry.mayBeModified);
-            key(writer, "may_be_removed");
-            writer.Bool(entry.shouldBeRemoved);
-            key(writer, "should_be_removed");
-            writer.Bool(entry.shouldBeRemoved);
-            if (entry.size) {
-                key(writer, "size");
-                writer.Uint64(*entry.size);
+std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::string& releaseId) {
+    return envelope(
+        [&](Writer& writer) {
+            key(writer, "update_required");
+            writer.Bool(true);
+            key(writer, "files");
+            writer.StartArray();
+            for (const ManifestEntry& entry : entries) {
+                writer.StartObject();
+                key(writer, "filename");
+                text(writer, entry.filename);
+                key(writer, "url");
+                text(writer, entry.url);
+                key(writer, "md5");
+                text(writer, entry.md5);
+                key(writer, "access_mode");
+                text(writer, entry.accessMode);
+                key(writer, "may_be_modified");
+                writer.Bool(entry.mayBeModified);
+                key(writer, "may_be_removed");
+                writer.Bool(entry.shouldBeRemoved);
+                key(writer, "should_be_removed");
+                writer.Bool(entry.shouldBeRemoved);
+                if (entry.size) {
+                    key(writer, "size");
+                    writer.Uint64(*entry.size);
+                }
+                writer.EndObject();
             }
-            writer.EndObject();
-        }
-        writer.EndArray();
-    });
+            writer.EndArray();
+        },
+        releaseId);
+}
+
+namespace {
+
+const rapidjson::Value* response(const rapidjson::Document& document) {
+    if (!document.IsObject())
+        return nullptr;
+    const auto found = document.FindMember("response");
+    return found != document.MemberEnd() && found->value.IsObject() ? &found->value : nullptr;
+}
+
+std::string stringMember(const rapidjson::Value& object, const char* name) {
+    const auto found = object.FindMember(name);
+    if (found == object.MemberEnd() || !found->value.IsString())
+        return {};
+    return std::string(found->value.GetString(), found->value.GetStringLength());
+}
+
+bool boolMember(const rapidjson::Value& object, const char* name) {
+    const auto found = object.FindMember(name);
+    return found != object.MemberEnd() && found->value.IsBool() && found->value.GetBool();
+}
+
+}  // namespace
+
+bool readServerListJson(const std::string& text, std::vector<std::string>& servers) {
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    const rapidjson::Value* body = document.HasParseError() ? nullptr : response(document);
+    if (!body || !body->HasMember("servers") || !(*body)["servers"].IsArray())
+        return false;
+    for (const rapidjson::Value& server : (*body)["servers"].GetArray()) {
+        if (server.IsString())
+            servers.emplace_back(server.GetString(), server.GetStringLength());
+    }
+    return true;
+}
+
+bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entries,
+                      std::string& releaseId) {
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    const rapidjson::Value* body = document.HasParseError() ? nullptr : response(document);
+    if (!body || !body->HasMember("files") || !(*body)["files"].IsArray())
+        return false;
+    releaseId = stringMember(document, "release_id");
+    for (const rapidjson::Value& file : (*body)["files"].GetArray()) {
+        if (!file.IsObject())
+            return false;
+        ManifestEntry entry;
+        entry.filename = stringMember(file, "filename");
+        entry.url = stringMember(file, "url");
+        entry.md5 = stringMember(file, "md5");
+        entry.accessMode = stringMember(file, "access_mode");
+        entry.mayBeModified = boolMember(file, "may_be_modified");
+        entry.shouldBeRemoved = boolMember(file, "should_be_removed");
+        const auto size = file.FindMember("size");
+        if (size != file.MemberEnd() && size->value.IsUint64())
+            entry.size = size->value.GetUint64();
+        entries.push_back(std::move(entry));
+    }
+    return true;
 }
 
 }  // namespace publish

@@ -20,7 +20,16 @@ struct ManifestEntry {
 
 std::string serverListJson(const std::vector<std::string>& servers);
 
-// Every member is written, flags included: the updater reads a missing flag as true.
-std::string manifestJson(const std::vector<ManifestEntry>& entries);
+// The servers of a server list this tool wrote; false when text is not one.
+bool readServerListJson(const std::string& text, std::vector<std::string>& servers);
+
+// Every member is written, flags included: the updater reads a missing flag as true. The
+// release id is an envelope member beside "status" and "response", which the updater ignores.
+std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::string& releaseId);
+
+// The entries and release id (empty when it has none) of a file list this tool wrote; false
+// when text is not one.
+bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entries,
+                      std::string& releaseId);
 
 }  // namespace publish

@@ -6,7 +6,24 @@ bool isNginxSafePath(const std::filesystem::path& tree) {
     return tree.generic_string().find_first_of("\"\\${};\r\n") == std::string::npos;
 }
 
-std::string nginxConfig(const std::filesystem::path& tree) {
+bool isNginxSafeServerName(const std::string& name) {
+    return !name.empty() &&
+           name.find_first_not_of(
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_*") ==
+               std::string::npos;
+}
+
+namespace {
+
+void replaceAll(std::string& text, const std::string& marker, const std::string& value) {
+    for (std::size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + value.size()))
+        text.replace(at, marker.size(), value);
+}
+
+}  // namespace
+
+std::string nginxConfig(const std::filesystem::path& tree, const NginxOptions& options) {
     std::string config = R"(# Serves a Brumewell update tree written by brumewell-publish.
 # Include this file in nginx's http block; put the certificate chain and key for the host
 # name(s) of the update service at the two ssl_ paths below (or change them).
@@ -24,19 +41,23 @@ map $arg_branch $brumewell_branch {
 }
 
 server {
-    listen 443 ssl;
-    listen [::]:443 ssl;
-    server_name _;
-    ssl_certificate /etc/nginx/brumewell/fullchain.pem;
-    ssl_certificate_key /etc/nginx/brumewell/privkey.pem;
+    listen @PORT@ ssl;
+    listen [::]:@PORT@ ssl;
+    server_name @NAME@;
+    ssl_certificate "@CERTIFICATE@";
+    ssl_certificate_key "@KEY@";
 
     root "@TREE@";
     gzip on;
     gzip_types application/json;
 
+    # The lists change with every publish: a cache must ask again each time (and keep the
+    # compressed and plain answers apart).
     location = /api/v1/update_servers_list.json {
         types { }
         default_type application/json;
+        add_header Cache-Control "no-cache";
+        add_header Vary "Accept-Encoding";
     }
 
     location = /updater/check_update.json {
@@ -44,6 +65,8 @@ server {
         default_type application/json;
         if ($brumewell_product = "") { return 404; }
         if ($brumewell_branch = "") { return 404; }
+        add_header Cache-Control "no-cache";
+        add_header Vary "Accept-Encoding";
         try_files /updater/check_update/$brumewell_product/$brumewell_branch.json =404;
     }
 
@@ -51,7 +74,7 @@ server {
     location /files/ {
         types { }
         default_type application/octet-stream;
-        expires max;
+        add_header Cache-Control "public, max-age=31536000, immutable";
     }
 
     # The updater times each mirror with a request for its base URL.
@@ -65,8 +88,12 @@ server {
     }
 }
 )";
-    const std::string marker = "@TREE@";
-    config.replace(config.find(marker), marker.size(), tree.generic_string());
+    replaceAll(config, "@TREE@", tree.generic_string());
+    replaceAll(config, "@PORT@", std::to_string(options.port.value_or(443)));
+    replaceAll(config, "@NAME@", options.serverName.value_or("_"));
+    replaceAll(config, "@CERTIFICATE@",
+               options.certificate.value_or("/etc/nginx/brumewell/fullchain.pem"));
+    replaceAll(config, "@KEY@", options.key.value_or("/etc/nginx/brumewell/privkey.pem"));
     return config;
 }
 

@@ -1,26 +1,54 @@
 #include "tools/publish/publish_options.h"
 
+#include <algorithm>
+
 namespace publish {
 
 const char* const kUsage =
-    R"(usage: brumewell-publish --release DIR --out TREE --branch NAME --files-url URL
-                         --server URL [--server URL ...] [--may-be-modified GLOB ...]
-                         [--remove PATH ...] [--replace]
+    R"(usage: brumewell-publish [publish] --release DIR --out TREE --branch NAME --files-url URL
+                         [--server URL ... [--set-servers]] [--may-be-modified GLOB ...]
+                         [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
+                         [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
+                         [--nginx-server-name NAME]
+       brumewell-publish rollback --out TREE --branch NAME [--to ID]
+       brumewell-publish list-releases --out TREE [--branch NAME]
+       brumewell-publish prune --out TREE --keep N [--dry-run]
+  every command also takes [--no-wait] [--quiet] [--json]; and --help, --version
 
-Writes the static tree the update service serves: the server list, the file list of the
-branch and the release's files, plus nginx.conf that serves the same tree.
+publish writes the static tree the update service serves: the release's files, stored once by
+content, the file list of the branch (kept in the tree's history under its release id), the
+server list and nginx.conf.
 
   --release DIR          the release folder: every file below it is part of the release
   --out TREE             the tree to write; an existing tree keeps its other branches
   --branch NAME          the branch ("release" is the default branch of the updater)
   --files-url URL        base URL the files are downloaded from; each file's URL is this
                          followed by the file's path in the tree (files/<md5 prefix>/<md5>)
-  --server URL           an update server's base URL for the server list (repeatable)
+  --server URL           an update server's base URL for the server list (repeatable); needed
+                         for a new tree; for an existing one it must match the list unless
+                         --set-servers is given
+  --set-servers          replace the server list (shared by every branch) by the --server URLs
   --may-be-modified GLOB release paths matching GLOB may differ locally ('*' also matches
                          '/'; repeatable)
   --remove PATH          a path the installation must not contain (repeatable)
-  --replace              replace the branch when it is already published, or empty an
-                         output folder that is not a published tree
+  --replace              replace the branch when it is already published
+  --release-id ID        the release's id in the list and the history (letters, digits, '.',
+                         '_', '-'); default: the UTC time, 20261231T235959Z
+  --dry-run              print what would change and write nothing
+  --nginx-port, --nginx-certificate, --nginx-key, --nginx-server-name
+                         rewrite nginx.conf with these (default 443, /etc/nginx/brumewell/
+                         fullchain.pem and privkey.pem, "_"); without them an existing
+                         nginx.conf is kept
+rollback makes an earlier list of the branch live again: --to ID, or the one before the live
+one. list-releases shows the history. prune removes all but the newest N lists of every branch
+(the live one always stays) and the stored content no remaining list names.
+
+  --no-wait              fail at once when another run holds the tree (default: wait)
+  --quiet                no progress lines
+  --json                 a summary as JSON on standard output
+
+exit codes: 0 done, 2 wrong command line, 3 release or tree refused, 4 read or write failed,
+5 the tree is locked by another run (--no-wait), 6 a release file changed while it was read
 )";
 
 namespace {
@@ -31,18 +59,81 @@ std::string withoutTrailingSlash(std::string url) {
     return url;
 }
 
+bool parseNumber(const std::string& text, unsigned maximum, unsigned& value) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = static_cast<unsigned>(std::stoul(text));
+    return value <= maximum;
+}
+
+std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
+    if (options.out.empty())
+        return "--out is required";
+    switch (options.command) {
+        case Command::Publish:
+            if (options.release.empty())
+                return "--release is required";
+            if (options.branch.empty())
+                return "--branch is required";
+            if (options.filesUrl.empty())
+                return "--files-url is required";
+            if (options.setServers && options.servers.empty())
+                return "--set-servers needs at least one --server";
+            return {};
+        case Command::Rollback:
+            return options.branch.empty() ? "--branch is required" : "";
+        case Command::ListReleases:
+            return {};
+        case Command::Prune:
+            if (!keepGiven)
+                return "--keep is required";
+            return options.keep == 0 ? "--keep must be at least 1" : "";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptions& options,
                          std::string& error) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::size_t i = 0;
+    if (!arguments.empty() && arguments[0].rfind("-", 0) != 0) {
+        const std::string& command = arguments[0];
+        if (command == "publish")
+            options.command = Command::Publish;
+        else if (command == "rollback")
+            options.command = Command::Rollback;
+        else if (command == "list-releases")
+            options.command = Command::ListReleases;
+        else if (command == "prune")
+            options.command = Command::Prune;
+        else {
+            error = "unknown command " + command;
+            return false;
+        }
+        i = 1;
+    }
+    bool keepGiven = false;
+    for (; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
             return true;
         }
-        if (name == "--replace") {
-            options.replace = true;
+        if (name == "--version") {
+            options.version = true;
+            return true;
+        }
+        bool* flag = name == "--replace"       ? &options.replace
+                     : name == "--set-servers" ? &options.setServers
+                     : name == "--dry-run"     ? &options.dryRun
+                     : name == "--no-wait"     ? &options.noWait
+                     : name == "--quiet"       ? &options.quiet
+                     : name == "--json"        ? &options.json
+                                               : nullptr;
+        if (flag) {
+            *flag = true;
             continue;
         }
         if (i + 1 >= arguments.size()) {
@@ -50,6 +141,7 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             return false;
         }
         const std::string& value = arguments[++i];
+        unsigned number = 0;
         if (name == "--release") {
             options.release = value;
         } else if (name == "--out") {
@@ -64,21 +156,28 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.mayBeModified.push_back(value);
         } else if (name == "--remove") {
             options.remove.push_back(value);
+        } else if (name == "--release-id" || name == "--to") {
+            options.releaseId = value;
+        } else if (name == "--keep" && parseNumber(value, 1000000, number)) {
+            options.keep = number;
+            keepGiven = true;
+        } else if (name == "--nginx-port" && parseNumber(value, 65535, number) && number > 0) {
+            options.nginx.port = number;
+        } else if (name == "--nginx-certificate") {
+            options.nginx.certificate = value;
+        } else if (name == "--nginx-key") {
+            options.nginx.key = value;
+        } else if (name == "--nginx-server-name") {
+            options.nginx.serverName = value;
+        } else if (name == "--keep" || name == "--nginx-port") {
+            error = "bad number for " + name + ": " + value;
+            return false;
         } else {
             error = "unknown option " + name;
             return false;
         }
     }
-    if (options.release.empty())
-        error = "--release is required";
-    else if (options.out.empty())
-        error = "--out is required";
-    else if (options.branch.empty())
-        error = "--branch is required";
-    else if (options.filesUrl.empty())
-        error = "--files-url is required";
-    else if (options.servers.empty())
-        error = "at least one --server is required";
+    error = requiredMissing(options, keepGiven);
     return error.empty();
 }
 

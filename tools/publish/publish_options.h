@@ -2,25 +2,46 @@
 // The command line of brumewell-publish.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace publish {
 
+enum class Command { Publish, Rollback, ListReleases, Prune };
+
+struct NginxOptions {
+    std::optional<unsigned> port;            // --nginx-port N (443)
+    std::optional<std::string> certificate;  // --nginx-certificate PEM
+    std::optional<std::string> key;          // --nginx-key PEM
+    std::optional<std::string> serverName;   // --nginx-server-name NAME ("_")
+    bool any() const { return port || certificate || key || serverName; }
+};
+
 struct PublishOptions {
+    Command command = Command::Publish;      // the first argument, when it is not an option
     std::filesystem::path release;           // --release DIR
     std::filesystem::path out;               // --out TREE
     std::string branch;                      // --branch NAME
     std::string filesUrl;                    // --files-url URL, no trailing slash
-    std::vector<std::string> servers;        // --server URL, at least one
+    std::vector<std::string> servers;        // --server URL
+    bool setServers = false;                 // --set-servers: the --server URLs replace the list
     std::vector<std::string> mayBeModified;  // --may-be-modified GLOB
     std::vector<std::string> remove;         // --remove PATH
     bool replace = false;                    // --replace
-    bool help = false;                       // --help
+    std::string releaseId;                   // --release-id ID (publish), --to ID (rollback)
+    unsigned keep = 0;                       // --keep N (prune)
+    bool dryRun = false;                     // --dry-run
+    bool noWait = false;                     // --no-wait: a locked tree fails at once
+    bool quiet = false;                      // --quiet
+    bool json = false;                       // --json
+    NginxOptions nginx;
+    bool help = false;     // --help
+    bool version = false;  // --version
 };
 
-// False with a message in error for an unknown option, a missing value or a missing
-// required option. --help alone is valid.
+// False with a message in error for an unknown option, a missing or bad value or a missing
+// required option. --help or --version alone is valid.
 bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptions& options,
                          std::string& error);
 

@@ -32,13 +32,39 @@ std::filesystem::path nginxConfigPath(const std::filesystem::path& tree) {
     return tree / "nginx.conf";
 }
 
+std::filesystem::path workFolder(const std::filesystem::path& tree) {
+    return tree / ".publish";
+}
+
+std::filesystem::path lockPath(const std::filesystem::path& tree) {
+    return workFolder(tree) / "lock";
+}
+
+std::filesystem::path temporaryFolder(const std::filesystem::path& tree) {
+    return workFolder(tree) / "tmp";
+}
+
+std::filesystem::path historyRoot(const std::filesystem::path& tree) {
+    return workFolder(tree) / "history";
+}
+
+std::filesystem::path historyFolder(const std::filesystem::path& tree, const std::string& branch) {
+    return historyRoot(tree) / escapeQueryValue(productForBranch(branch)) /
+           escapeQueryValue(branch);
+}
+
+std::filesystem::path liveListsRoot(const std::filesystem::path& tree) {
+    return tree / "updater" / "check_update";
+}
+
 std::string storedFileName(const std::string& md5) {
     return "files/" + md5.substr(0, 2) + "/" + md5;
 }
 
 bool isPublishedTree(const std::filesystem::path& tree) {
     std::error_code ignored;
-    return std::filesystem::is_regular_file(serverListPath(tree), ignored);
+    return std::filesystem::is_regular_file(serverListPath(tree), ignored) ||
+           std::filesystem::is_directory(workFolder(tree), ignored);
 }
 
 }  // namespace publish

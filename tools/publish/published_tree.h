@@ -6,6 +6,11 @@
 //                                                   percent-encoded as the updater sends them
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   nginx.conf                                      serves the above
+//   .publish/lock                                   held by the run writing the tree
+//   .publish/tmp/                                   files being written (never served)
+//   .publish/history/<product>/<branch>/<n>.<id>.json
+//                                                   every file list published for a branch,
+//                                                   n counting up from 1
 //
 // Files are stored by content: branches and releases that share a file share one copy, a
 // published file never changes under a running download, and publishing a branch never
@@ -28,11 +33,18 @@ std::string escapeQueryValue(const std::string& value);
 std::filesystem::path serverListPath(const std::filesystem::path& tree);
 std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch);
 std::filesystem::path nginxConfigPath(const std::filesystem::path& tree);
+std::filesystem::path workFolder(const std::filesystem::path& tree);
+std::filesystem::path lockPath(const std::filesystem::path& tree);
+std::filesystem::path temporaryFolder(const std::filesystem::path& tree);
+std::filesystem::path historyRoot(const std::filesystem::path& tree);
+std::filesystem::path historyFolder(const std::filesystem::path& tree, const std::string& branch);
+// The folder of every branch's live list (updater/check_update).
+std::filesystem::path liveListsRoot(const std::filesystem::path& tree);
 
 // Relative, '/'-separated: "files/ab/ab12...".
 std::string storedFileName(const std::string& md5);
 
-// A tree that brumewell-publish wrote before (it has a server list).
+// A tree that brumewell-publish wrote before (it has a server list or its work folder).
 bool isPublishedTree(const std::filesystem::path& tree);
 
 }  // namespace publish

@@ -1,225 +1,395 @@
 #include "tools/publish/publisher.h"
 
-#include <unistd.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
+#include <chrono>
 #include <cstdint>
-#include <fstream>
+#include <map>
+#include <set>
 #include <system_error>
 #include <vector>
 
-#include "net/md5.h"
+#include "tools/publish/content_store.h"
 #include "tools/publish/manifest_json.h"
+#include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
+#include "tools/publish/progress_line.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/release_files.h"
+#include "tools/publish/release_history.h"
+#include "tools/publish/tree_access.h"
+#include "tools/publish/tree_files.h"
 
 namespace publish {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kChunkBytes = 1024 * 1024;
-
 bool isInside(const fs::path& inner, const fs::path& outer) {
     const fs::path relative = inner.lexically_relative(outer);
     return !relative.empty() && *relative.begin() != "..";
 }
 
-fs::path temporaryName(const fs::path& folder) {
-    static int counter = 0;
-    return folder / (".publishing-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-}
-
-// Written beside its final name and renamed over it, so a server never serves half a file.
-bool writeTextFile(const fs::path& path, const std::string& text, std::string& error) {
-    std::error_code code;
-    fs::create_directories(path.parent_path(), code);
-    const fs::path temporary = temporaryName(path.parent_path());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.close();
-        if (!file) {
-            error = "cannot write " + path.string();
-            fs::remove(temporary, code);
-            return false;
+// A name as a message may show it: control characters and bytes past ASCII escaped.
+std::string shown(const std::string& name) {
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            const char* digits = "0123456789abcdef";
+            text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
         }
     }
-    fs::rename(temporary, path, code);
-    if (code) {
-        error = "cannot write " + path.string() + ": " + code.message();
-        fs::remove(temporary, code);
-        return false;
+    return text;
+}
+
+bool checkNames(const std::vector<ReleaseFile>& files, const std::vector<std::string>& removes,
+                Failure& failure) {
+    std::vector<std::string> names;
+    for (const ReleaseFile& file : files) {
+        if (const std::string rule = nameRuleBroken(file.name); !rule.empty())
+            return failure.set(ExitCode::BadRelease,
+                               "release file " + shown(file.name) + ": " + rule);
+        names.push_back(file.name);
     }
+    for (const std::string& name : removes) {
+        if (const std::string rule = nameRuleBroken(name); !rule.empty())
+            return failure.set(ExitCode::BadRelease, "--remove " + shown(name) + ": " + rule);
+        names.push_back(name);
+    }
+    if (const std::string pair = caseCollision(names); !pair.empty())
+        return failure.set(ExitCode::BadRelease,
+                           "names that differ only in case (one file on Windows): " + shown(pair));
     return true;
 }
 
-// Copies a release file into the tree under its MD5, computed while copying.
-bool storeFile(const fs::path& tree, const ReleaseFile& file, std::string& md5, std::uint64_t& size,
-               std::string& error) {
-    std::ifstream input(file.path, std::ios::binary);
-    if (!input) {
-        error = "cannot read " + file.path.string();
-        return false;
+bool checkFolders(const PublishOptions& options, const fs::path& release, const fs::path& tree,
+                  Failure& failure) {
+    if (isInside(tree, release) || tree == release || isInside(release, tree))
+        return failure.set(ExitCode::BadRelease,
+                           "the output folder and the release folder must not contain each other");
+    if (!isNginxSafePath(tree))
+        return failure.set(
+            ExitCode::BadRelease,
+            "the output folder's path cannot be written into nginx.conf: " + tree.string());
+    for (const auto& path : {options.nginx.certificate, options.nginx.key}) {
+        if (path && !isNginxSafePath(*path))
+            return failure.set(ExitCode::Usage,
+                               "this path cannot be written into nginx.conf: " + *path);
     }
+    if (options.nginx.serverName && !isNginxSafeServerName(*options.nginx.serverName))
+        return failure.set(ExitCode::Usage, "not a server name: " + *options.nginx.serverName);
     std::error_code code;
-    const fs::path incoming = tree / "files";
-    fs::create_directories(incoming, code);
-    const fs::path temporary = temporaryName(incoming);
-    net::Md5 digest;
-    size = 0;
-    {
-        std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
-        std::vector<char> buffer(kChunkBytes);
-        while (input && output) {
-            input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            const auto count = static_cast<std::size_t>(input.gcount());
-            digest.update(buffer.data(), count);
-            size += count;
-            output.write(buffer.data(), static_cast<std::streamsize>(count));
-        }
-        const bool readAll = input.eof() && !input.bad();
-        output.close();
-        if (!readAll || !output) {
-            error = readAll ? "cannot write into " + incoming.string()
-                            : "cannot read " + file.path.string();
-            fs::remove(temporary, code);
-            return false;
-        }
-    }
-    md5 = digest.finishHex();
-    const fs::path stored = tree / storedFileName(md5);
-    fs::create_directories(stored.parent_path(), code);
-    if (fs::exists(stored, code)) {
-        fs::remove(temporary, code);
+    if (!fs::exists(tree, code))
         return true;
-    }
-    fs::permissions(temporary,
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                        fs::perms::others_read,
-                    code);
-    fs::rename(temporary, stored, code);
-    if (code) {
-        error = "cannot store " + file.path.string() + ": " + code.message();
-        fs::remove(temporary, code);
-        return false;
-    }
+    if (!fs::is_directory(tree, code))
+        return failure.set(ExitCode::BadRelease, tree.string() + " exists and is not a folder");
+    if (!isPublishedTree(tree) && !fs::is_empty(tree, code))
+        return failure.set(
+            ExitCode::BadRelease,
+            "output folder " + tree.string() +
+                " holds files but no published tree; brumewell-publish never empties "
+                "a folder: name an empty or new one");
     return true;
 }
 
-// Makes sure the output folder may be written: a new or empty folder, or a tree written
-// before; anything else only with --replace, which empties it.
-bool prepareOutput(const PublishOptions& options, const fs::path& release, const fs::path& tree,
-                   std::string& error) {
-    if (isInside(tree, release) || tree == release || isInside(release, tree)) {
-        error = "the output folder and the release folder must not contain each other";
-        return false;
-    }
-    if (!isNginxSafePath(tree)) {
-        error = "the output folder's path cannot be written into nginx.conf: " + tree.string();
-        return false;
-    }
+// The server list after this run, and whether it changes.
+bool decideServers(const PublishOptions& options, const fs::path& tree,
+                   std::vector<std::string>& current, bool& change, Failure& failure) {
+    change = false;
     std::error_code code;
-    if (!fs::exists(tree, code)) {
-        fs::create_directories(tree, code);
-        if (code)
-            error = "cannot create " + tree.string() + ": " + code.message();
-        return !code;
+    if (!fs::exists(serverListPath(tree), code)) {
+        if (options.servers.empty())
+            return failure.set(ExitCode::Usage, "a new tree needs its server list: give --server");
+        change = true;
+        return true;
     }
-    if (!fs::is_directory(tree, code)) {
-        error = tree.string() + " exists and is not a folder";
+    std::string text;
+    if (!readTextFile(serverListPath(tree), text, failure))
         return false;
+    if (!readServerListJson(text, current))
+        return failure.set(ExitCode::BadRelease,
+                           serverListPath(tree).string() + " is not a server list");
+    if (options.servers.empty() || options.servers == current)
+        return true;
+    if (!options.setServers) {
+        std::string listed;
+        for (const std::string& server : current)
+            listed += " " + server;
+        return failure.set(ExitCode::BadRelease,
+                           "--server differs from the tree's server list (" + listed.substr(1) +
+                               "), which every branch uses; add --set-servers to change it");
     }
-    if (isPublishedTree(tree)) {
-        if (fs::exists(manifestPath(tree, options.branch), code) && !options.replace) {
-            error = "branch " + options.branch + " is already published in " + tree.string() +
-                    "; use --replace to replace it";
-            return false;
+    change = true;
+    return true;
+}
+
+bool chooseReleaseId(const PublishOptions& options, const std::vector<HistoryEntry>& history,
+                     std::string& id, Failure& failure) {
+    const auto taken = [&](const std::string& candidate) {
+        for (const HistoryEntry& entry : history)
+            if (entry.id == candidate)
+                return true;
+        return false;
+    };
+    if (!options.releaseId.empty()) {
+        id = options.releaseId;
+        if (!isValidReleaseId(id))
+            return failure.set(ExitCode::Usage,
+                               "--release-id takes letters, digits, '.', '_' and '-': " + id);
+        if (taken(id))
+            return failure.set(
+                ExitCode::BadRelease,
+                "release id " + id + " is already in the history of branch " + options.branch);
+        return true;
+    }
+    const std::string stamp = timeStampReleaseId();
+    id = stamp;
+    for (int n = 2; taken(id); ++n)
+        id = stamp + "-" + std::to_string(n);
+    return true;
+}
+
+struct Changes {
+    std::vector<std::string> added, changed, removed;
+};
+
+Changes compareLists(const std::vector<ManifestEntry>& before,
+                     const std::vector<ManifestEntry>& after) {
+    std::map<std::string, const ManifestEntry*> old;
+    for (const ManifestEntry& entry : before)
+        old[entry.filename] = &entry;
+    Changes changes;
+    for (const ManifestEntry& entry : after) {
+        const auto found = old.find(entry.filename);
+        if (found == old.end()) {
+            changes.added.push_back(entry.filename);
+            continue;
         }
-        return true;
+        const ManifestEntry& was = *found->second;
+        if (was.md5 != entry.md5 || was.accessMode != entry.accessMode ||
+            was.mayBeModified != entry.mayBeModified ||
+            was.shouldBeRemoved != entry.shouldBeRemoved || was.url != entry.url)
+            changes.changed.push_back(entry.filename);
+        old.erase(found);
     }
-    if (fs::is_empty(tree, code))
-        return true;
-    if (!options.replace) {
-        error = "output folder " + tree.string() +
-                " is not empty and holds no published tree; use --replace to replace it";
-        return false;
+    for (const auto& [name, entry] : old)
+        changes.removed.push_back(name);
+    return changes;
+}
+
+struct Totals {
+    std::uint64_t files = 0, bytes = 0, bytesNew = 0, bytesReused = 0, bytesWritten = 0;
+};
+
+void writeJsonSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
+                      const Totals& totals, const Changes& changes, bool serversChange,
+                      double seconds) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    const auto list = [&](const char* name, const std::vector<std::string>& names) {
+        writer.Key(name);
+        writer.StartArray();
+        for (const std::string& item : names)
+            writer.String(item.c_str(), static_cast<rapidjson::SizeType>(item.size()));
+        writer.EndArray();
+    };
+    writer.StartObject();
+    writer.Key("command");
+    writer.String("publish");
+    writer.Key("dry_run");
+    writer.Bool(options.dryRun);
+    writer.Key("branch");
+    writer.String(options.branch.c_str(), static_cast<rapidjson::SizeType>(options.branch.size()));
+    writer.Key("release_id");
+    writer.String(id.c_str(), static_cast<rapidjson::SizeType>(id.size()));
+    writer.Key("files");
+    writer.Uint64(totals.files);
+    writer.Key("bytes");
+    writer.Uint64(totals.bytes);
+    writer.Key("bytes_new");
+    writer.Uint64(totals.bytesNew);
+    writer.Key("bytes_reused");
+    writer.Uint64(totals.bytesReused);
+    writer.Key("bytes_written");
+    writer.Uint64(totals.bytesWritten);
+    list("added", changes.added);
+    list("changed", changes.changed);
+    list("removed", changes.removed);
+    writer.Key("servers_changed");
+    writer.Bool(serversChange);
+    writer.Key("duration_seconds");
+    writer.Double(seconds);
+    writer.EndObject();
+    out << buffer.GetString() << "\n";
+}
+
+void writeTextSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
+                      const Totals& totals, const Changes& changes, bool serversChange,
+                      const std::vector<std::string>& servers, const fs::path& manifest) {
+    if (options.dryRun) {
+        out << "dry run: branch " << options.branch << ", release " << id << "\n";
+        for (const std::string& name : changes.added)
+            out << "  add     " << name << "\n";
+        for (const std::string& name : changes.changed)
+            out << "  change  " << name << "\n";
+        for (const std::string& name : changes.removed)
+            out << "  remove  " << name << "\n";
+        out << changes.added.size() << " to add, " << changes.changed.size() << " to change, "
+            << changes.removed.size() << " to remove; " << byteText(totals.bytesNew)
+            << " of new content to store\n";
+        if (serversChange) {
+            out << "the server list would become:";
+            for (const std::string& server : servers)
+                out << " " << server;
+            out << "\n";
+        } else {
+            out << "the server list stays as it is\n";
+        }
+        return;
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(tree, code)) {
-        fs::remove_all(entry.path(), code);
-        if (code)
-            break;
-    }
-    if (code)
-        error = "cannot empty " + tree.string() + ": " + code.message();
-    return !code;
+    out << "published branch " << options.branch << ", release " << id << " (" << totals.files
+        << " files, " << byteText(totals.bytes) << "; " << byteText(totals.bytesWritten)
+        << " written, " << byteText(totals.bytesReused) << " already stored) to "
+        << manifest.string() << "\n";
+    if (serversChange)
+        out << "server list written\n";
 }
 
 }  // namespace
 
-bool publishRelease(const PublishOptions& options, std::ostream& out, std::string& error) {
+bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+                    Failure& failure) {
+    const auto started = std::chrono::steady_clock::now();
     std::error_code code;
     const fs::path release = fs::weakly_canonical(fs::absolute(options.release), code);
-    const fs::path tree = fs::weakly_canonical(fs::absolute(options.out), code);
-    if (code) {
-        error = "cannot resolve the folders: " + code.message();
-        return false;
-    }
+    const fs::path tree = resolveTree(options.out);
     std::vector<ReleaseFile> files;
-    if (!listReleaseFiles(release, files, error))
+    if (!listReleaseFiles(release, files, failure) || !checkNames(files, options.remove, failure))
         return false;
-    for (const ReleaseFile& file : files) {
-        if (!isSafeRelativePath(file.name)) {
-            error = "release file name not usable on every system: " + file.name;
-            return false;
-        }
-    }
+    if (files.empty())
+        return failure.set(ExitCode::BadRelease,
+                           "release folder " + release.string() + " holds no files");
     for (const std::string& name : options.remove) {
-        if (!isSafeRelativePath(name)) {
-            error = "--remove needs a relative path inside the installation: " + name;
-            return false;
-        }
         for (const ReleaseFile& file : files) {
-            if (file.name == name) {
-                error = name + " is both in the release and in --remove";
-                return false;
-            }
+            if (file.name == name)
+                return failure.set(ExitCode::BadRelease,
+                                   name + " is both in the release and in --remove");
         }
     }
-    if (!prepareOutput(options, release, tree, error))
+    if (!checkFolders(options, release, tree, failure))
         return false;
 
+    // Everything from here to the last rename happens under the tree's lock (a dry run writes
+    // nothing, not even the lock).
+    TreeLock lock;
+    if (!options.dryRun && (!lockTree(tree, options.noWait, lock, failure)))
+        return false;
+    const fs::path manifest = manifestPath(tree, options.branch);
+    std::vector<ManifestEntry> before;
+    std::string beforeId;
+    if (fs::exists(manifest, code)) {
+        if (!options.replace)
+            return failure.set(ExitCode::BadRelease,
+                               "branch " + options.branch + " is already published in " +
+                                   tree.string() + "; use --replace to replace it");
+        if (!readList(manifest, before, beforeId, failure))
+            return false;
+    }
+    std::vector<std::string> current;
+    bool serversChange = false;
+    if (!decideServers(options, tree, current, serversChange, failure))
+        return false;
+    const std::vector<std::string>& servers = serversChange ? options.servers : current;
+    const fs::path history = historyFolder(tree, options.branch);
+    const std::vector<HistoryEntry> entriesBefore = readHistory(history);
+    std::string id;
+    if (!chooseReleaseId(options, entriesBefore, id, failure))
+        return false;
+
+    Totals totals;
+    totals.files = files.size();
+    for (const ReleaseFile& file : files)
+        totals.bytes += fs::file_size(file.path, code);
+    ProgressLine line(options.quiet ? nullptr : progress, totals.bytes);
+    ContentStore store(tree, temporaryFolder(tree));
+    store.scan();
     std::vector<ManifestEntry> entries;
+    std::set<std::string> counted;
     for (const ReleaseFile& file : files) {
+        StoredContent content;
+        if (!store.store(file, options.dryRun, line, content, failure))
+            return false;
+        if (counted.insert(content.md5).second)
+            (content.added ? totals.bytesNew : totals.bytesReused) += content.size;
         ManifestEntry entry;
         entry.filename = file.name;
         entry.accessMode = file.accessMode;
         entry.mayBeModified = matchesAny(file.name, options.mayBeModified);
-        std::uint64_t size = 0;
-        if (!storeFile(tree, file, entry.md5, size, error))
-            return false;
-        entry.size = size;
+        entry.md5 = content.md5;
+        entry.size = content.size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
-        out << entry.md5 << "  " << entry.filename << "\n";
         entries.push_back(std::move(entry));
     }
+    line.finish();
     for (const std::string& name : options.remove) {
         ManifestEntry entry;
         entry.filename = name;
         entry.shouldBeRemoved = true;
-        out << "removed  " << name << "\n";
         entries.push_back(std::move(entry));
     }
+    totals.bytesWritten = store.bytesWritten();
+    const Changes changes = compareLists(before, entries);
 
-    // The file list last but one: its files are all in place before anyone can read it.
-    const fs::path manifest = manifestPath(tree, options.branch);
-    if (!writeTextFile(manifest, manifestJson(entries), error) ||
-        !writeTextFile(serverListPath(tree), serverListJson(options.servers), error) ||
-        !writeTextFile(nginxConfigPath(tree), nginxConfig(tree), error))
-        return false;
-    out << "published branch " << options.branch << " (" << files.size() << " files) to "
-        << manifest.string() << "\n";
+    if (!options.dryRun) {
+        // Content first; then every other file is written in full before any takes its place,
+        // and the live list goes last of the served ones: a client that reads the new list
+        // finds every file it names, and a failed write leaves the old lists live.
+        const std::string list = manifestJson(entries, id);
+        std::vector<std::pair<std::string, fs::path>> writes = {
+            {list, history / nextHistoryName(entriesBefore, id)}};
+        if (serversChange)
+            writes.push_back({serverListJson(servers), serverListPath(tree)});
+        writes.push_back({list, manifest});
+        if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
+            writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
+        std::vector<fs::path> temporaries(writes.size());
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writeTemporaryText(temporaryFolder(tree), writes[i].first, temporaries[i],
+                                    failure))
+                return false;
+        }
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!putInPlace(temporaries[i], writes[i].second, failure))
+                return false;
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (options.json)
+        writeJsonSummary(out, options, id, totals, changes, serversChange, seconds);
+    else
+        writeTextSummary(out, options, id, totals, changes, serversChange, servers, manifest);
     return true;
+}
+
+bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+                Failure& failure) {
+    failure = {};
+    switch (options.command) {
+        case Command::Publish:
+            return publishRelease(options, out, progress, failure);
+        case Command::Rollback:
+            return rollbackBranch(options, out, failure);
+        case Command::ListReleases:
+            return listReleases(options, out, failure);
+        case Command::Prune:
+            return pruneTree(options, out, failure);
+    }
+    return failure.set(ExitCode::Usage, "unknown command");
 }
 
 }  // namespace publish

@@ -1,0 +1,59 @@
+#include "tools/publish/tree_access.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "tools/publish/published_tree.h"
+#include "tools/publish/tree_files.h"
+
+namespace publish {
+
+namespace fs = std::filesystem;
+
+fs::path resolveTree(const fs::path& out) {
+    std::error_code code;
+    const fs::path absolute = fs::absolute(out, code);
+    const fs::path resolved = fs::weakly_canonical(absolute, code);
+    return code ? absolute.lexically_normal() : resolved;
+}
+
+bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure) {
+    if (!makeFolders(temporaryFolder(tree), failure) ||
+        !lock.acquire(lockPath(tree), !noWait, failure))
+        return false;
+    removeTemporaries(temporaryFolder(tree));
+    return true;
+}
+
+bool readTextFile(const fs::path& path, std::string& text, Failure& failure) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    if (file)
+        content << file.rdbuf();
+    if (!file || file.bad())
+        return failure.set(ExitCode::Io,
+                           "cannot read " + path.string() + ": " + systemError(errno));
+    text = content.str();
+    return true;
+}
+
+bool readList(const fs::path& path, std::vector<ManifestEntry>& entries, std::string& releaseId,
+              Failure& failure) {
+    std::string text;
+    if (!readTextFile(path, text, failure))
+        return false;
+    if (!readManifestJson(text, entries, releaseId))
+        return failure.set(ExitCode::BadRelease, path.string() + " is not a file list");
+    return true;
+}
+
+bool replaceTreeFile(const fs::path& tree, const fs::path& target, const std::string& text,
+                     Failure& failure) {
+    fs::path temporary;
+    return writeTemporaryText(temporaryFolder(tree), text, temporary, failure) &&
+           putInPlace(temporary, target, failure);
+}
+
+}  // namespace publish

@@ -1,0 +1,33 @@
+#pragma once
+// What every command does with a published tree: lock it, clean up after earlier runs, read
+// its lists and replace them whole.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/publish/failure.h"
+#include "tools/publish/manifest_json.h"
+#include "tools/publish/tree_lock.h"
+
+namespace publish {
+
+// --out as an absolute path with its links resolved.
+std::filesystem::path resolveTree(const std::filesystem::path& out);
+
+// Creates the tree's work folders, takes its lock (waiting unless noWait) and removes the
+// temporary files of an earlier run that was killed or failed.
+bool lockTree(const std::filesystem::path& tree, bool noWait, TreeLock& lock, Failure& failure);
+
+bool readTextFile(const std::filesystem::path& path, std::string& text, Failure& failure);
+
+// A file list of the tree; ExitCode::Io when it cannot be read, BadRelease when it is not a list.
+bool readList(const std::filesystem::path& path, std::vector<ManifestEntry>& entries,
+              std::string& releaseId, Failure& failure);
+
+// Writes text to target through a temporary file of the tree, so readers see the old or the
+// new file, never a part.
+bool replaceTreeFile(const std::filesystem::path& tree, const std::filesystem::path& target,
+                     const std::string& text, Failure& failure);
+
+}  // namespace publish
