@@ -25,8 +25,9 @@ void replaceAll(std::string& text, const std::string& marker, const std::string&
 
 std::string nginxConfig(const std::filesystem::path& tree, const NginxOptions& options) {
     std::string config = R"(# Serves a Brumewell update tree written by brumewell-publish.
-# Include this file in nginx's http block; put the certificate chain and key for the host
-# name(s) of the update service at the two ssl_ paths below (or change them).
+# Include this file in nginx's http block. The port, the certificate chain and key for the
+# host name(s) of the update service and the server name come from the --nginx-* options of
+# brumewell-publish.
 
 # The version check picks its file list by the product and branch parameters, exactly as
 # the updater encodes them. Anything but the characters of that encoding is refused, so a
