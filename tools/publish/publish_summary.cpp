@@ -1,0 +1,111 @@
+#include "tools/publish/publish_summary.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <map>
+
+#include "tools/publish/progress_line.h"
+
+namespace publish {
+
+Changes compareLists(const std::vector<ManifestEntry>& before,
+                     const std::vector<ManifestEntry>& after) {
+    std::map<std::string, const ManifestEntry*> old;
+    for (const ManifestEntry& entry : before)
+        old[entry.filename] = &entry;
+    Changes changes;
+    for (const ManifestEntry& entry : after) {
+        const auto found = old.find(entry.filename);
+        if (found == old.end()) {
+            changes.added.push_back(entry.filename);
+            continue;
+        }
+        const ManifestEntry& was = *found->second;
+        if (was.md5 != entry.md5 || was.accessMode != entry.accessMode ||
+            was.mayBeModified != entry.mayBeModified ||
+            was.shouldBeRemoved != entry.shouldBeRemoved || was.url != entry.url)
+            changes.changed.push_back(entry.filename);
+        old.erase(found);
+    }
+    for (const auto& [name, entry] : old)
+        changes.removed.push_back(name);
+    return changes;
+}
+
+void writeJsonSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
+                      const Totals& totals, const Changes& changes, bool serversChange,
+                      double seconds) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    const auto list = [&](const char* name, const std::vector<std::string>& names) {
+        writer.Key(name);
+        writer.StartArray();
+        for (const std::string& item : names)
+            writer.String(item.c_str(), static_cast<rapidjson::SizeType>(item.size()));
+        writer.EndArray();
+    };
+    writer.StartObject();
+    writer.Key("command");
+    writer.String("publish");
+    writer.Key("dry_run");
+    writer.Bool(options.dryRun);
+    writer.Key("branch");
+    writer.String(options.branch.c_str(), static_cast<rapidjson::SizeType>(options.branch.size()));
+    writer.Key("release_id");
+    writer.String(id.c_str(), static_cast<rapidjson::SizeType>(id.size()));
+    writer.Key("files");
+    writer.Uint64(totals.files);
+    writer.Key("bytes");
+    writer.Uint64(totals.bytes);
+    writer.Key("bytes_new");
+    writer.Uint64(totals.bytesNew);
+    writer.Key("bytes_reused");
+    writer.Uint64(totals.bytesReused);
+    writer.Key("bytes_written");
+    writer.Uint64(totals.bytesWritten);
+    list("added", changes.added);
+    list("changed", changes.changed);
+    list("removed", changes.removed);
+    writer.Key("servers_changed");
+    writer.Bool(serversChange);
+    writer.Key("duration_seconds");
+    writer.Double(seconds);
+    writer.EndObject();
+    out << buffer.GetString() << "\n";
+}
+
+void writeTextSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
+                      const Totals& totals, const Changes& changes, bool serversChange,
+                      const std::vector<std::string>& servers,
+                      const std::filesystem::path& manifest) {
+    if (options.dryRun) {
+        out << "dry run: branch " << options.branch << ", release " << id << "\n";
+        for (const std::string& name : changes.added)
+            out << "  add     " << name << "\n";
+        for (const std::string& name : changes.changed)
+            out << "  change  " << name << "\n";
+        for (const std::string& name : changes.removed)
+            out << "  remove  " << name << "\n";
+        out << changes.added.size() << " to add, " << changes.changed.size() << " to change, "
+            << changes.removed.size() << " to remove; " << byteText(totals.bytesNew)
+            << " of new content to store\n";
+        if (serversChange) {
+            out << "the server list would become:";
+            for (const std::string& server : servers)
+                out << " " << server;
+            out << "\n";
+        } else {
+            out << "the server list stays as it is\n";
+        }
+        return;
+    }
+    out << "published branch " << options.branch << ", release " << id << " (" << totals.files
+        << " files, " << byteText(totals.bytes) << "; " << byteText(totals.bytesWritten)
+        << " written, " << byteText(totals.bytesReused) << " already stored) to "
+        << manifest.string() << "\n";
+    if (serversChange)
+        out << "server list written\n";
+}
+
+}  // namespace publish
