@@ -84,6 +84,24 @@ bool copyAndHash(int input, int output, const fs::path& name, const fs::path& ou
     return true;
 }
 
+// After a reading found the file's size, time or identity changed: whether a fresh reading
+// of it, unchanged while it lasts, still has the content read (a touch, or the same bytes
+// written again, is no change).
+bool sameContentNow(const ReleaseFile& file, const std::string& md5, std::uint64_t size) {
+    const Descriptor input(open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat before {};
+    if (input.get() < 0 || fstat(input.get(), &before) != 0 ||
+        static_cast<std::uint64_t>(before.st_size) != size)
+        return false;
+    std::string now;
+    std::uint64_t bytes = 0;
+    Failure ignored;
+    struct stat after {};
+    return copyAndHash(input.get(), -1, file.path, {}, nullptr, now, bytes, ignored) &&
+           bytes == size && now == md5 && stat(file.path.c_str(), &after) == 0 &&
+           sameVersion(before, after);
+}
+
 bool changed(const ReleaseFile& file, Failure& failure) {
     return failure.set(ExitCode::Changed, file.name + " changed while it was published (" +
                                               file.path.string() +
@@ -137,7 +155,7 @@ bool ContentStore::store(const ReleaseFile& file, bool dryRun, ProgressLine& pro
         std::uint64_t bytes = 0;
         if (!copyAndHash(input.get(), -1, file.path, {}, &progress, known, bytes, failure))
             return false;
-        if (!unchanged(bytes))
+        if (!unchanged(bytes) && !sameContentNow(file, known, size))
             return changed(file, failure);
         result = {known, size, !contains(known, size)};
         if (dryRun || !result.added)
@@ -163,7 +181,8 @@ bool ContentStore::store(const ReleaseFile& file, bool dryRun, ProgressLine& pro
     }
     bytesWritten_ += bytes;
     // Checked twice: the source is still the version copied, and a first reading agrees.
-    if (!unchanged(bytes) || (!known.empty() && known != md5)) {
+    if ((!known.empty() && known != md5) ||
+        (!unchanged(bytes) && !sameContentNow(file, md5, size))) {
         unlink(temporary.c_str());
         return changed(file, failure);
     }

@@ -177,7 +177,8 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     // Everything from here to the last rename happens under the tree's lock (a dry run writes
     // nothing, not even the lock).
     TreeLock lock;
-    if (!options.dryRun && (!lockTree(tree, options.noWait, lock, failure)))
+    if (!options.dryRun &&
+        !lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
         return false;
     const fs::path manifest = manifestPath(tree, options.branch);
     std::vector<ManifestEntry> before;
@@ -253,6 +254,8 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
                                     failure))
                 return false;
         }
+        if (!flushToDisk(tree, failure))
+            return false;
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (!putInPlace(temporaries[i], writes[i].second, failure))
                 return false;

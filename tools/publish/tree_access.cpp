@@ -19,9 +19,10 @@ fs::path resolveTree(const fs::path& out) {
     return code ? absolute.lexically_normal() : resolved;
 }
 
-bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure) {
+bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure,
+              std::ostream* notice) {
     if (!makeFolders(temporaryFolder(tree), failure) ||
-        !lock.acquire(lockPath(tree), !noWait, failure))
+        !lock.acquire(lockPath(tree), !noWait, failure, notice))
         return false;
     removeTemporaries(temporaryFolder(tree));
     return true;

@@ -3,6 +3,7 @@
 // its lists and replace them whole.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace publish {
 // --out as an absolute path with its links resolved.
 std::filesystem::path resolveTree(const std::filesystem::path& out);
 
-// Creates the tree's work folders, takes its lock (waiting unless noWait) and removes the
-// temporary files of an earlier run that was killed or failed.
-bool lockTree(const std::filesystem::path& tree, bool noWait, TreeLock& lock, Failure& failure);
+// Creates the tree's work folders, takes its lock (waiting unless noWait, and saying so to
+// notice when not nullptr) and removes the temporary files of an earlier run that was killed
+// or failed.
+bool lockTree(const std::filesystem::path& tree, bool noWait, TreeLock& lock, Failure& failure,
+              std::ostream* notice = nullptr);
 
 bool readTextFile(const std::filesystem::path& path, std::string& text, Failure& failure);
 

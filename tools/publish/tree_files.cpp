@@ -99,6 +99,20 @@ bool putInPlace(const fs::path& temporary, const fs::path& target, Failure& fail
     return true;
 }
 
+bool flushToDisk(const fs::path& tree, Failure& failure) {
+    const int descriptor = open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return failure.set(ExitCode::Io,
+                           "cannot open " + tree.string() + ": " + systemError(errno));
+    const int result = syncfs(descriptor);
+    const int error = errno;
+    close(descriptor);
+    if (result != 0)
+        return failure.set(ExitCode::Io,
+                           "cannot write " + tree.string() + " to disk: " + systemError(error));
+    return true;
+}
+
 void removeTemporaries(const fs::path& temporaries) {
     std::error_code code;
     for (const fs::directory_entry& entry : fs::directory_iterator(temporaries, code)) {

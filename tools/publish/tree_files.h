@@ -26,6 +26,10 @@ bool writeTemporaryText(const std::filesystem::path& temporaries, const std::str
 bool putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
                 Failure& failure);
 
+// Writes everything written to the tree's file system so far to the disk, so a list that
+// goes live after it never names content a crash could lose.
+bool flushToDisk(const std::filesystem::path& tree, Failure& failure);
+
 // Removes what an earlier run left in temporaries (a run that was killed or failed).
 void removeTemporaries(const std::filesystem::path& temporaries);
 

@@ -3,6 +3,7 @@
 // last write, so two runs never mix their file lists and content.
 
 #include <filesystem>
+#include <ostream>
 
 #include "tools/publish/failure.h"
 
@@ -15,9 +16,11 @@ public:
     TreeLock(const TreeLock&) = delete;
     TreeLock& operator=(const TreeLock&) = delete;
 
-    // Locks lockFile (created when missing). wait: block until the holder is done; otherwise a
-    // held lock fails with ExitCode::Locked at once.
-    bool acquire(const std::filesystem::path& lockFile, bool wait, Failure& failure);
+    // Locks lockFile (created when missing). wait: block until the holder is done, saying so
+    // to notice (when not nullptr) first; otherwise a held lock fails with ExitCode::Locked at
+    // once.
+    bool acquire(const std::filesystem::path& lockFile, bool wait, Failure& failure,
+                 std::ostream* notice = nullptr);
 
 private:
     int descriptor_ = -1;
