@@ -624,10 +624,15 @@ TEST_F(PublishTest, LeftoversOfAKilledRunAreRemovedByTheNext) {
     Failure failure;
     ASSERT_TRUE(publish(options("release"), failure)) << failure.message;
     writeFile(temporaryFolder(tree()) / "1234-1.part", std::string(1000, 'x'));
+    // Where earlier versions left theirs, served under /files/.
+    writeFile(tree() / "files/.publishing-99-1", std::string(1000, 'x'));
+    writeFile(tree() / "api/v1/.publishing-99-2", "{");
     PublishOptions o = options("release");
     o.replace = true;
     ASSERT_TRUE(publish(o, failure)) << failure.message;
     EXPECT_TRUE(fs::is_empty(temporaryFolder(tree())));
+    EXPECT_FALSE(fs::exists(tree() / "files/.publishing-99-1"));
+    EXPECT_FALSE(fs::exists(tree() / "api/v1/.publishing-99-2"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ const char* const kUsage =
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
                          [--nginx-server-name NAME]
-       brumewell-publish rollback --out TREE --branch NAME [--to ID]
+       brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
        brumewell-publish list-releases --out TREE [--branch NAME]
        brumewell-publish prune --out TREE --keep N [--dry-run]
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_files.h"
@@ -19,12 +20,35 @@ fs::path resolveTree(const fs::path& out) {
     return code ? absolute.lexically_normal() : resolved;
 }
 
+namespace {
+
+// Earlier versions of this tool wrote their temporary files beside the final names, as
+// ".publishing-*", where a killed run left them to be served.
+void removeOldTemporaries(const fs::path& tree) {
+    std::vector<fs::path> folders = {tree, tree / "files", serverListPath(tree).parent_path()};
+    std::error_code code;
+    for (const fs::directory_entry& product : fs::directory_iterator(liveListsRoot(tree), code))
+        folders.push_back(product.path());
+    for (const fs::path& folder : folders) {
+        std::error_code listing;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, listing)) {
+            std::error_code ignored;
+            if (entry.path().filename().string().rfind(".publishing-", 0) == 0 &&
+                entry.is_regular_file(ignored))
+                fs::remove(entry.path(), ignored);
+        }
+    }
+}
+
+}  // namespace
+
 bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure,
               std::ostream* notice) {
     if (!makeFolders(temporaryFolder(tree), failure) ||
         !lock.acquire(lockPath(tree), !noWait, failure, notice))
         return false;
     removeTemporaries(temporaryFolder(tree));
+    removeOldTemporaries(tree);
     return true;
 }
 
