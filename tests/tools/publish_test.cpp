@@ -170,6 +170,9 @@ TEST(NameRulesTest, NamesEqualWhenCaseIsIgnored) {
     EXPECT_EQ(caseCollision({"Readme.txt", "readme.TXT"}), "Readme.txt and readme.TXT");
     EXPECT_EQ(caseCollision({"lib/a", "Lib/b"}), "lib and Lib");  // one folder on Windows
     EXPECT_EQ(caseCollision({"data", "DATA/x"}), "data and DATA");
+    EXPECT_EQ(caseCollision({"\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}),  // Été, été
+              "\xc3\x89t\xc3\xa9 and \xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(caseCollision({"\xc3\xa9", "e"}), "");
 }
 
 TEST(ReleaseFilesTest, ModesAndGlobs) {

@@ -12,7 +12,8 @@ namespace publish {
 std::string nameRuleBroken(const std::string& name);
 
 // The first pair of names (a file or one of its folders) that differ only in case, as
-// "a and B"; empty when there is none. names are the release's files and --remove paths.
+// "a and B"; empty when there is none. names are the release's files and --remove paths,
+// valid UTF-8 (nameRuleBroken passed).
 std::string caseCollision(const std::vector<std::string>& names);
 
 }  // namespace publish
