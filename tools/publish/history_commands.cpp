@@ -160,9 +160,11 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
             std::string id;
             Failure ignored;
             readList(entry.path, entries, id, ignored);
-            std::uint64_t bytes = 0;
-            for (const ManifestEntry& file : entries)
+            std::uint64_t bytes = 0, files = 0;  // the release's files, not its removals
+            for (const ManifestEntry& file : entries) {
                 bytes += file.size.value_or(0);
+                files += !file.shouldBeRemoved;
+            }
             const bool isLive = entry.id == liveId;
             if (options.json) {
                 writer.StartObject();
@@ -173,14 +175,14 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 writer.Key("release_id");
                 jsonText(writer, entry.id);
                 writer.Key("files");
-                writer.Uint64(entries.size());
+                writer.Uint64(files);
                 writer.Key("bytes");
                 writer.Uint64(bytes);
                 writer.Key("live");
                 writer.Bool(isLive);
                 writer.EndObject();
             } else {
-                out << branch << "  " << entry.number << "  " << entry.id << "  " << entries.size()
+                out << branch << "  " << entry.number << "  " << entry.id << "  " << files
                     << " files, " << byteText(bytes) << (isLive ? "  live" : "") << "\n";
             }
         }
