@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kProbeAttempts = 3;
-constexpr const char* kProbePrefix = ".brumewell-probe-";
 constexpr const char* kProbeText = "Hello from Tobrin!";
 
 }  // namespace
@@ -26,7 +25,7 @@ void probeFolder(const fs::path& folder, bool& writable, bool& readable) {
     // user's (a downloads folder), and none of the user's files is ever replaced or removed.
     fs::path testFile;
     for (int attempt = 0; attempt < kProbeAttempts && !writable; ++attempt) {
-        testFile = folder / (kProbePrefix + randomString(10) + ".tmp");
+        testFile = folder / makeFolderProbeName();
         writable = platform::writeNewFile(testFile, kProbeText);
     }
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
