@@ -31,7 +31,9 @@ void probeFolder(const fs::path& folder, bool& writable, bool& readable) {
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code statusError;
-        if (entry->is_directory(statusError))
+        // Only regular files are opened: opening a FIFO (or some devices) waits forever, and
+        // the folder may be any folder of the user's.
+        if (!entry->is_regular_file(statusError))
             continue;
         std::ifstream file(entry->path(), std::ios::binary | std::ios::ate);
         if (!file.is_open())
