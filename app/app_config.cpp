@@ -1,10 +1,12 @@
 #include "app/app_config.h"
 
 #include <boost/property_tree/ini_parser.hpp>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
+#include "app/log.h"
 #include "app/paths.h"
+#include "platform/small_file.h"
 
 namespace app {
 
@@ -22,10 +24,25 @@ bool AppConfig::setPathAndLoad(const std::filesystem::path& path) {
 }
 
 bool AppConfig::load() {
-    try {
-        std::ifstream file(path_, std::ios::binary);
-        if (!file.is_open())
+    std::string text;
+    switch (platform::readSmallFile(path_, kMaxConfigBytes, text)) {
+        case platform::SmallFileResult::kRead:
+            break;
+        case platform::SmallFileResult::kMissing:
             return true;
+        case platform::SmallFileResult::kNotRegular:
+            LOG_WARNING << "config file ignored, it is no regular file: " << path_.string();
+            return true;
+        case platform::SmallFileResult::kTooLarge:
+            LOG_WARNING << "config file ignored, it is larger than " << kMaxConfigBytes
+                        << " bytes: " << path_.string();
+            return true;
+        case platform::SmallFileResult::kUnreadable:
+            LOG_WARNING << "config file ignored, it cannot be read: " << path_.string();
+            return true;
+    }
+    try {
+        std::istringstream file(text);
         boost::property_tree::ptree parsed;
         boost::property_tree::ini_parser::read_ini(file, parsed);
         values_ = std::move(parsed);

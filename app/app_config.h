@@ -3,6 +3,7 @@
 // exists; read afterwards from any thread under the shared lock.
 
 #include <boost/property_tree/ptree.hpp>
+#include <cstddef>
 #include <filesystem>
 #include <shared_mutex>
 #include <string>
@@ -19,8 +20,12 @@ public:
     bool setPathAndLoad(const std::filesystem::path& path);
 
     // A missing file keeps the values and answers true; a file that does not parse as a
-    // whole keeps the values and answers false.
+    // whole keeps the values and answers false. Only a regular file of at most
+    // kMaxConfigBytes is read (a link only to one), and opening it never waits: anything else
+    // is ignored with a log line, keeps the values and answers true.
     bool load();
+
+    static constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
     // keyPath is "Section.Key".
     std::string getString(const std::string& keyPath, const std::string& defaultText) const;

@@ -1,5 +1,7 @@
 #include "net/curl_helper.h"
 
+#include <algorithm>
+
 #include "app/log.h"
 #include "net/build_settings.h"
 #include "net/configure_proxy_server.h"
@@ -8,7 +10,6 @@
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 2;
-constexpr long kDummyTimeoutSeconds = 2;
 
 // The URL as it may appear in the log: query parameters never do.
 std::string urlForLog(const std::string& url) {
@@ -128,13 +129,14 @@ bool CURLHelper::performGET(const std::string& url) {
     return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
 }
 
-bool CURLHelper::requestDummy(const std::string& url) {
+bool CURLHelper::requestDummy(const std::string& url, long limitMs) {
     sink_ = nullptr;
     if (refuseInterrupted())
         return false;
     CURL* handle = acquireHandle();
-    // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options).
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kDummyTimeoutSeconds);
+    // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options);
+    // 0 would mean none.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::clamp(limitMs, 1L, kDummyLimitMs));
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteCallback);

@@ -50,10 +50,12 @@ public:
     // listener still hears every chunk. A chunk the sink refuses ends the transfer.
     bool requestGET(const std::string& url, ResponseSink& sink);
 
-    // A short probe: 2-second total limit (kept on the handle until the next requestGET),
-    // progress settings untouched. True only on success with status 200; nothing is logged
-    // for other statuses.
-    bool requestDummy(const std::string& url);
+    // A short probe: 2-second total limit, or limitMs when that is shorter (kept on the
+    // handle until the next requestGET), progress settings untouched. True only on success
+    // with status 200; nothing is logged for other statuses.
+    bool requestDummy(const std::string& url, long limitMs = kDummyLimitMs);
+
+    static constexpr long kDummyLimitMs = 2000;
 
     // Aborts the running transfer (at its next callback) and makes every later request fail
     // without a transfer. Any thread.

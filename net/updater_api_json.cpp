@@ -149,9 +149,10 @@ bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
     return true;
 }
 
-bool UpdaterAPIJson::measureServer(const std::string& url, std::int64_t& milliseconds) {
+bool UpdaterAPIJson::measureServer(const std::string& url, std::int64_t& milliseconds,
+                                   long limitMs) {
     const std::uint64_t start = app::microsecondsNow();
-    const bool ok = requestDummy(url);
+    const bool ok = requestDummy(url, limitMs);
     const std::uint64_t end = app::microsecondsNow();
     milliseconds = static_cast<std::int64_t>((end - start) / 1000);
     return ok;

@@ -31,8 +31,10 @@ public:
                                           const std::string& product, const std::string& version,
                                           const std::string& branch, updater::UpdateList& list);
 
-    // Times a probe (requestDummy) of url; milliseconds is stored even when the probe fails.
-    bool measureServer(const std::string& url, std::int64_t& milliseconds);
+    // Times a probe (requestDummy, given up after limitMs) of url; milliseconds is stored
+    // even when the probe fails.
+    bool measureServer(const std::string& url, std::int64_t& milliseconds,
+                       long limitMs = kDummyLimitMs);
 
     // GET into memory with the 900-second limit, which stays for later requests, and the
     // limits of a file download (below).

@@ -13,8 +13,9 @@ TaskBase::Ptr TaskFactory::makeCheckFilesTask(const std::filesystem::path& folde
     return std::make_shared<CheckFilesTask>(api_, folder);
 }
 
-TaskBase::Ptr TaskFactory::makeCheckServerSpeedTask(const std::string& server) const {
-    return std::make_shared<CheckServerSpeedTask>(api_, server);
+TaskBase::Ptr TaskFactory::makeCheckServerSpeedTask(
+    const std::string& server, std::chrono::steady_clock::time_point deadline) const {
+    return std::make_shared<CheckServerSpeedTask>(api_, server, deadline);
 }
 
 TaskBase::Ptr TaskFactory::makeCheckVersionGetUpdateListTask(const std::string& branch,

@@ -1,6 +1,7 @@
 #pragma once
 // Creates the updater's tasks, each bound to the UpdaterApi that owns the factory.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,8 @@ public:
     explicit TaskFactory(UpdaterApi* api) : api_(api) {}
 
     TaskBase::Ptr makeCheckFilesTask(const std::filesystem::path& folder) const;
-    TaskBase::Ptr makeCheckServerSpeedTask(const std::string& server) const;
+    TaskBase::Ptr makeCheckServerSpeedTask(const std::string& server,
+                                           std::chrono::steady_clock::time_point deadline) const;
     TaskBase::Ptr makeCheckVersionGetUpdateListTask(const std::string& branch,
                                                     const std::string& product) const;
     TaskBase::Ptr makeCheckWorkingFolderTask(const std::string& key, std::int32_t priority,

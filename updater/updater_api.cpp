@@ -1,7 +1,6 @@
 #include "updater/updater_api.h"
 
 #include "app/log.h"
-#include "tasks/counted_condition_task.h"
 
 namespace updater {
 namespace {
@@ -57,23 +56,6 @@ bool UpdaterApi::lockInstallFolder(const std::filesystem::path& folder) {
     LOG_WARNING << "no lock file in the installation folder, going on without it: "
                 << folder.string();
     return true;
-}
-
-void UpdaterApi::testServersSpeed() {
-    const auto servers = updateState.getServers();
-    if (servers.empty()) {
-        // Nothing to measure would leave the join waiting forever: go on with the fallback.
-        updateState.setUpdateServer(settings_.fallbackServerUrl);
-        return;
-    }
-    auto counter =
-        std::make_shared<CountedConditionTask>(static_cast<std::int32_t>(servers.size()));
-    counter->addOnSuccess(factory.makeSelectBestUpdateServer());
-    for (const auto& [url, time] : servers) {
-        auto task = factory.makeCheckServerSpeedTask(url);
-        task->addNext(counter);
-        pool.post(task);
-    }
 }
 
 }  // namespace updater

@@ -39,9 +39,6 @@ public:
     void updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
                      const std::shared_ptr<CURLListener>& listener);
 
-    // Times every known server in parallel, then selects the fastest.
-    void testServersSpeed();
-
     // Takes the installation folder's lock for the rest of the run, so that a second updater
     // started on the same folder (a double click) leaves it alone. False only when another
     // process holds it; a folder where no lock file can be made is run without one (logged).

@@ -5,6 +5,8 @@
 namespace updater {
 
 UpdaterSettings::UpdaterSettings()
-    : serviceBaseUrl(net::serviceBaseUrl()), fallbackServerUrl(net::fallbackServerUrl()) {}
+    : serviceBaseUrl(net::serviceBaseUrl()),
+      fallbackServerUrl(net::fallbackServerUrl()),
+      probeDeadline(std::chrono::seconds(BRUMEWELL_PROBE_DEADLINE_SECONDS)) {}
 
 }  // namespace updater

@@ -12,6 +12,8 @@ struct UpdaterSettings {
     std::string serviceBaseUrl;     // lists the update servers
     std::string fallbackServerUrl;  // used when no server was chosen
     std::chrono::milliseconds retryPause{500};
+    // From the server list's arrival to the choice of a server, however many mirrors hang.
+    std::chrono::milliseconds probeDeadline;
 };
 
 }  // namespace updater

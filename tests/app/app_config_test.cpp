@@ -69,6 +69,19 @@ TEST(ConfigFile, AFailedLoadKeepsEarlierValues) {
     EXPECT_TRUE(config.getBool("Debug.DisableUpdation", "0"));
 }
 
+// On every system: a folder or a file past the bound is ignored, the run goes on.
+TEST(ConfigFile, AFolderOrAHugeFileIsIgnored) {
+    testing_support::TempFolder folder;
+    write(folder.path() / "folder.ini" / "inside", "[Debug]\nDisableUpdation=1\n");
+    write(folder.path() / "huge.ini", "[Debug]\nDisableUpdation=1\n");
+    std::filesystem::resize_file(folder.path() / "huge.ini", 200u << 20);
+    for (const char* name : {"folder.ini", "huge.ini"}) {
+        app::AppConfig config;
+        EXPECT_TRUE(config.setPathAndLoad(folder.path() / name)) << name;
+        EXPECT_FALSE(config.getBool("Debug.DisableUpdation", "0")) << name;
+    }
+}
+
 TEST(ConfigBool, AcceptsOnlyZeroAndOneAsNumbers) {
     const struct {
         const char* text;

@@ -240,6 +240,56 @@ class HostileRun(Harness):
             if self.install.exists() else 0
         self.assertLess(used, 64 << 20)
 
+    def run_local_case(self, name, arguments, prepare, end, reason):
+        """A careless machine rather than a hostile service: the updater's own environment,
+        arguments and files beside it."""
+        self.publish()
+        self.serve_case(None)
+        downloads = self.root / "downloads"
+        updater = self.updater_in(downloads)
+        current = self.root / "current"
+        current.mkdir()
+        env = self.environment()
+        prepare(self, env, downloads)
+        process = subprocess.Popen([str(updater)] + arguments, env=env, cwd=current)
+        self.updaters.append(process)
+        if end == "player":
+            self.assertEqual(self.finish(process), 0, self.log_text())
+            self.assertEqual(self.player_argv(), [a.encode() for a in ["Brumewell"] + arguments +
+                                                  ["--force-player "]])
+        else:
+            screen = self.watch(process, env, Screen.has_exit_button, limit=120)
+            self.assertIsNotNone(screen, f"no error screen; ended with {self.ended}, log:\n"
+                                         f"{self.log_text()}")
+            self.assertEqual(self.exit_from_error_screen(process, env), 0)
+            self.assertFalse((self.root / "player-argv").exists())
+        self.assertIn(reason, (self.logs / "updater.log").read_text())
+        self.assertEqual(list(current.iterdir()), [], "written into the current folder")
+
+    def test_careless_machine(self):
+        def no_home(case, env, downloads):
+            env.pop("HOME")
+
+        def fifo_config(case, env, downloads):
+            os.mkfifo(downloads / "config.ini")
+
+        def nothing(case, env, downloads):
+            pass
+
+        cases = [
+            ("no_home", [], no_home, "error", "no per-user folder"),
+            ("config_ini_fifo", [], fifo_config, "player", "config file ignored"),
+            ("flag_files", ["--flagfile=/nonexistent", "--flagfile=/dev/zero"], nothing, "player",
+             "startup result 1"),
+        ]
+        for case in cases:
+            with self.subTest(case[0]):
+                try:
+                    self.run_local_case(*case)
+                finally:
+                    self.tearDown()
+                    self.setUp()
+
     def test_hostile_cases(self):
         for case in CASES:
             with self.subTest(case[0]):

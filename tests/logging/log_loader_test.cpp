@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "logging/log_system.h"
+#include "tests/platform/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -47,6 +49,26 @@ TEST(LogLoader, FindsTheLibraryBesideTheExecutableAndInLib) {
         const std::string text = logText(folder);
         EXPECT_NE(text.find("main,   5]: probe line\n"), std::string::npos) << place << text;
         EXPECT_NE(text.find("[I]["), std::string::npos) << place << text;
+    }
+}
+
+// A home that is no absolute path gives no log folder: the log would land under whatever
+// folder the updater was started from.
+TEST(LogFolder, OnlyUnderAnAbsoluteHome) {
+    const ScopedEnvironment noFolder("BRUMEWELL_LOG_DIR", "");
+    const ScopedEnvironment noState("XDG_STATE_HOME", "");
+    const struct {
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/home/u", "/home/u/.local/state/Brumewell/logs"},
+        {"", ""},
+        {"relative", ""},
+        {"./home", ""},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnvironment home("HOME", c.home);
+        EXPECT_EQ(logging::defaultLogFolder(), fs::path(c.folder)) << c.home;
     }
 }
 

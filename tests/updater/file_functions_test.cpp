@@ -206,6 +206,49 @@ TEST(InstallNames, DuplicatesAreNamesOfOneFile) {
     }
 }
 
+// Names the updater makes or sweeps itself make a list invalid, in every spelling that names
+// the same file.
+TEST(InstallNames, TheUpdatersOwnNamesAreReserved) {
+    const bool caseBlind = platform::fileNameKey("A") == platform::fileNameKey("a");
+    const struct {
+        const char* filename;
+        bool reserved;
+    } cases[] = {
+        {"updater.lock", true},
+        {"./lib/../updater.lock", true},
+        {"updater.lock/", true},
+        {"UPDATER.LOCK", caseBlind},
+        {"lib/updater.lock", false},  // the lock is the folder's own, at its top
+        {"updater.lock.txt", false},
+        {"test_file.txt", true},
+        {"data/test_file.txt", false},
+        {"Q1w2E3r4T5.download", true},
+        {"Q1w2E3r4T5.DOWNLOAD", caseBlind},
+        {"lib/Q1w2E3r4T5.download", false},  // only the top is swept
+        {"Q1w2E3r4T.download", false},
+        {"Q1w2E3r4-5.download", false},
+        {".brumewell-probe-Q1w2E3r4T5.tmp", true},
+        {".brumewell-probe-Q1w2.tmp", false},
+        {"a.remove", true},
+        {"data/deep/b.dll.remove", true},  // the sweep walks every level
+        {"lib\\c.remove.remove", true},
+        {".remove", true},
+        {"a.REMOVE", caseBlind},
+        {"a.removed", false},
+        {"a.remove/inside.txt", false},  // a folder of that name is walked, never deleted
+        {"lib/Brumewell", false},
+        {"../updater.lock", false},  // refused on its own as outside the folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isReservedName(c.filename), c.reserved) << c.filename;
+
+    std::string reserved;
+    EXPECT_FALSE(findReservedName({"a.txt", "lib/b.dll"}, reserved));
+    EXPECT_TRUE(findReservedName({"a.txt", "updater.lock", "b.remove"}, reserved));
+    EXPECT_EQ(reserved, "updater.lock");
+    EXPECT_TRUE(isFolderProbeName(makeFolderProbeName()));
+}
+
 // The old file goes only when the new one takes its place.
 TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
     testing_support::TempFolder scratch;

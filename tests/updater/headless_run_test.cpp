@@ -270,6 +270,25 @@ TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
     EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
 }
 
+// A list naming a file the updater makes or sweeps itself is refused whole, like a
+// duplicate: nothing is downloaded, the updater's own file stays as it was.
+TEST_F(HeadlessRun, ListsNamingTheUpdatersOwnFilesAreRefused) {
+    ASSERT_TRUE(fixture.publish({{"one", {"one"}}}));
+    for (const char* name : {"updater.lock", "Q1w2E3r4T5.download", "lib/old.dll.remove"}) {
+        SCOPED_TRACE(name);
+        writeText(install / "updater.lock", "");
+        fixture.writeFileList("[" + entry("a.txt", storedUrl(fixture, "one"), md5Of("one")) + "," +
+                              entry(name, storedUrl(fixture, "one"), md5Of("one")) + "]");
+        RunDriver driver(settings(), install);
+        driver.start();
+        ASSERT_TRUE(driver.waitForEnd());
+        EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
+        EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+        EXPECT_FALSE(fs::exists(install / "a.txt"));
+        EXPECT_EQ(readText(install / "updater.lock"), "");
+    }
+}
+
 TEST_F(HeadlessRun, AnUpperCaseMd5FailsAfterTenAttempts) {
     ASSERT_TRUE(fixture.publish({{"a.txt", {"content"}}}));
     std::string md5 = md5Of("content");

@@ -74,6 +74,50 @@ TEST(FolderChoice, PortableWhenTheExecutablesFolderHoldsAnInstallation) {
     }
 }
 
+// Without a home folder the per-user folder has no absolute path: a relative one would be
+// made in the current folder and the release installed there. The run shows the error and
+// nothing is created; a portable installation needs no per-user folder and goes on.
+TEST(FolderChoice, NoPerUserFolderShowsTheErrorAndWritesNothing) {
+    const struct {
+        const char* roaming;
+        bool portable;
+    } cases[] = {{"", false}, {"relative/data", false}, {"", true}};
+    const fs::path startFolder = fs::current_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roaming);
+        testing_support::TempFolder root;
+        const fs::path current = root.path() / "current";
+        fs::create_directories(current);
+        touch(root.path() / "app" / "BrumewellClient");
+        if (c.portable)
+            fs::create_directories(root.path() / "app" / "lib");
+        fs::current_path(current);  // where a relative folder would land
+        FakeSystem system(root.path() / "app" / "BrumewellClient", c.roaming);
+        {
+            RunDriver driver(offlineSettings(), {}, "", system.services);
+            driver.updaterApi().pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver));
+            if (c.portable) {
+                for (int i = 0; i < 3000 && !driver.updateScreenShown(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_TRUE(driver.updateScreenShown());
+                EXPECT_EQ(driver.updaterApi().updateState.getSelectedPath(), root.path() / "app");
+            } else {
+                EXPECT_TRUE(driver.waitForCloseOrConsent(std::chrono::seconds(30)));
+                EXPECT_EQ(driver.error(), kNoInstallFolderError);
+                EXPECT_FALSE(driver.updateScreenShown());
+            }
+        }
+        fs::current_path(startFolder);
+        EXPECT_TRUE(fs::is_empty(current));
+        if (!c.portable) {
+            std::set<fs::path> left;
+            for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+                left.insert(fs::relative(entry.path(), root.path()));
+            EXPECT_EQ(left, (std::set<fs::path>{"current", "app", "app/BrumewellClient"}));
+        }
+    }
+}
+
 std::string readText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});

@@ -13,6 +13,7 @@
 #include "app/log.h"
 #include "net/md5.h"
 #include "platform/file_names.h"
+#include "platform/folder_lock.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -138,11 +139,21 @@ std::string pathToLogText(const fs::path& path) {
     return path.string();
 }
 
-bool isTemporaryDownloadName(const std::string& name) {
-    const std::string suffix = ".download";
-    if (name.size() != 10 + suffix.size() || name.compare(10, suffix.size(), suffix) != 0)
+namespace {
+
+constexpr std::size_t kRandomLength = 10;
+constexpr const char* kDownloadSuffix = ".download";
+constexpr const char* kProbePrefix = ".brumewell-probe-";
+constexpr const char* kProbeSuffix = ".tmp";
+
+// prefix, `count` letters or digits, suffix.
+bool hasRandomShape(const std::string& name, const std::string& prefix, std::size_t count,
+                    const std::string& suffix) {
+    if (name.size() != prefix.size() + count + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(prefix.size() + count, suffix.size(), suffix) != 0)
         return false;
-    for (std::size_t i = 0; i < 10; ++i) {
+    for (std::size_t i = prefix.size(); i < prefix.size() + count; ++i) {
         const char c = name[i];
         const bool alphanumeric =
             (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -150,6 +161,20 @@ bool isTemporaryDownloadName(const std::string& name) {
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool isTemporaryDownloadName(const std::string& name) {
+    return hasRandomShape(name, "", kRandomLength, kDownloadSuffix);
+}
+
+std::string makeFolderProbeName() {
+    return kProbePrefix + randomString(kRandomLength) + kProbeSuffix;
+}
+
+bool isFolderProbeName(const std::string& name) {
+    return hasRandomShape(name, kProbePrefix, kRandomLength, kProbeSuffix);
 }
 
 namespace {
@@ -221,6 +246,34 @@ bool findDuplicateName(const std::vector<std::string>& filenames, std::string& d
         const std::string key = installNameKey(filename);
         if (!key.empty() && !seen.insert(key).second) {
             duplicate = filename;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isReservedName(const std::string& filename) {
+    const std::string key = installNameKey(filename);
+    if (key.empty())
+        return false;  // refused on its own
+    // The same key of each name and shape, so that Windows' case-blind names are caught too.
+    const std::string remove = platform::fileNameKey(".remove");
+    if (key.size() >= remove.size() &&
+        key.compare(key.size() - remove.size(), remove.size(), remove) == 0)
+        return true;
+    if (key.find('/') != std::string::npos)
+        return false;  // the rest are made at the top of the folder only
+    return key == platform::fileNameKey(platform::kFolderLockFileName) ||
+           key == platform::fileNameKey("test_file.txt") ||
+           hasRandomShape(key, "", kRandomLength, platform::fileNameKey(kDownloadSuffix)) ||
+           hasRandomShape(key, platform::fileNameKey(kProbePrefix), kRandomLength,
+                          platform::fileNameKey(kProbeSuffix));
+}
+
+bool findReservedName(const std::vector<std::string>& filenames, std::string& reserved) {
+    for (const std::string& filename : filenames) {
+        if (isReservedName(filename)) {
+            reserved = filename;
             return true;
         }
     }

@@ -38,6 +38,10 @@ std::string pathToLogText(const std::filesystem::path& path);
 // and ".download".
 bool isTemporaryDownloadName(const std::string& name);
 
+// A new name for the folder probe's test file, and whether a name has that shape.
+std::string makeFolderProbeName();
+bool isFolderProbeName(const std::string& name);
+
 // folder / filename for a file of the release, with "/" and "\" separating subfolders.
 // False for a name that would leave the folder (absolute, with a drive or root, or with
 // ".." reaching above it), that names the folder itself, or whose way from the folder passes
@@ -55,6 +59,17 @@ std::string installNameKey(const std::string& filename);
 // Whether two entries of files name the same file (installNameKey); duplicate is then the
 // second of them.
 bool findDuplicateName(const std::vector<std::string>& filenames, std::string& duplicate);
+
+// Whether a listed name is one the updater makes or sweeps in the installation folder
+// itself, compared as installNameKey compares names: the folder's lock file, a temporary
+// download's shape and the folder probe's shape (at the top of the folder, where they are
+// made), "test_file.txt" (the probe file that earlier builds wrote and deleted there), and
+// anything ending in ".remove" at any depth (the sweep deletes it). A release file of such a
+// name would be replaced or deleted by the updater's own work.
+bool isReservedName(const std::string& filename);
+
+// The first entry of filenames that isReservedName refuses.
+bool findReservedName(const std::vector<std::string>& filenames, std::string& reserved);
 
 // Puts the verified temporary file in target's place. The old file goes only when the new
 // one can take its place: it is moved aside under a ".remove" name first and put back when

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/log.h"
 #include "app/paths.h"
 #include "platform/com_initializer.h"
 #include "platform/process_launch.h"
@@ -40,18 +41,27 @@ bool StartAddFirewallRule::execute() {
 
 bool StartCheckWorkingFolderTask::execute() {
     UpdaterApi& api = window_->updaterApi();
-    const fs::path userFolder = api.services().roamingAppDataFolder() / "Brumewell";
-    std::error_code error;
-    // All missing levels: a fresh Linux account may not have ~/.local/share yet.
-    if (!fs::is_directory(userFolder, error))
-        fs::create_directories(userFolder, error);
+    const fs::path roaming = api.services().roamingAppDataFolder();
+    const fs::path userFolder = roaming / "Brumewell";
+    const bool haveUserFolder = roaming.is_absolute();
+    if (haveUserFolder) {
+        std::error_code error;
+        // All missing levels: a fresh Linux account may not have ~/.local/share yet.
+        if (!fs::is_directory(userFolder, error))
+            fs::create_directories(userFolder, error);
+    } else {
+        LOG_ERROR << "no per-user folder: the application data folder is not an absolute path: \""
+                  << roaming.string() << '"';
+    }
 
     const fs::path executableFolder = api.services().executablePath().parent_path();
     TaskSequence sequence;
     sequence.append(api.factory.makeCheckWorkingFolderTask(kPortableKey, 1, executableFolder,
                                                            app::getLibFolder(executableFolder)));
-    sequence.append(api.factory.makeCheckWorkingFolderTask(kUserInstallKey, 0, userFolder,
-                                                           app::getLibFolder(userFolder)));
+    if (haveUserFolder) {
+        sequence.append(api.factory.makeCheckWorkingFolderTask(kUserInstallKey, 0, userFolder,
+                                                               app::getLibFolder(userFolder)));
+    }
     sequence.append(std::make_shared<SetSelectWorkingFolderStateTask>(window_));
     api.pool.post(sequence.first());
     return true;
@@ -69,6 +79,11 @@ bool SetSelectWorkingFolderStateTask::execute() {
 bool SelectWorkingFolderTask::execute() {
     UpdaterApi& api = window_->updaterApi();
     api.updateState.selectFolder(key_);
+    if (!api.updateState.getSelectedPath().is_absolute()) {
+        // Any relative path would be taken from the current folder, wherever that is.
+        api.errorState.setError(kNoInstallFolderError);
+        return false;
+    }
     // Before anything in the folder is checked or changed: a second copy started on the same
     // folder ends here, touching nothing and starting nothing; the first one's window stays.
     if (!api.lockInstallFolder(api.updateState.getSelectedPath())) {

@@ -19,6 +19,8 @@ inline constexpr const char* kPlayerMissingError =
 inline constexpr const char* kPlayerNotExecutableError =
     "Failed to start the game: the player program cannot be run";
 inline constexpr const char* kPlayerStartError = "Failed to start the game";
+inline constexpr const char* kNoInstallFolderError =
+    "Failed to find a folder to install into: the user's application data folder is unknown";
 
 // The error screen's text for a player that did not start with this system error code.
 std::string playerStartError(std::uint32_t error);
@@ -45,7 +47,9 @@ private:
 };
 
 // Records the "portable" and "user_install" candidates (creating the per-user folder), then
-// selects one.
+// selects one. A per-user folder that is not an absolute path (no home folder known) is no
+// candidate and nothing is created for it: a relative one would land in whatever folder the
+// updater was started from.
 class StartCheckWorkingFolderTask final : public TaskBase {
 public:
     explicit StartCheckWorkingFolderTask(UpdaterWindowHost* window) : window_(window) {}
@@ -65,7 +69,9 @@ private:
 };
 
 // Selects the folder, locks it, sweeps its ".remove" leftovers, shows the update screen and
-// starts the server test. When another updater holds the folder, the window closes instead.
+// starts the server test. When another updater holds the folder, the window closes instead;
+// when the chosen folder is no absolute path (none was found), the error screen shows and
+// the task fails, touching nothing.
 class SelectWorkingFolderTask final : public TaskBase {
 public:
     SelectWorkingFolderTask(UpdaterWindowHost* window, std::string key)

@@ -41,6 +41,12 @@ bool CheckVersionGetUpdateListTask::execute() {
             LOG_ERROR << "the file list names a file twice: " << duplicate;
             return false;
         }
+        // A name the updater makes or sweeps itself (its lock file, a temporary download)
+        // would be replaced or deleted by the updater's own work: refused the same way.
+        if (std::string reserved; findReservedName(names, reserved)) {
+            LOG_ERROR << "the file list names a file of the updater's own: " << reserved;
+            return false;
+        }
         api->updateState.setUpdateList(list);
         return true;
     });

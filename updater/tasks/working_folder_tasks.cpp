@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kProbeAttempts = 3;
-constexpr const char* kProbePrefix = ".brumewell-probe-";
 constexpr const char* kProbeText = "Hello from Tobrin!";
 
 }  // namespace
@@ -26,13 +25,15 @@ void probeFolder(const fs::path& folder, bool& writable, bool& readable) {
     // user's (a downloads folder), and none of the user's files is ever replaced or removed.
     fs::path testFile;
     for (int attempt = 0; attempt < kProbeAttempts && !writable; ++attempt) {
-        testFile = folder / (kProbePrefix + randomString(10) + ".tmp");
+        testFile = folder / makeFolderProbeName();
         writable = platform::writeNewFile(testFile, kProbeText);
     }
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code statusError;
-        if (entry->is_directory(statusError))
+        // Only regular files are opened: opening a FIFO (or some devices) waits forever, and
+        // the folder may be any folder of the user's.
+        if (!entry->is_regular_file(statusError))
             continue;
         std::ifstream file(entry->path(), std::ios::binary | std::ios::ate);
         if (!file.is_open())

@@ -10,7 +10,8 @@
 
 namespace updater::tasks {
 
-// Whether a test file can be written into folder and some non-empty file under it read.
+// Whether a test file can be written into folder and some non-empty regular file under it
+// read (anything else, such as a FIFO, is never opened).
 // The test file has a random name of its own (".brumewell-probe-*.tmp") and is created only
 // where nothing has that name; it is removed again, and nothing else is touched.
 void probeFolder(const std::filesystem::path& folder, bool& writable, bool& readable);

@@ -85,6 +85,11 @@ void WindowStateBase::onEvent(ErrorStateEvents event) {
 }
 
 bool WindowStateBase::update(const GUIFrame&) {
+    // Only the current screen moves on; the event waits for a screen that is still the next
+    // one. Replacing that screen here would destroy it inside its own update (an error raised
+    // before the first frame showed the loading screen did so).
+    if (window->currentState().get() != this)
+        return false;
     if (!takeEvent("error"))
         return false;
     GUIBuildLock lock(window->playerGui());
