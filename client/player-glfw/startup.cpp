@@ -1,6 +1,5 @@
 #include "client/player-glfw/startup.h"
 
-#include <curl/curl.h>
 #include <gflags/gflags.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "graphics/glfw.h"
 #include "graphics/glfw_app_window.h"
 #include "graphics/glfw_logger.h"
+#include "net/http_library.h"
 #include "platform/com_initializer.h"
 #include "platform/command_line_split.h"
 #include "platform/firewall.h"
@@ -43,7 +43,7 @@ int runFirewallOnly() {
 }
 
 int runUpdater(StartupArguments arguments) {
-    curl_global_init(CURL_GLOBAL_ALL);
+    net::initHttpLibrary();
 
     app::AppConfig::instance().setPathAndLoad(app::getConfigPath());
     app::LogFancyHeader("Brumewell Player");
@@ -77,7 +77,7 @@ int runUpdater(StartupArguments arguments) {
     window->setStartupArguments(arguments.branch, arguments.commandLine);
     GLFWMessageThread::instance().run(window.get());
     window.reset();
-    curl_global_cleanup();
+    net::cleanupHttpLibrary();
     return 0;
 }
 
