@@ -1,6 +1,7 @@
 #pragma once
 // What the tests may take for granted about the system they run on.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,10 @@ bool runsOnPosix();
 
 // The names the system holds for this process's threads (from /proc; empty on Windows).
 std::vector<std::string> threadNames();
+
+// A file name a user can make that the system's narrow encoding for names cannot hold:
+// characters outside the ANSI code page on Windows (Wine's is 1252); on Linux, where every
+// byte string is a name, bytes that are no UTF-8.
+std::filesystem::path unconvertibleName();
 
 }  // namespace testing_support

@@ -20,4 +20,8 @@ std::vector<std::string> threadNames() {
     return names;
 }
 
+std::filesystem::path unconvertibleName() {
+    return std::filesystem::path("bad-\xff\xfe-\xc3");
+}
+
 }  // namespace testing_support
