@@ -11,6 +11,7 @@
 #include "app/app_config.h"
 #include "app/display_scale.h"
 #include "app/log.h"
+#include "app/log_api_loader.h"
 #include "app/log_fancy_header.h"
 #include "app/paths.h"
 #include "client/player-glfw/options.h"
@@ -36,6 +37,9 @@ std::string joinCommandLine(int argc, char** argv) {
 }
 
 int runFirewallOnly() {
+    // Elevated, started from wherever the user ran the updater: no library from beside it
+    // unless that is an installation, none from elsewhere.
+    app::setLogLibrarySearch(platform::LibrarySearch::kInstallationOnly);
     COMInitializer com;
     com.init();
     OpenFirewall();

@@ -1,6 +1,8 @@
 """BrumewellClient.exe under Wine and Xvfb against dev-service mirrors on 127.0.0.1: a first
 run installs into %APPDATA%\\Brumewell, makes Brumewell.lnk on the desktop and starts the
-stand-in player with the updater's arguments plus "--force-player ". Runs inside the Wine
+stand-in player with the updater's arguments plus "--force-player ". The mirrors' authority
+is trusted only through the Windows root store (the build's extra one is not theirs), and a
+logging.dll planted beside the downloaded updater is never loaded. Runs inside the Wine
 prefix, home and display that scripts/test-windows prepared (WINEPREFIX, HOME, DISPLAY)."""
 
 import getpass
@@ -20,8 +22,9 @@ CLIENT = Path(ENV["BRUMEWELL_CLIENT"])
 PUBLISH = Path(ENV.get("BRUMEWELL_PUBLISH", ""))
 STUB_PLAYER = Path(ENV["BRUMEWELL_STUB_PLAYER"])
 LOGGING_LIB = Path(ENV["BRUMEWELL_LOGGING_LIB"])
+PLANTED_LIB = Path(ENV["BRUMEWELL_PLANTED_LIB"])
+ADD_ROOT = Path(ENV["BRUMEWELL_ADD_ROOT"])
 SOURCE = Path(ENV["BRUMEWELL_SOURCE_DIR"])
-CA = Path(ENV["BRUMEWELL_CA_DIR"])
 SERVICE_PORT = int(ENV.get("BRUMEWELL_SERVICE_PORT", "18443"))
 MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
 SCREENSHOT = ENV.get("BRUMEWELL_SCREENSHOT")  # where to keep a picture of the update screen
@@ -38,6 +41,27 @@ def windows_path(path):
 
 
 class WindowsRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # An authority of the mirrors' own, in the prefix's root store and nowhere else: the
+        # updater must read the store to reach them.
+        cls.authority = Path(tempfile.mkdtemp(prefix="brumewell-wine-ca-"))
+        subprocess.run([str(SOURCE / "scripts/make-test-ca"), str(cls.authority)], check=True)
+        der = cls.authority / "ca.der"
+        subprocess.run(["openssl", "x509", "-in", str(cls.authority / "ca.pem"), "-outform",
+                        "der", "-out", str(der)], check=True)
+        subprocess.run(["wine", str(ADD_ROOT), str(der)], check=True, timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The logging library as a system-wide one: a downloaded updater takes none from
+        # beside itself.
+        cls.system_logging = PREFIX / "drive_c/windows/system32/logging.dll"
+        shutil.copy2(LOGGING_LIB, cls.system_logging)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.system_logging.unlink(missing_ok=True)
+        shutil.rmtree(cls.authority, ignore_errors=True)
+
     def setUp(self):
         self.assertTrue(PUBLISH.is_file(), f"no publishing tool at '{PUBLISH}': the Windows run "
                                            "needs the Linux build's brumewell-publish")
@@ -85,8 +109,9 @@ class WindowsRun(unittest.TestCase):
         for port in (SERVICE_PORT, MIRROR_PORT):
             log = self.logs / f"service-{port}.log"
             command = [sys.executable, str(SOURCE / "tools/dev-service/serve.py"), "--root",
-                       str(self.tree), "--port", str(port), "--cert", str(CA / "server.pem"),
-                       "--key", str(CA / "server.key"), "--scenario", str(scenario)]
+                       str(self.tree), "--port", str(port), "--cert",
+                       str(self.authority / "server.pem"), "--key",
+                       str(self.authority / "server.key"), "--scenario", str(scenario)]
             with open(log, "w") as output:
                 self.services.append(subprocess.Popen(command, stdout=output,
                                                       stderr=subprocess.STDOUT,
@@ -154,11 +179,13 @@ class WindowsRun(unittest.TestCase):
         download = self.root / "download"
         download.mkdir()
         shutil.copy2(CLIENT, download / "BrumewellClient.exe")
-        # The logging library beside it, as the build lays it out: the updater takes none from
-        # PATH, and this run's log explains a failure.
-        shutil.copy2(LOGGING_LIB, download / "logging.dll")
+        # A logging.dll left beside it, as a web page could: neither this run nor its elevated
+        # --firewall copy may load it (loaded, it writes the marker).
+        shutil.copy2(PLANTED_LIB, download / "logging.dll")
+        marker = self.root / "planted-marker"
         env = dict(ENV, BRUMEWELL_LOG_DIR=windows_path(self.logs),
-                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"))
+                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"),
+                   BRUMEWELL_PLANTED_MARKER=windows_path(marker))
         process = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
                                     f"--branch={BRANCH}"], env=env, cwd=download,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -192,7 +219,8 @@ class WindowsRun(unittest.TestCase):
         self.assertTrue((self.desktop / "Brumewell.lnk").is_file())
         argv = self.player_argv()
         self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())
-        self.assertIn("][", self.log_text(), "the logging library beside the updater was not used")
+        self.assertIn("][", self.log_text(), "the system's logging library was not used")
+        self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
         self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
                                 b"--force-player "])
         downloads = sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
