@@ -35,6 +35,13 @@ CONSENT_YES = (200, 362, 220, 55)  # the firewall consent screen's "Yes" button
 X_TIMEOUT = 60  # seconds for one X client call: a hung call fails the test, never stalls it
 
 
+def code_page_name(name):
+    """Where a listed name lands: its UTF-8 bytes read in the ANSI code page (Wine's is 1252;
+    the five bytes 1252 leaves free stand for the control characters of their value)."""
+    return "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252")
+                   for b in name.encode())
+
+
 def windows_path(path):
     """The Wine name of a host path (drive Z: is the host's root)."""
     return "Z:" + str(path).replace("/", "\\")
@@ -89,7 +96,9 @@ class WindowsRun(unittest.TestCase):
         # The release's own updater is the shortcut's target.
         files = {"lib/Brumewell.exe": STUB_PLAYER.read_bytes(), "lib/BrumewellClient.exe": b"updater",
                  "lib/logging.dll": LOGGING_LIB.read_bytes(),
-                 "config/user.ini": b"[a]\nb=1\n"}
+                 "config/user.ini": b"[a]\nb=1\n",
+                 # Listed as UTF-8; lands under the code page's reading of those bytes.
+                 "data/\u0430\u0442\u043b\u0430\u0441.bin": b"atlas"}
         for i in range(6):
             files[f"data/set{i % 2}/blob{i}.bin"] = hashlib.sha256(str(i).encode()).digest() * 12000
         release = self.root / "release"
@@ -215,7 +224,7 @@ class WindowsRun(unittest.TestCase):
         self.assertIsNotNone(progress, "no frame showed the spinner and the size line")
 
         for name, content in self.release.items():
-            self.assertEqual((self.install / name).read_bytes(), content, name)
+            self.assertEqual((self.install / code_page_name(name)).read_bytes(), content, name)
         self.assertTrue((self.desktop / "Brumewell.lnk").is_file())
         argv = self.player_argv()
         self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())

@@ -19,4 +19,8 @@ std::vector<std::string> threadNames();
 // byte string is a name, bytes that are no UTF-8.
 std::filesystem::path unconvertibleName();
 
+// Runs program with the arguments (each passed as one argument, however it is spelled) and
+// waits for it: its exit code, or -1 when it could not be started or did not exit normally.
+int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
 }  // namespace testing_support

@@ -2,8 +2,9 @@
 // company's own authority trusted; for the trust tests under Wine.
 //   add_root_certificate FILE.der
 
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <fstream>
