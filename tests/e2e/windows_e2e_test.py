@@ -232,10 +232,32 @@ class WindowsRun(unittest.TestCase):
         self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
         self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
                                 b"--force-player "])
-        downloads = sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
-                        for line in log.read_text().splitlines())
+        downloads = self.file_requests()
         self.assertGreaterEqual(downloads, len(self.release))
 
+        # The second run: everything is in place, nothing is fetched, the player starts again.
+        (self.root / "player-argv").unlink()
+        second = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
+                                   f"--branch={BRANCH}"], env=env, cwd=download,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 120
+        while time.monotonic() < end and second.poll() is None:
+            raw = self.grab()
+            if raw and self.shows_consent(raw):
+                self.click(CONSENT_YES)
+            time.sleep(0.2)
+        try:
+            self.assertEqual(second.wait(30), 0, self.log_text())
+        except subprocess.TimeoutExpired:
+            second.kill()
+            self.fail("the second run did not end:\n" + self.log_text())
+        self.assertEqual(self.player_argv(), argv, "the second run did not start the player")
+        self.assertEqual(self.file_requests(), downloads, "the second run fetched files")
+        self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
+
+    def file_requests(self):
+        return sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
+                   for line in log.read_text().splitlines())
 
 if __name__ == "__main__":
     unittest.main()

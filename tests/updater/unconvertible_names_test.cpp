@@ -32,9 +32,9 @@ TEST(UnconvertibleNames, LogTextFallsBackToTheLastElementThenToBadUnicode) {
     const fs::path badFolder = fs::path("install") / bad / "file.txt";
     const fs::path badFile = fs::path("install") / "data" / bad;
     if (testing_support::runsOnPosix()) {
-        // Every Linux name has its bytes.
-        EXPECT_EQ(updater::tasks::pathToLogText(badFolder), badFolder.native());
-        EXPECT_EQ(updater::tasks::pathToLogText(badFile), badFile.native());
+        // Every Linux name is its bytes (u8string() copies them there).
+        EXPECT_EQ(updater::tasks::pathToLogText(badFolder), badFolder.u8string());
+        EXPECT_EQ(updater::tasks::pathToLogText(badFile), badFile.u8string());
     } else {
         EXPECT_EQ(updater::tasks::pathToLogText(badFolder), "somewhere/file.txt");
         EXPECT_EQ(updater::tasks::pathToLogText(badFile), "bad unicode");
