@@ -1,12 +1,14 @@
 #include "app/log_api_loader.h"
 
+#include <atomic>
+
 #include "platform/executable_path.h"
 
 namespace app {
 
 bool BaseLoader::load() {
     const std::string fileName = platform::libraryFileName(libraryName());
-    module_ = platform::loadLibraryByName(fileName);
+    module_ = platform::loadLibraryByName(fileName, search_);
     if (!module_) {
         module_ =
             platform::loadLibraryAt(platform::executablePath().parent_path() / "lib" / fileName);
@@ -48,10 +50,23 @@ void LOGAPILoader::clearFunctions() {
     printTitleFn_ = nullptr;
 }
 
+namespace {
+
+std::atomic<platform::LibrarySearch> logLibrarySearch{platform::LibrarySearch::kProgramAndSystem};
+
+}  // namespace
+
+void setLogLibrarySearch(platform::LibrarySearch search) {
+    logLibrarySearch = search;
+}
+
 LOGAPILoader& getLogApi() {
     static LOGAPILoader loader;
     // Every caller passes this initialisation, so nobody logs before the load is done.
-    [[maybe_unused]] static const bool loaded = loader.load();
+    [[maybe_unused]] static const bool loaded = [] {
+        loader.setSearch(logLibrarySearch);
+        return loader.load();
+    }();
     return loader;
 }
 

@@ -10,8 +10,10 @@ namespace app {
 
 class BaseLoader {
 public:
-    // By bare name with the system's search, then from <executable folder>/lib/.
+    // By bare name (platform::loadLibraryByName with the search set), then from
+    // <executable folder>/lib/.
     bool load();
+    void setSearch(platform::LibrarySearch search) { search_ = search; }
     void unload();
     bool isLoaded() const { return module_ != nullptr; }
 
@@ -27,6 +29,7 @@ protected:
 
 private:
     platform::LibraryHandle module_ = nullptr;
+    platform::LibrarySearch search_ = platform::LibrarySearch::kProgramAndSystem;
 };
 
 class LOGAPILoader final : public BaseLoader {
@@ -56,5 +59,9 @@ private:
 
 // The process-wide loader, created and loaded on first use (thread-safe).
 LOGAPILoader& getLogApi();
+
+// Where the process-wide loader looks; call before the first logging call. The elevated
+// --firewall copy takes the library only from an installation.
+void setLogLibrarySearch(platform::LibrarySearch search);
 
 }  // namespace app

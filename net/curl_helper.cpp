@@ -6,6 +6,7 @@
 #include "net/build_settings.h"
 #include "net/configure_proxy_server.h"
 #include "net/ssl_context_callback.h"
+#include "platform/tls_trust.h"
 
 namespace {
 
@@ -63,6 +64,12 @@ void CURLHelper::configure() {
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_READDATA, this);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, SslContextCallback);
+    // The system's store first; the callback then adds the built-in and the build's authorities.
+    if (platform::tlsNeedsNativeCaOption()) {
+        curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+        curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS,
+                         static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    }
     // Only encrypted, authenticated transfers, whatever a URL from the service says: a
     // cleartext answer could name any file and any player. Redirects are not followed
     // (libcurl's default), and would be held to the same scheme.

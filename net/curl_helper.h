@@ -1,15 +1,16 @@
 #pragma once
 // The updater's HTTP client: synchronous GET requests over one libcurl easy handle, HTTPS
-// only, with the user's proxy, gzip/deflate decoding of answers, the built-in certificate
-// authorities, per-request time, size and minimum-speed limits, interruption from another
-// thread and a listener for received bytes.
+// only, with the user's proxy, gzip/deflate decoding of answers, the system's certificate
+// store plus the built-in certificate authorities (and the build's extra ones), per-request time,
+// size and minimum-speed limits, interruption from another thread and a listener for received
+// bytes.
 //
 // Threads: one task uses an instance at a time, on its pool thread; the transfer and every
 // callback (write, progress, listener, sink) run on that thread. interrupt() may be called
 // from any thread; it only sets an atomic flag that the callbacks read. The flag is never
 // cleared: an interrupt that lands between two requests (or before the first) ends every
 // later request of the instance at once, so one instance serves one task. The process-wide
-// libcurl initialisation happens at start-up, before any instance exists.
+// libcurl initialisation (net/http_library.h) happens at start-up, before any instance exists.
 
 #include <curl/curl.h>
 

@@ -12,9 +12,18 @@ using LibraryHandle = void*;
 // File name of a library from its base name: "logging" -> "liblogging.so" / "logging.dll".
 std::string libraryFileName(std::string_view baseName);
 
-// By bare file name: the executable's folder first, then the system's library folders (on
-// Windows System32 only: never the current folder or PATH). Null on failure.
-LibraryHandle loadLibraryByName(const std::string& fileName);
+// Where loadLibraryByName may look.
+enum class LibrarySearch {
+    kProgramAndSystem,  // the executable's folder, then the system's library folders
+    kInstallationOnly,  // the executable's folder, and only when it is an installation
+};
+
+// By bare file name: the executable's folder first, then (kProgramAndSystem) the system's
+// library folders (on Windows System32 only: never the current folder or PATH). On Windows
+// the executable's folder counts only when it is an installation (it has a "lib" subfolder):
+// an updater run from a downloads folder must not load what a web page left beside it. Null
+// on failure.
+LibraryHandle loadLibraryByName(const std::string& fileName, LibrarySearch search);
 
 // From a full path. Null on failure.
 LibraryHandle loadLibraryAt(const std::filesystem::path& path);

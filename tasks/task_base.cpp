@@ -1,5 +1,7 @@
 #include "tasks/task_base.h"
 
+#include <exception>
+
 #include "app/log.h"
 #include "tasks/thread_pool.h"
 
@@ -11,9 +13,27 @@ bool TaskBase::Execute(ThreadPool* pool) {
     }
     // Keep the strategy alive through the hooks even if the task is released meanwhile.
     const auto impl = behaviour_->impl;
-    impl->beforeExecute(*this, pool);
-    const bool result = execute();
-    impl->afterExecute(*this, pool, result);
+    bool result = false;
+    // The task boundary: whatever a task throws (a library's exception, a name the system
+    // cannot convert) ends this task and its chain, never the process. The pool's owner hears
+    // of it and ends the run its own way.
+    try {
+        impl->beforeExecute(*this, pool);
+        result = execute();
+        impl->afterExecute(*this, pool, result);
+    } catch (const std::exception& error) {
+        BRUMEWELL_LOG_AS(app::LogLevel::Error, "TaskBase::Execute")
+            << "a task ended with an exception: " << error.what();
+        if (pool)
+            pool->reportTaskException();
+        return false;
+    } catch (...) {
+        BRUMEWELL_LOG_AS(app::LogLevel::Error, "TaskBase::Execute")
+            << "a task ended with an unknown exception";
+        if (pool)
+            pool->reportTaskException();
+        return false;
+    }
     if (impl->continueChain()) {
         const std::vector<Ptr> next = result ? onSuccess_ : onFailure_;
         for (const auto& task : next) {

@@ -55,7 +55,9 @@ public:
 
     // Runs the task and hands its follow-ups to `pool`, or runs them at once, depth first,
     // when `pool` is null. Answers false without running anything when the task is aborted
-    // or the pool is shutting down.
+    // or the pool is shutting down. An exception out of the task is caught here and logged:
+    // the task answers false, none of its follow-ups runs, and `pool` (when given) reports it
+    // to its owner (ThreadPool::setTaskExceptionHandler).
     bool Execute(ThreadPool* pool);
 
     void addOnSuccess(Ptr next);

@@ -32,6 +32,15 @@ void ThreadPool::postDelayed(TaskBase::Ptr task, std::uint32_t delayMs) {
         impl_->postDelayed(std::move(task), delayMs);
 }
 
+void ThreadPool::setTaskExceptionHandler(std::function<void()> handler) {
+    taskExceptionHandler_ = std::move(handler);
+}
+
+void ThreadPool::reportTaskException() {
+    if (taskExceptionHandler_)
+        taskExceptionHandler_();
+}
+
 bool ThreadPool::isAborting() const {
     return !impl_ || impl_->aborting();
 }

@@ -7,6 +7,7 @@
 // The handle must outlive every task run it started (tasks receive a raw pointer to it).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,12 @@ public:
 
     void setTrackTasks(bool on);
 
+    // Called on the worker whenever a task of this pool ended with an exception (already
+    // logged; its chain is cut). Set it before the first post and never again: workers read
+    // it without a lock. Without one, such a task only fails.
+    void setTaskExceptionHandler(std::function<void()> handler);
+    void reportTaskException();
+
     void post(TaskBase::Ptr task);
     void postDelayed(TaskBase::Ptr task, std::uint32_t delayMs);
 
@@ -40,5 +47,6 @@ public:
     std::size_t trackedCount() const;
 
 private:
+    std::function<void()> taskExceptionHandler_;
     std::unique_ptr<ThreadPoolImpl> impl_;
 };

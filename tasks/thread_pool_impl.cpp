@@ -4,7 +4,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <exception>
 
+#include "app/log.h"
 #include "platform/thread_name.h"
 #include "tasks/thread_pool.h"
 
@@ -25,7 +27,20 @@ ThreadPoolImpl::~ThreadPoolImpl() {
 
 void ThreadPoolImpl::runWorker() {
     platform::setThreadName(platform::currentThreadId(), name_);
-    queue_.run();
+    // Tasks catch their own exceptions (TaskBase::Execute); this is for anything else a queued
+    // call throws: the worker goes on with the next one instead of ending the process.
+    for (;;) {
+        try {
+            queue_.run();
+            return;
+        } catch (const std::exception& error) {
+            BRUMEWELL_LOG_AS(app::LogLevel::Error, "ThreadPoolImpl::runWorker")
+                << "a queued call ended with an exception: " << error.what();
+        } catch (...) {
+            BRUMEWELL_LOG_AS(app::LogLevel::Error, "ThreadPoolImpl::runWorker")
+                << "a queued call ended with an unknown exception";
+        }
+    }
 }
 
 void ThreadPoolImpl::track(const TaskBase::Ptr& task) {

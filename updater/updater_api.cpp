@@ -1,6 +1,7 @@
 #include "updater/updater_api.h"
 
 #include "app/log.h"
+#include "updater/tasks/file_functions.h"
 
 namespace updater {
 namespace {
@@ -15,6 +16,8 @@ UpdaterApi::UpdaterApi(UpdaterSettings settings, Services services)
       services_(std::move(services)),
       pool(2, "Updater Thread Pool") {
     pool.setTrackTasks(true);
+    // A task that threw ends the run like a failed update.
+    pool.setTaskExceptionHandler([this] { pool.post(factory.makeErrorTask(kUpdateError)); });
 }
 
 void UpdaterApi::checkFiles(const std::filesystem::path& folder) {
@@ -48,13 +51,13 @@ bool UpdaterApi::lockInstallFolder(const std::filesystem::path& folder) {
             return true;
         case platform::FolderLock::Result::kHeldElsewhere:
             LOG_WARNING << "another updater is working on this folder, this one ends: "
-                        << folder.string();
+                        << tasks::pathToLogText(folder);
             return false;
         case platform::FolderLock::Result::kUnavailable:
             break;
     }
     LOG_WARNING << "no lock file in the installation folder, going on without it: "
-                << folder.string();
+                << tasks::pathToLogText(folder);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "client/player-glfw/startup.h"
 
-#include <curl/curl.h>
 #include <gflags/gflags.h>
 
 #include <cstdint>
@@ -12,12 +11,14 @@
 #include "app/app_config.h"
 #include "app/display_scale.h"
 #include "app/log.h"
+#include "app/log_api_loader.h"
 #include "app/log_fancy_header.h"
 #include "app/paths.h"
 #include "client/player-glfw/options.h"
 #include "graphics/glfw.h"
 #include "graphics/glfw_app_window.h"
 #include "graphics/glfw_logger.h"
+#include "net/http_library.h"
 #include "platform/com_initializer.h"
 #include "platform/command_line_split.h"
 #include "platform/firewall.h"
@@ -36,6 +37,9 @@ std::string joinCommandLine(int argc, char** argv) {
 }
 
 int runFirewallOnly() {
+    // Elevated, started from wherever the user ran the updater: no library from beside it
+    // unless that is an installation, none from elsewhere.
+    app::setLogLibrarySearch(platform::LibrarySearch::kInstallationOnly);
     COMInitializer com;
     com.init();
     OpenFirewall();
@@ -43,7 +47,7 @@ int runFirewallOnly() {
 }
 
 int runUpdater(StartupArguments arguments) {
-    curl_global_init(CURL_GLOBAL_ALL);
+    net::initHttpLibrary();
 
     app::AppConfig::instance().setPathAndLoad(app::getConfigPath());
     app::LogFancyHeader("Brumewell Player");
@@ -77,7 +81,7 @@ int runUpdater(StartupArguments arguments) {
     window->setStartupArguments(arguments.branch, arguments.commandLine);
     GLFWMessageThread::instance().run(window.get());
     window.reset();
-    curl_global_cleanup();
+    net::cleanupHttpLibrary();
     return 0;
 }
 

@@ -12,7 +12,7 @@ std::string libraryFileName(std::string_view baseName) {
     return "lib" + std::string(baseName) + ".so";
 }
 
-LibraryHandle loadLibraryByName(const std::string& fileName) {
+LibraryHandle loadLibraryByName(const std::string& fileName, LibrarySearch search) {
     // The executable's folder first, as the Windows loader searches. dlopen's own $ORIGIN
     // lookup is not enough: it uses the run path of whoever calls dlopen, which is not the
     // executable when a runtime (a sanitizer's, for one) intercepts the call.
@@ -22,6 +22,8 @@ LibraryHandle loadLibraryByName(const std::string& fileName) {
         if (LibraryHandle library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
             return library;
     }
+    if (search == LibrarySearch::kInstallationOnly)
+        return nullptr;
     return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -12,6 +12,12 @@
 #include "platform/windows/text_conversion.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // First of all: libraries by name come from System32 only, never from beside the
+    // executable, where a downloads folder holds whatever a web page left there (and the
+    // elevated --firewall copy starts from the same folder). The libraries outside the system's
+    // known ones are imported delayed (cmake/BrumewellWindows.cmake), so none of them is
+    // loaded before this line.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     int argc = 0;
     LPWSTR* wideArgv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!wideArgv)

@@ -54,7 +54,7 @@ TEST(ClientProcess, VersionPrintsAndExits) {
 
 TEST(ClientProcess, HelpShowsTheUsage) {
     const ClientRun run = runClient("--help");
-    EXPECT_NE(run.exitCode, -1);  // ended by the option library, before any set-up
+    EXPECT_EQ(run.exitCode, 1);  // the option library's own exit, before any set-up
     EXPECT_TRUE(run.log.empty());
     EXPECT_NE((run.out + run.err).find("Brumewell player"), std::string::npos);
 }

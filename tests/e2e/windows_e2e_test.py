@@ -1,6 +1,8 @@
 """BrumewellClient.exe under Wine and Xvfb against dev-service mirrors on 127.0.0.1: a first
 run installs into %APPDATA%\\Brumewell, makes Brumewell.lnk on the desktop and starts the
-stand-in player with the updater's arguments plus "--force-player ". Runs inside the Wine
+stand-in player with the updater's arguments plus "--force-player ". The mirrors' authority
+is trusted only through the Windows root store (the build's extra one is not theirs), and a
+logging.dll planted beside the downloaded updater is never loaded. Runs inside the Wine
 prefix, home and display that scripts/test-windows prepared (WINEPREFIX, HOME, DISPLAY)."""
 
 import getpass
@@ -20,8 +22,9 @@ CLIENT = Path(ENV["BRUMEWELL_CLIENT"])
 PUBLISH = Path(ENV.get("BRUMEWELL_PUBLISH", ""))
 STUB_PLAYER = Path(ENV["BRUMEWELL_STUB_PLAYER"])
 LOGGING_LIB = Path(ENV["BRUMEWELL_LOGGING_LIB"])
+PLANTED_LIB = Path(ENV["BRUMEWELL_PLANTED_LIB"])
+ADD_ROOT = Path(ENV["BRUMEWELL_ADD_ROOT"])
 SOURCE = Path(ENV["BRUMEWELL_SOURCE_DIR"])
-CA = Path(ENV["BRUMEWELL_CA_DIR"])
 SERVICE_PORT = int(ENV.get("BRUMEWELL_SERVICE_PORT", "18443"))
 MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
 SCREENSHOT = ENV.get("BRUMEWELL_SCREENSHOT")  # where to keep a picture of the update screen
@@ -32,12 +35,40 @@ CONSENT_YES = (200, 362, 220, 55)  # the firewall consent screen's "Yes" button
 X_TIMEOUT = 60  # seconds for one X client call: a hung call fails the test, never stalls it
 
 
+def code_page_name(name):
+    """Where a listed name lands: its UTF-8 bytes read in the ANSI code page (Wine's is 1252;
+    the five bytes 1252 leaves free stand for the control characters of their value)."""
+    return "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252")
+                   for b in name.encode())
+
+
 def windows_path(path):
     """The Wine name of a host path (drive Z: is the host's root)."""
     return "Z:" + str(path).replace("/", "\\")
 
 
 class WindowsRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # An authority of the mirrors' own, in the prefix's root store and nowhere else: the
+        # updater must read the store to reach them.
+        cls.authority = Path(tempfile.mkdtemp(prefix="brumewell-wine-ca-"))
+        subprocess.run([str(SOURCE / "scripts/make-test-ca"), str(cls.authority)], check=True)
+        der = cls.authority / "ca.der"
+        subprocess.run(["openssl", "x509", "-in", str(cls.authority / "ca.pem"), "-outform",
+                        "der", "-out", str(der)], check=True)
+        subprocess.run(["wine", str(ADD_ROOT), str(der)], check=True, timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The logging library as a system-wide one: a downloaded updater takes none from
+        # beside itself.
+        cls.system_logging = PREFIX / "drive_c/windows/system32/logging.dll"
+        shutil.copy2(LOGGING_LIB, cls.system_logging)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.system_logging.unlink(missing_ok=True)
+        shutil.rmtree(cls.authority, ignore_errors=True)
+
     def setUp(self):
         self.assertTrue(PUBLISH.is_file(), f"no publishing tool at '{PUBLISH}': the Windows run "
                                            "needs the Linux build's brumewell-publish")
@@ -65,7 +96,9 @@ class WindowsRun(unittest.TestCase):
         # The release's own updater is the shortcut's target.
         files = {"lib/Brumewell.exe": STUB_PLAYER.read_bytes(), "lib/BrumewellClient.exe": b"updater",
                  "lib/logging.dll": LOGGING_LIB.read_bytes(),
-                 "config/user.ini": b"[a]\nb=1\n"}
+                 "config/user.ini": b"[a]\nb=1\n",
+                 # Listed as UTF-8; lands under the code page's reading of those bytes.
+                 "data/\u0430\u0442\u043b\u0430\u0441.bin": b"atlas"}
         for i in range(6):
             files[f"data/set{i % 2}/blob{i}.bin"] = hashlib.sha256(str(i).encode()).digest() * 12000
         release = self.root / "release"
@@ -85,8 +118,9 @@ class WindowsRun(unittest.TestCase):
         for port in (SERVICE_PORT, MIRROR_PORT):
             log = self.logs / f"service-{port}.log"
             command = [sys.executable, str(SOURCE / "tools/dev-service/serve.py"), "--root",
-                       str(self.tree), "--port", str(port), "--cert", str(CA / "server.pem"),
-                       "--key", str(CA / "server.key"), "--scenario", str(scenario)]
+                       str(self.tree), "--port", str(port), "--cert",
+                       str(self.authority / "server.pem"), "--key",
+                       str(self.authority / "server.key"), "--scenario", str(scenario)]
             with open(log, "w") as output:
                 self.services.append(subprocess.Popen(command, stdout=output,
                                                       stderr=subprocess.STDOUT,
@@ -154,11 +188,13 @@ class WindowsRun(unittest.TestCase):
         download = self.root / "download"
         download.mkdir()
         shutil.copy2(CLIENT, download / "BrumewellClient.exe")
-        # The logging library beside it, as the build lays it out: the updater takes none from
-        # PATH, and this run's log explains a failure.
-        shutil.copy2(LOGGING_LIB, download / "logging.dll")
+        # A logging.dll left beside it, as a web page could: neither this run nor its elevated
+        # --firewall copy may load it (loaded, it writes the marker).
+        shutil.copy2(PLANTED_LIB, download / "logging.dll")
+        marker = self.root / "planted-marker"
         env = dict(ENV, BRUMEWELL_LOG_DIR=windows_path(self.logs),
-                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"))
+                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"),
+                   BRUMEWELL_PLANTED_MARKER=windows_path(marker))
         process = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
                                     f"--branch={BRANCH}"], env=env, cwd=download,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -188,17 +224,40 @@ class WindowsRun(unittest.TestCase):
         self.assertIsNotNone(progress, "no frame showed the spinner and the size line")
 
         for name, content in self.release.items():
-            self.assertEqual((self.install / name).read_bytes(), content, name)
+            self.assertEqual((self.install / code_page_name(name)).read_bytes(), content, name)
         self.assertTrue((self.desktop / "Brumewell.lnk").is_file())
         argv = self.player_argv()
         self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())
-        self.assertIn("][", self.log_text(), "the logging library beside the updater was not used")
+        self.assertIn("][", self.log_text(), "the system's logging library was not used")
+        self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
         self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
                                 b"--force-player "])
-        downloads = sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
-                        for line in log.read_text().splitlines())
+        downloads = self.file_requests()
         self.assertGreaterEqual(downloads, len(self.release))
 
+        # The second run: everything is in place, nothing is fetched, the player starts again.
+        (self.root / "player-argv").unlink()
+        second = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
+                                   f"--branch={BRANCH}"], env=env, cwd=download,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 120
+        while time.monotonic() < end and second.poll() is None:
+            raw = self.grab()
+            if raw and self.shows_consent(raw):
+                self.click(CONSENT_YES)
+            time.sleep(0.2)
+        try:
+            self.assertEqual(second.wait(30), 0, self.log_text())
+        except subprocess.TimeoutExpired:
+            second.kill()
+            self.fail("the second run did not end:\n" + self.log_text())
+        self.assertEqual(self.player_argv(), argv, "the second run did not start the player")
+        self.assertEqual(self.file_requests(), downloads, "the second run fetched files")
+        self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
+
+    def file_requests(self):
+        return sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
+                   for line in log.read_text().splitlines())
 
 if __name__ == "__main__":
     unittest.main()

@@ -20,11 +20,10 @@ TEST(FolderLock, OneHolderAtATime) {
         platform::FolderLock second;
         EXPECT_EQ(second.tryLock(folder.path()), Result::kHeldElsewhere);
         EXPECT_FALSE(second.locked());
-        // Another process sees it too (flock(1) answers 1 when the lock is taken).
-        const std::string command =
-            "flock -n '" + (folder.path() / platform::kFolderLockFileName).string() + "' true";
-        EXPECT_NE(std::system(command.c_str()), 0);
+        // Another process of this program sees it too (flock / LockFileEx across processes).
+        EXPECT_EQ(testing_support::runProgram(LOCK_PROBE_PATH, {folder.path().string()}), 1);
     }
+    EXPECT_EQ(testing_support::runProgram(LOCK_PROBE_PATH, {folder.path().string()}), 0);
     platform::FolderLock later;
     EXPECT_EQ(later.tryLock(folder.path()), Result::kLocked);
 }

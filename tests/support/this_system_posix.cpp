@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -18,6 +21,30 @@ std::vector<std::string> threadNames() {
         names.push_back(name);
     }
     return names;
+}
+
+std::filesystem::path unconvertibleName() {
+    return std::filesystem::path("bad-\xff\xfe-\xc3");
+}
+
+int runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> texts = {program.string()};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 }  // namespace testing_support

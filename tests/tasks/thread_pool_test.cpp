@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tests/support/this_system.h"
 #include "tests/tasks/recording_task.h"
@@ -233,6 +235,37 @@ TEST(ThreadPool, WorkersCarryThePoolsName) {
     const auto names = testing_support::threadNames();
     gate.open();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Updater Thread "), 2);
+}
+
+// An exception out of a task ends that task and its chain, never the worker or the process:
+// the owner hears of it once, and the next task runs on the same single worker.
+TEST(ThreadPool, TaskExceptionIsCaughtAtTheTaskBoundary) {
+    Journal journal;
+    Countdown reported(1);
+    Countdown ran(1);
+    std::atomic<int> reports{0};
+    ThreadPool pool(1, "one");
+    pool.setTaskExceptionHandler([&] {
+        ++reports;
+        reported.arrive();
+    });
+    auto thrower = makeTask(journal, "thrower", true, [] { throw std::runtime_error("x"); });
+    thrower->addOnSuccess(makeTask(journal, "after success"));
+    thrower->addOnFailure(makeTask(journal, "after failure"));
+    pool.post(thrower);
+    pool.post(makeTask(journal, "next", true, [&] { ran.arrive(); }));
+    ASSERT_TRUE(reported.waitFor(30s));
+    ASSERT_TRUE(ran.waitFor(30s));
+    pool.stop();
+    EXPECT_EQ(journal.entries(), (std::vector<std::string>{"thrower", "next"}));
+    EXPECT_EQ(reports, 1);
+
+    // Run in place, without a pool: answered false, nothing after it.
+    Journal direct;
+    auto inPlace = makeTask(direct, "in place", true, [] { throw 42; });
+    inPlace->addNext(makeTask(direct, "after"));
+    EXPECT_FALSE(inPlace->Execute(nullptr));
+    EXPECT_EQ(direct.entries(), (std::vector<std::string>{"in place"}));
 }
 
 }  // namespace

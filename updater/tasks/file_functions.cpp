@@ -14,6 +14,7 @@
 #include "net/md5.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
+#include "platform/narrow_names.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -136,7 +137,12 @@ std::string randomString(std::size_t length) {
 }
 
 std::string pathToLogText(const fs::path& path) {
-    return path.string();
+    std::string text;
+    if (platform::narrowFromPath(path, text))
+        return text;
+    if (platform::narrowFromPath(path.filename(), text))
+        return "somewhere/" + text;
+    return "bad unicode";
 }
 
 namespace {
@@ -182,14 +188,21 @@ namespace {
 // The normal relative form of a release file name; false for one that leaves the folder or
 // names nothing in it.
 bool normalName(const std::string& filename, fs::path& normal) {
-    std::string portable = filename;
-    std::replace(portable.begin(), portable.end(), '\\', '/');
+    // The listed bytes are a name in the system's narrow encoding (the ANSI code page on
+    // Windows), not UTF-8; both slashes separate folders, replaced after the conversion, where
+    // a backslash byte may be half of a character.
+    fs::path converted;
+    if (filename.empty() || !platform::pathFromNarrow(filename, converted))
+        return false;
+    fs::path::string_type portable = converted.native();
+    std::replace(portable.begin(), portable.end(), fs::path::value_type('\\'),
+                 fs::path::value_type('/'));
     const fs::path relative(portable);
-    if (portable.empty() || relative.has_root_name() || relative.has_root_directory())
+    if (relative.has_root_name() || relative.has_root_directory())
         return false;
     normal = relative.lexically_normal();
-    const std::string first = normal.empty() ? "" : normal.begin()->string();
-    return !(normal.empty() || first == ".." || normal == ".");
+    // Compared as paths: a name need not have a narrow form.
+    return !(normal.empty() || *normal.begin() == ".." || normal == ".");
 }
 
 // Whether the way from folder to relative passes through a link: one among the existing

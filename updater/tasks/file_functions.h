@@ -32,6 +32,8 @@ std::string randomString(std::size_t length);
 // The C library's generator, seeded once per thread with a per-thread value.
 int threadSafeRand();
 
+// The path in the system's narrow encoding for file names; when it has none, "somewhere/"
+// and its last element, and when that has none either, "bad unicode". Never throws.
 std::string pathToLogText(const std::filesystem::path& path);
 
 // Whether a file name has the shape of a download's temporary file: 10 letters or digits
@@ -42,11 +44,13 @@ bool isTemporaryDownloadName(const std::string& name);
 std::string makeFolderProbeName();
 bool isFolderProbeName(const std::string& name);
 
-// folder / filename for a file of the release, with "/" and "\" separating subfolders.
-// False for a name that would leave the folder (absolute, with a drive or root, or with
-// ".." reaching above it), that names the folder itself, or whose way from the folder passes
-// through a symbolic link on disk (a link among its existing folders, or the name itself a
-// link to a folder): writing there would land outside. A link to a file is fine: it is
+// folder / filename for a file of the release, with "/" and "\" separating subfolders; the
+// name's bytes are read in the system's narrow encoding for names (the ANSI code page on
+// Windows), not as UTF-8. False for a name that encoding cannot read, one that would leave
+// the folder (absolute, with a drive or root, or with ".." reaching above it), one that names
+// the folder itself, or one whose way from the folder passes through a symbolic link on disk
+// (a link among its existing folders, or the name itself a link to a folder): writing there
+// would land outside. A link to a file is fine: it is
 // replaced by the file, never written through.
 bool resolveInstallPath(const std::filesystem::path& folder, const std::string& filename,
                         std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include "app/app_config.h"
 #include "app/log.h"
 #include "platform/access_mode.h"
+#include "platform/narrow_names.h"
 #include "updater/tasks/file_functions.h"
 
 namespace updater::tasks {
@@ -32,8 +33,11 @@ void removeLeftoverDownloads(const fs::path& folder) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
+        // A name without a narrow form is none of ours: left alone.
+        std::string name;
         if (entry->is_regular_file(error) &&
-            isTemporaryDownloadName(entry->path().filename().string()))
+            platform::narrowFromPath(entry->path().filename(), name) &&
+            isTemporaryDownloadName(name))
             fs::remove(entry->path(), error);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/log.h"
 #include "platform/file_names.h"
+#include "updater/tasks/file_functions.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ namespace {
 // The folder in double quotes; a quote or an ampersand inside is preceded by an ampersand.
 std::string quoted(const fs::path& path) {
     std::string text = "\"";
-    for (char c : path.string()) {
+    for (char c : updater::tasks::pathToLogText(path)) {
         if (c == '"' || c == '&')
             text += '&';
         text += c;
@@ -25,9 +26,13 @@ std::string quoted(const fs::path& path) {
     return text + "\"";
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+// Compared in the system's own form of names: a user's file whose name has no narrow form is
+// still looked at, never converted.
+bool endsWith(const fs::path& path, const std::string& suffix) {
+    const fs::path::string_type& name = path.native();
+    const fs::path::string_type tail = fs::path(suffix).native();
+    return name.size() >= tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -47,7 +52,7 @@ void RemoveOldFilesTask::removeFiles(const fs::path& dir) {
         // Links are not followed: a link to elsewhere must not lead the walk out of the folder.
         if (entry->is_directory(statusError) && !platform::isLink(entry->path())) {
             removeFiles(entry->path());
-        } else if (endsWith(entry->path().string(), suffix_)) {
+        } else if (endsWith(entry->path(), suffix_)) {
             fs::remove(entry->path(), statusError);
         }
         entry.increment(error);

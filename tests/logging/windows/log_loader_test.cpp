@@ -1,5 +1,6 @@
-// The logger finds logging.dll in lib\ beside the executable, runs silently without it, and
-// takes none from the folder it is started in.
+// The logger finds logging.dll in lib\ beside the executable, and beside it only in an
+// installation (a folder with lib\), runs silently without it, and takes none from the folder
+// it is started in nor from beside an executable in a downloads folder.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,13 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Copies the probe into <folder>\app\ and the library to <folder>\<libraryPlace> unless that
-// is empty, runs the probe in <folder>\work\ and answers its exit code (0: library loaded,
-// 3: not loaded).
-DWORD runProbe(const testing_support::TempFolder& folder, const fs::path& libraryPlace) {
+// Copies the probe into <folder>\app\ (an installation: with lib\) and the library to
+// <folder>\<libraryPlace> unless that is empty, runs the probe in <folder>\work\ and answers
+// its exit code (0: library loaded, 3: not loaded).
+DWORD runProbe(const testing_support::TempFolder& folder, const fs::path& libraryPlace,
+               bool installation = true) {
     const auto app = folder.path() / L"app";
     const auto work = folder.path() / L"work";
-    fs::create_directories(app / L"lib");
+    fs::create_directories(installation ? app / L"lib" : app);
     fs::create_directories(work);
     fs::copy_file(LOG_PROBE_PATH, app / L"probe.exe");
     if (!libraryPlace.empty())
@@ -61,6 +63,16 @@ TEST(LogLoader, IgnoresALibraryInTheWorkingFolder) {
     testing_support::TempFolder folder;
     EXPECT_EQ(runProbe(folder, L"work/logging.dll"), 3u);
     EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
+}
+
+// A library beside an updater in a downloads folder is whatever a web page left there: taken
+// only when the folder is an installation.
+TEST(LogLoader, TakesTheLibraryBesideTheExecutableOnlyInAnInstallation) {
+    testing_support::TempFolder downloads;
+    EXPECT_EQ(runProbe(downloads, L"app/logging.dll", false), 3u);
+    EXPECT_FALSE(fs::exists(downloads.path() / L"logs"));
+    testing_support::TempFolder installation;
+    EXPECT_EQ(runProbe(installation, L"app/logging.dll"), 0u);
 }
 
 TEST(LogLoader, FindsTheLibraryInLib) {

@@ -1,10 +1,11 @@
 // The firewall's COM path on the system it runs on. Wine's firewall objects answer S_OK and
-// store nothing, so this is a smoke test of the real calls (no crash, the expected log); the
-// decisions themselves are tested over the fake backend (firewall_test.cpp).
+// store nothing; the decisions in every case are tested over the fake backend
+// (firewall_test.cpp), these check the real calls' answers and log.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../log_capture.h"
 #include "platform/com_initializer.h"
@@ -12,35 +13,33 @@
 
 namespace {
 
-bool anyLineContains(const std::vector<std::string>& lines, const std::string& text) {
-    for (const auto& line : lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 TEST(FirewallCom, CheckAnswersWithoutErrors) {
     COMInitializer com;
     ASSERT_GE(com.init(), 0);
     LogCapture log;
     bool allEnabled = true;
     const auto result = CheckFirewall(allEnabled);
-    EXPECT_GE(result, 0) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(result, 0) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
-    RecordProperty("allEnabled", allEnabled ? "true" : "false");
 }
 
-TEST(FirewallCom, OpenRunsThroughAndLogsOnlyTheFirewallsAnswer) {
+// Whatever this system's firewall keeps, the updater's two steps agree about it: each entry
+// the firewall leaves disabled is reported once (Wine's stub keeps both disabled: two lines),
+// and the check afterwards answers "all enabled" exactly when nothing was reported.
+TEST(FirewallCom, OpenReportsWhatTheCheckThenFinds) {
     COMInitializer com;
     ASSERT_GE(com.init(), 0);
     LogCapture log;
     OpenFirewall();
-    // Both entries are added; a firewall that keeps them disabled (a user without
-    // administrator rights, or Wine's stub) is reported, nothing else.
-    for (const auto& line : log.lines())
-        EXPECT_NE(line.find("Could not enable firewall application exception"), std::string::npos)
-            << line;
-    (void)anyLineContains;
+    const std::vector<std::string> lines = log.lines();
+    for (const auto& line : lines)
+        EXPECT_EQ(line,
+                  "E WindowsFirewallManager::addApp: Could not enable firewall application "
+                  "exception, try running as administrator.");
+    EXPECT_TRUE(lines.empty() || lines.size() == 2) << ::testing::PrintToString(lines);
+    bool allEnabled = !lines.empty();
+    EXPECT_EQ(CheckFirewall(allEnabled), 0);
+    EXPECT_EQ(allEnabled, lines.empty());
 }
 
 }  // namespace
