@@ -46,10 +46,10 @@ bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
     options.remove = remove;
     options.replace = true;
     std::ostringstream out;
-    std::string error;
-    const bool published = publish::publishRelease(options, out, error);
+    publish::Failure failure;
+    const bool published = publish::publishRelease(options, out, nullptr, failure);
     if (!published)
-        ADD_FAILURE() << "publish failed: " << error;
+        ADD_FAILURE() << "publish failed: " << failure.message;
     return published;
 }
 
