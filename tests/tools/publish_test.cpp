@@ -639,3 +639,19 @@ TEST_F(PublishTest, LeftoversOfAKilledRunAreRemovedByTheNext) {
 }
 
 }  // namespace
+
+// A name outside ASCII is published with a warning, even when quiet: Windows and Linux clients
+// store it under different names.
+TEST_F(PublishTest, NamesOutsideAsciiArePublishedWithAWarning) {
+    writeFile(release() / "data/\xD0\xB0\xD1\x82\xD0\xBB\xD0\xB0\xD1\x81.bin", "atlas");
+    std::ostringstream out;
+    std::ostringstream warnings;
+    Failure failure;
+    ASSERT_TRUE(runCommand(options("release"), out, &warnings, failure)) << failure.message;
+    const std::string text = warnings.str();
+    EXPECT_NE(text.find("data/\xD0\xB0\xD1\x82\xD0\xBB\xD0\xB0\xD1\x81.bin is not ASCII"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("bin/app"), std::string::npos) << text;
+    EXPECT_NE(readFile(manifestPath(tree(), "release")).find("data/\xD0\xB0"), std::string::npos);
+}

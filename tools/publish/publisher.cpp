@@ -1,5 +1,6 @@
 #include "tools/publish/publisher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -61,6 +62,20 @@ bool checkNames(const std::vector<ReleaseFile>& files, const std::vector<std::st
         return failure.set(ExitCode::BadRelease,
                            "names that differ only in case (one file on Windows): " + shown(pair));
     return true;
+}
+
+// Windows clients read a listed name's bytes in their ANSI code page, Linux clients as UTF-8:
+// a name outside ASCII lands under different names on the two systems.
+void warnAboutNonAsciiNames(const std::vector<ReleaseFile>& files, std::ostream* warnings) {
+    if (!warnings)
+        return;
+    for (const ReleaseFile& file : files) {
+        if (std::any_of(file.name.begin(), file.name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            *warnings << "brumewell-publish: warning: " << file.name
+                      << " is not ASCII: Windows clients store it under the name their ANSI code "
+                         "page reads from these bytes, Linux clients under its UTF-8 name\n";
+    }
 }
 
 bool checkFolders(const PublishOptions& options, const fs::path& release, const fs::path& tree,
@@ -161,6 +176,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     std::vector<ReleaseFile> files;
     if (!listReleaseFiles(release, files, failure) || !checkNames(files, options.remove, failure))
         return false;
+    warnAboutNonAsciiNames(files, progress);
     if (files.empty())
         return failure.set(ExitCode::BadRelease,
                            "release folder " + release.string() + " holds no files");
