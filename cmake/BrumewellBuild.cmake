@@ -18,6 +18,17 @@ if(BRUMEWELL_SANITIZER)
   endif()
 endif()
 
+if(BRUMEWELL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "BRUMEWELL_FUZZ needs clang (libFuzzer): configure with the fuzz preset")
+  endif()
+  # Every library reports its coverage to libFuzzer; only the fuzz targets (tests/fuzz) link
+  # the fuzzer's own main. -O1 keeps the runs fast in a Debug build, whose assertions (the
+  # JSON library's among them) stay on to catch misuse.
+  add_compile_options(-fsanitize=fuzzer-no-link -O1
+                      -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/ubsan-ignorelist.txt)
+endif()
+
 # brumewell_component(<name> SOURCES ... [DEPENDS ...])
 # One static library per component folder; the folder's parent is the include root.
 function(brumewell_component name)

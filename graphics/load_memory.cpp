@@ -12,6 +12,10 @@
 
 namespace {
 
+// The built-in images are at most 1024 pixels a side. A header claiming more is corrupt: its
+// pixel buffer, allocated before any image data is read, could reach terabytes.
+constexpr png_uint_32 kMaxSide = 8192;
+
 struct MemoryReader {
     const std::uint8_t* bytes;
     std::size_t length;
@@ -67,6 +71,7 @@ bool decodePng(PngReadStruct* reader, MemoryReader* input, DecodedImage* image) 
         return false;
 
     png_set_read_fn(png, input, readFromMemory);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
     png_read_info(png, info);
 
     const png_byte colorType = png_get_color_type(png, info);

@@ -30,6 +30,9 @@ const rapidjson::Value* arrayMember(const rapidjson::Value& object, const char* 
 // is refused: a "false" text or a 0 must never read as "delete this file".
 bool readFlag(const rapidjson::Value& object, const char* name, bool& target) {
     target = true;
+    // A "response" of another type than an object has no members to look in.
+    if (!object.IsObject())
+        return false;
     const auto found = object.FindMember(name);
     if (found == object.MemberEnd())
         return true;

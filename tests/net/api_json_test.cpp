@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/updater_api_json.h"
@@ -117,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                      -65,
                      {kUnknownFormat},
                      {}},
+        EnvelopeCase{
+            "ResponseNumber", R"({"status":1,"response":7})", false, -65, {kUnknownFormat}, {}},
+        EnvelopeCase{
+            "ResponseText", R"({"status":1,"response":"files"})", false, -65, {kUnknownFormat}, {}},
         EnvelopeCase{"FilesNotArray",
                      R"({"status":1,"response":{"files":{}}})",
                      false,
@@ -222,7 +227,13 @@ TEST(UpdateListTest, DeeplyNestedAndLargeAnswersNeitherCrashNorThrow) {
     parser.setAnswer(R"({"status":1,"response":{"extra":)" + std::string(kDepth, '[') +
                      std::string(kDepth, ']') + R"(,"files":[]}})");
     updater::UpdateList list;
-    EXPECT_TRUE(parser.readUpdateList(list));
+    // On a thread of its own, as the pool's threads read answers: their stacks are smaller
+    // than the main thread's (on Windows much smaller), and a recursive parse of this depth
+    // overflows either.
+    bool nestedRead = false;
+    std::thread reader([&] { nestedRead = parser.readUpdateList(list); });
+    reader.join();
+    EXPECT_TRUE(nestedRead);
 
     std::string many = R"({"status":1,"response":{"files":[)";
     for (int i = 0; i < 100000; ++i)

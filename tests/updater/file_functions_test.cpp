@@ -108,6 +108,8 @@ TEST(InstallPath, StaysInsideTheFolder) {
         {"lib/data/a.bin", "/install/lib/data/a.bin"},
         {"lib\\data\\a.bin", "/install/lib/data/a.bin"},
         {"./x/../y", "/install/y"},
+        {"lib/", "/install/lib"},
+        {"a\\b\\.\\", "/install/a/b"},
         {"../escape.txt", nullptr},
         {"/abs/path", nullptr},
         {"\\abs\\path", nullptr},
@@ -164,6 +166,10 @@ TEST(InstallPath, RefusesWaysThroughLinks) {
         fs::path path;
         EXPECT_EQ(resolveInstallPath(root, c.filename, path), c.accepted) << c.filename;
     }
+    // With a trailing separator the path would lead through the link to the file outside.
+    fs::path path;
+    ASSERT_TRUE(resolveInstallPath(root, "real/../lib/file-link/", path));
+    EXPECT_EQ(path, root / "lib" / "file-link");
 }
 
 // The same refusals for a folder link the system made (the build makes it beside the tests):

@@ -201,6 +201,10 @@ bool normalName(const std::string& filename, fs::path& normal) {
     if (relative.has_root_name() || relative.has_root_directory())
         return false;
     normal = relative.lexically_normal();
+    // A trailing separator names the same entry (as for duplicates): the entry itself, never
+    // what a link of that name leads to, which a path ending in a separator would follow.
+    if (!normal.empty() && normal.filename().empty())
+        normal = normal.parent_path();
     // Compared as paths: a name need not have a narrow form.
     return !(normal.empty() || *normal.begin() == ".." || normal == ".");
 }

@@ -1,0 +1,57 @@
+// The release's file list: the service's answer read as the version check reads it, then
+// refused as the version check refuses it (a file named twice). A list accepted once is
+// accepted again, the same, after the publisher has written it back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/update_list.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/service_answer.h"
+#include "tools/publish/manifest_json.h"
+#include "updater/tasks/file_functions.h"
+
+namespace {
+
+bool acceptedByVersionCheck(ServiceAnswer& answer, updater::UpdateList& list) {
+    if (!answer.readUpdateList(list))
+        return false;
+    std::vector<std::string> names;
+    for (const updater::FileEntry& entry : list.files)
+        names.push_back(entry.filename);
+    std::string duplicate;
+    return !updater::tasks::findDuplicateName(names, duplicate);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static ServiceAnswer answer;  // one client: creating a transfer handle per input is slow
+    answer.set(data, size);
+    updater::UpdateList list;
+    if (!acceptedByVersionCheck(answer, list))
+        return 0;
+
+    std::vector<publish::ManifestEntry> written;
+    for (const updater::FileEntry& entry : list.files)
+        written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
+                           entry.mayBeModified, entry.shouldBeRemoved, entry.size});
+    answer.set(publish::manifestJson(written));
+    updater::UpdateList again;
+    FUZZ_CHECK(acceptedByVersionCheck(answer, again));
+    FUZZ_CHECK(again.files.size() == list.files.size());
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        const updater::FileEntry& before = list.files[i];
+        const updater::FileEntry& after = again.files[i];
+        FUZZ_CHECK(after.filename == before.filename);
+        FUZZ_CHECK(after.url == before.url);
+        FUZZ_CHECK(after.md5 == before.md5);
+        FUZZ_CHECK(after.accessMode == before.accessMode);
+        FUZZ_CHECK(after.mayBeModified == before.mayBeModified);
+        FUZZ_CHECK(after.shouldBeRemoved == before.shouldBeRemoved);
+        FUZZ_CHECK(after.size == before.size);
+    }
+    return 0;
+}
