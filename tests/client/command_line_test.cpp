@@ -7,25 +7,11 @@
 #include "client/player-glfw/options.h"
 #include "client/player-glfw/startup.h"
 #include "platform/command_line_split.h"
+#include "tests/client/arguments.h"
 
 namespace {
 
-// argv as the runtime hands it over: program name first.
-class Arguments {
-public:
-    Arguments(std::initializer_list<std::string> arguments) : texts_(arguments) {
-        texts_.insert(texts_.begin(), "BrumewellClient");
-        for (auto& text : texts_)
-            pointers_.push_back(text.data());
-        pointers_.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(texts_.size()); }
-    char** argv() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> texts_;
-    std::vector<char*> pointers_;
-};
+using testing_support::Arguments;
 
 TEST(JoinCommandLine, QuotesEachArgumentByTheCRuntimeRules) {
     const struct {

@@ -12,6 +12,7 @@
 
 #include "client/player-glfw/options.h"
 #include "client/player-glfw/startup.h"
+#include "tests/client/arguments.h"
 #include "tests/platform/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,22 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// argv as the runtime hands it over: program name first.
-class Arguments {
-public:
-    explicit Arguments(std::vector<std::string> arguments) : texts_(std::move(arguments)) {
-        texts_.insert(texts_.begin(), "BrumewellClient");
-        for (auto& text : texts_)
-            pointers_.push_back(text.data());
-        pointers_.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(texts_.size()); }
-    char** argv() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> texts_;
-    std::vector<char*> pointers_;
-};
+using testing_support::Arguments;
 
 void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/curl_helper.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -16,10 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::DevService;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testing_support::writeFile;
 
 class DevServiceTest : public testing::Test {
 protected:

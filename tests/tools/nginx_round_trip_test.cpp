@@ -20,6 +20,7 @@
 
 #include "net/md5.h"
 #include "tests/support/dev_service.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/published_tree.h"
@@ -32,10 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace publish;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testing_support::writeFile;
 
 int freePort() {
     const int socketFd = socket(AF_INET, SOCK_STREAM, 0);

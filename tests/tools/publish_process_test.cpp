@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/published_tree.h"
@@ -33,15 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace publish;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // Starts the publisher with arguments, its output to log. Returns its process id.
 pid_t startPublish(const std::vector<std::string>& arguments, const fs::path& log) {

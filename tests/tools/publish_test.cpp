@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/md5.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
@@ -27,15 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace publish;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 TEST(PublishOptionsTest, ParsesRepeatedOptionsAndTrimsUrls) {
     PublishOptions options;

@@ -11,6 +11,7 @@
 #include "net/md5.h"
 #include "net/updater_api_json.h"
 #include "tests/support/dev_service.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
@@ -19,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testing_support::writeFile;
 
 struct Expected {
     std::string md5;
