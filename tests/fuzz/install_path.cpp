@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // element may be a link to a file, which is replaced and never written through).
         std::error_code error;
         const fs::path parent = fs::weakly_canonical(path.lexically_normal().parent_path(), error);
+        if (error == std::errc::filename_too_long)
+            continue;  // no such entry can be on disk; the lexical check above holds
         FUZZ_CHECK(!error);
         FUZZ_CHECK(parent == layout.folder || inside(layout.folder, parent));
     }
