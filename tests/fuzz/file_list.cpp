@@ -1,6 +1,6 @@
 // The release's file list: the service's answer read as the version check reads it, then
-// refused as the version check refuses it (a file named twice). A list accepted once is
-// accepted again, the same, after the publisher has written it back.
+// refused as the version check refuses it (a file named twice, a name of the updater's own). A list
+// accepted once is accepted again, the same, after the publisher has written it back.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,9 @@ bool acceptedByVersionCheck(ServiceAnswer& answer, updater::UpdateList& list) {
     for (const updater::FileEntry& entry : list.files)
         names.push_back(entry.filename);
     std::string duplicate;
-    return !updater::tasks::findDuplicateName(names, duplicate);
+    std::string reserved;
+    return !updater::tasks::findDuplicateName(names, duplicate) &&
+           !updater::tasks::findReservedName(names, reserved);
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const updater::FileEntry& entry : list.files)
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
                            entry.mayBeModified, entry.shouldBeRemoved, entry.size});
-    answer.set(publish::manifestJson(written));
+    answer.set(publish::manifestJson(written, ""));
     updater::UpdateList again;
     FUZZ_CHECK(acceptedByVersionCheck(answer, again));
     FUZZ_CHECK(again.files.size() == list.files.size());
