@@ -155,10 +155,7 @@ TEST_F(FullRun, BlockedFirewallWaitsForTheUsersAnswer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(driver.updateScreenShown());  // nothing goes on by itself
 
-        // The buttons run their tasks on the GUI thread.
-        if (yes)
-            tasks::StartAddFirewallRule(&driver).execute();
-        tasks::StartCheckWorkingFolderTask(&driver).execute();
+        driver.answerFirewallConsent(yes);
         for (int i = 0; i < 6000 && !driver.closeRequested(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(driver.closeRequested());

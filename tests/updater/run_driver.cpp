@@ -1,46 +1,53 @@
 #include "tests/updater/run_driver.h"
 
 #include "updater/tasks/run_frame_tasks.h"
-#include "updater/tasks/version_check_tasks.h"
 
 using namespace updater;
 
 RunDriver::RunDriver(UpdaterSettings settings, std::filesystem::path installFolder,
-                     std::string branch, Services services, std::string commandLine)
-    : api_(std::make_unique<UpdaterApi>(std::move(settings), std::move(services))),
-      installFolder_(std::move(installFolder)),
-      branch_(std::move(branch)),
-      commandLine_(std::move(commandLine)) {
+                     std::string branch, std::optional<Services> services, std::string commandLine)
+    : installFolder_(std::move(installFolder)),
+      fake_(installFolder_.parent_path() / "app" / "BrumewellClient", installFolder_.parent_path()),
+      api_(std::make_unique<UpdaterApi>(std::move(settings),
+                                        services ? std::move(*services) : fake_.services)),
+      run_(std::make_unique<UpdateRun>(*api_, *this)) {
+    run_->setStartupArguments(branch, commandLine);
     api_->updateState.addListener(this);
     api_->errorState.addListener(this);
 }
 
 RunDriver::~RunDriver() {
-    relay_->detach();
     api_->updateState.removeListener(this);
     api_->errorState.removeListener(this);
-    api_.reset();  // stops the pool before the listener goes
+    api_->pool.stop();  // no task may reach the run after it goes
+    run_.reset();
+    api_.reset();
 }
 
 void RunDriver::start() {
-    api_->updateState.setWorkingFolder("user_install", {installFolder_, true, true, true, 0});
-    api_->updateState.selectFolder("user_install");
-    auto test = api_->factory.makeUpdateServersTestTask();
-    test->addOnFailure(std::make_shared<tasks::StartUpdateTask>(this));
-    api_->pool.post(test);
+    api_->updateState.setWorkingFolder(tasks::kUserInstallKey,
+                                       {installFolder_, true, true, true, 0});
+    api_->pool.post(
+        std::make_shared<tasks::SelectWorkingFolderTask>(run_.get(), tasks::kUserInstallKey));
 }
 
 void RunDriver::startFromFirewallCheck() {
-    finishRun_ = true;
-    api_->pool.post(std::make_shared<tasks::CheckFirewallTask>(this));
+    run_->start();
 }
 
-void RunDriver::showFirewallConsentScreen() {
-    consentShown_ = true;
+void RunDriver::answerFirewallConsent(bool allow) {
+    run_->firewallConsentCommand(allow)->Execute(nullptr);
+}
+
+void RunDriver::show(Screen screen) {
+    if (screen == Screen::kFirewallConsent)
+        consentShown_ = true;
+    if (screen == Screen::kUpdate)
+        updateScreenShown_ = true;
     changed();
 }
 
-void RunDriver::requestClose() {
+void RunDriver::close() {
     closeRequested_ = true;
     changed();
 }
@@ -52,29 +59,10 @@ bool RunDriver::waitForCloseOrConsent(std::chrono::seconds timeout) {
 }
 
 void RunDriver::onEvent(states::UpdateStateEvents event) {
-    switch (event) {
-        case states::UpdateServerSelected:
-            api_->pool.post(std::make_shared<tasks::StartUpdateTask>(this));
-            break;
-        case states::UpdateListReceived:
-            api_->checkFiles(api_->updateState.getSelectedPath());
-            break;
-        case states::FilesNeedUpdate:
-            api_->updateFiles(api_->updateState.getSelectedPath(), nullptr, relay_);
-            break;
-        case states::AllFilesUpToDate:
-            if (finishRun_) {
-                // As the update screen ends a run: the shortcut, then the player's start.
-                auto shortcut = std::make_shared<tasks::AddShortCutTask>(this);
-                shortcut->addOnSuccess(std::make_shared<tasks::ExitTask>(1, this));
-                api_->pool.post(shortcut);
-            }
-            ++upToDate_;
-            changed();
-            break;
-        default:
-            break;
-    }
+    if (event != states::AllFilesUpToDate)
+        return;
+    ++upToDate_;
+    changed();
 }
 
 void RunDriver::onEvent(states::ErrorStateEvents) {

@@ -1,38 +1,44 @@
 #pragma once
-// Drives an update run without a window: it plays the update screen's reactions (version
-// check on UpdateServerSelected, file check on UpdateListReceived, downloads on
-// FilesNeedUpdate) and records how the run ends.
+// The real update run without a window: RunDriver is the run's view (RunView) and records
+// which screens the run asks for and whether it closes; the run, its tasks and its model are
+// the real ones. It also plays the user: the consent answer, as a button would run it.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "net/curl_listener.h"
-#include "net/curl_listener_relay.h"
+#include "tests/updater/fake_system.h"
+#include "updater/run/run_view.h"
+#include "updater/run/update_run.h"
 #include "updater/services.h"
 #include "updater/states/listener_base.h"
 #include "updater/updater_api.h"
-#include "updater/updater_window_host.h"
 
-class RunDriver : public updater::UpdaterWindowHost,
+class RunDriver : public updater::RunView,
                   public updater::states::IListenerBase<updater::states::UpdateStateEvents>,
-                  public updater::states::IListenerBase<updater::states::ErrorStateEvents>,
-                  public CURLListener {
+                  public updater::states::IListenerBase<updater::states::ErrorStateEvents> {
 public:
+    // Without services, the run gets recording fakes (nothing is started or linked) whose
+    // per-user folder is the install folder's parent.
     RunDriver(updater::UpdaterSettings settings, std::filesystem::path installFolder,
-              std::string branch = "", updater::Services services = {},
+              std::string branch = "", std::optional<updater::Services> services = {},
               std::string commandLine = "");
     ~RunDriver() override;
 
-    // Chooses the install folder and starts the server test, as the folder choice does.
+    // Chooses the install folder, as the folder tasks would, and goes on from there.
     void start();
 
     // The whole run as the window starts it: firewall check, folder choice, ... and, once
     // every file is up to date, the shortcut and the player's start.
     void startFromFirewallCheck();
+
+    // The user's answer on the consent screen, run on this thread as a button runs it.
+    void answerFirewallConsent(bool allow);
 
     // Waits until the window was asked to close, the consent screen was asked for, or an
     // error came.
@@ -46,28 +52,26 @@ public:
 
     int upToDateCount() const { return upToDate_; }
     std::string error() const;
-    std::uint64_t bytesReceived() const { return bytes_; }
+    std::uint64_t bytesReceived() { return api_->updateState.getReceivedBytes(); }
 
-    // UpdaterWindowHost
-    updater::UpdaterApi& updaterApi() override { return *api_; }
-    std::string branch() const override { return branch_; }
-    std::string commandLine() const override { return commandLine_; }
-    void showFirewallConsentScreen() override;
-    void showUpdateScreen() override { updateScreenShown_ = true; }
-    void requestClose() override;
+    updater::UpdaterApi& updaterApi() { return *api_; }
+    updater::UpdateRun& run() { return *run_; }
+    FakeSystem& fakeSystem() { return fake_; }
+
+    // RunView
+    void show(updater::Screen screen) override;
+    void close() override;
 
     void onEvent(updater::states::UpdateStateEvents event) override;
     void onEvent(updater::states::ErrorStateEvents event) override;
-    void onBytesReceived(std::size_t count) override { bytes_ += count; }
 
 private:
     void changed();
 
-    std::unique_ptr<updater::UpdaterApi> api_;
     std::filesystem::path installFolder_;
-    std::string branch_;
-    std::string commandLine_;
-    std::atomic<bool> finishRun_{false};
+    FakeSystem fake_;
+    std::unique_ptr<updater::UpdaterApi> api_;
+    std::unique_ptr<updater::UpdateRun> run_;
     std::atomic<bool> consentShown_{false};
     std::atomic<bool> closeRequested_{false};
     std::atomic<bool> updateScreenShown_{false};
@@ -75,6 +79,4 @@ private:
     std::condition_variable changed_;
     std::atomic<int> upToDate_{0};
     std::atomic<bool> failed_{false};
-    std::atomic<std::uint64_t> bytes_{0};
-    const std::shared_ptr<CURLListenerRelay> relay_ = std::make_shared<CURLListenerRelay>(*this);
 };

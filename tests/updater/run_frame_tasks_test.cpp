@@ -38,7 +38,7 @@ void touch(const fs::path& path) {
 std::pair<std::string, fs::path> chooseFolder(FakeSystem& system) {
     RunDriver driver(offlineSettings(), {}, "", system.services);
     auto& api = driver.updaterApi();
-    api.pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver));
+    api.pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver.run()));
     for (int i = 0; i < 3000 && !driver.updateScreenShown(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(driver.updateScreenShown());
@@ -95,7 +95,8 @@ TEST(FolderChoice, NoPerUserFolderShowsTheErrorAndWritesNothing) {
         FakeSystem system(root.path() / "app" / "BrumewellClient", c.roaming);
         {
             RunDriver driver(offlineSettings(), {}, "", system.services);
-            driver.updaterApi().pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver));
+            driver.updaterApi().pool.post(
+                std::make_shared<StartCheckWorkingFolderTask>(&driver.run()));
             if (c.portable) {
                 for (int i = 0; i < 3000 && !driver.updateScreenShown(); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -155,7 +156,7 @@ TEST(FolderChoice, SweepsLeftoversInTheChosenFolderOnly) {
     touch(user / "lib" / "old.dll.remove");
     FakeSystem system(downloads / "BrumewellClient", root.path() / "data");
     RunDriver driver(offlineSettings(), {}, "", system.services);
-    driver.updaterApi().pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver));
+    driver.updaterApi().pool.post(std::make_shared<StartCheckWorkingFolderTask>(&driver.run()));
     for (int i = 0; i < 3000 && fs::exists(user / "lib" / "old.dll.remove"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(fs::exists(user / "lib" / "old.dll.remove"));
@@ -182,13 +183,13 @@ protected:
 
 TEST_F(FrameTasks, ShortcutOnlyForAPerUserInstallation) {
     select("portable", root.path() / "app");
-    EXPECT_TRUE(AddShortCutTask(&driver).execute());
+    EXPECT_TRUE(AddShortCutTask(&driver.run()).execute());
     EXPECT_TRUE(system.shortcuts.empty());
 
     const fs::path user = root.path() / "data" / "Brumewell";
     touch(user / "lib" / platform::kUpdaterExecutableName);
     select("user_install", user);
-    EXPECT_TRUE(AddShortCutTask(&driver).execute());
+    EXPECT_TRUE(AddShortCutTask(&driver.run()).execute());
     ASSERT_EQ(system.shortcuts.size(), 1u);
     EXPECT_EQ(system.shortcuts[0], user / "lib" / platform::kUpdaterExecutableName);
 }
@@ -197,7 +198,7 @@ TEST_F(FrameTasks, ExitStartsThePlayerWithTheCommandLineAndCloses) {
     const fs::path user = root.path() / "data" / "Brumewell";
     touch(user / "lib" / platform::kPlayerExecutableName);
     select("user_install", user);
-    EXPECT_TRUE(ExitTask(1, &driver).execute());
+    EXPECT_TRUE(ExitTask(1, &driver.run()).execute());
     ASSERT_EQ(system.started.size(), 1u);
     EXPECT_FALSE(system.started[0].elevated);
     EXPECT_EQ(system.started[0].request.path, user / "lib" / platform::kPlayerExecutableName);
@@ -225,18 +226,18 @@ TEST_F(FrameTasks, APlayerThatCannotStartShowsTheErrorScreen) {
                 break;
         }
         system.startResult = {false, sample.error};
-        EXPECT_FALSE(ExitTask(1, &driver).execute());
+        EXPECT_FALSE(ExitTask(1, &driver.run()).execute());
         EXPECT_EQ(driver.error(), text) << "error " << sample.error;
         EXPECT_FALSE(driver.closeRequested());
     }
 }
 
 TEST_F(FrameTasks, ExitWithoutPlayerEndsTheProcessWithZero) {
-    EXPECT_EXIT(ExitTask(0, &driver).execute(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ExitTask(0, &driver.run()).execute(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FrameTasks, FirewallRuleStartsAnElevatedCopy) {
-    EXPECT_TRUE(StartAddFirewallRule(&driver).execute());
+    EXPECT_TRUE(StartAddFirewallRule(&driver.run()).execute());
     ASSERT_EQ(system.started.size(), 1u);
     EXPECT_TRUE(system.started[0].elevated);
     EXPECT_EQ(system.started[0].request.path, root.path() / "app" / "BrumewellClient");
@@ -256,7 +257,7 @@ TEST_F(FrameTasks, FirewallCheckAsksOnlyWhenTheCheckSaysBlocked) {
         fake.firewallAllows = c.allows;
         fake.firewallResult = c.result;
         RunDriver host(offlineSettings(), {}, "", fake.services);
-        EXPECT_TRUE(CheckFirewallTask(&host).execute());
+        EXPECT_TRUE(CheckFirewallTask(&host.run()).execute());
         for (int i = 0; i < 3000 && !c.asks && !host.updateScreenShown(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(host.consentShown(), c.asks);

@@ -57,6 +57,7 @@ void UpdateState::setUpdateList(const UpdateList& list) {
         settled_ += isSettled(files_[i]) ? 1 : 0;
     }
     doneCount_ = 0;
+    hasList_ = true;
     upToDateRaised_ = false;
     notify(ProgressChanged);
     notify(UpdateListReceived);
@@ -124,6 +125,24 @@ void UpdateState::announceCheckResult() {
         notify(FilesNeedUpdate);
     else
         raiseUpToDate();
+}
+
+bool UpdateState::hasUpdateList() {
+    Guard guard(dataLock);
+    return hasList_;
+}
+
+bool UpdateState::allFilesUpToDate() {
+    Guard guard(dataLock);
+    return upToDateRaised_;
+}
+
+void UpdateState::addReceivedBytes(std::uint64_t count) {
+    receivedBytes_.fetch_add(count, std::memory_order_relaxed);
+}
+
+std::uint64_t UpdateState::getReceivedBytes() const {
+    return receivedBytes_.load(std::memory_order_relaxed);
 }
 
 std::uint32_t UpdateState::getProgressPercent() {

@@ -6,6 +6,7 @@
 // operation holds dataLock for its whole run, notifications included; everything handed out
 // is a copy.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -41,6 +42,14 @@ public:
     // file completes it (an empty list: from the check).
     void announceCheckResult();
     std::uint32_t getProgressPercent();
+    // What a screen built late needs to catch up: a list arrived, and it was raised up to date.
+    bool hasUpdateList();
+    bool allFilesUpToDate();
+
+    // Body bytes the downloads received, summed on both workers; no lock and no event, the
+    // update screen reads it each frame.
+    void addReceivedBytes(std::uint64_t count);
+    std::uint64_t getReceivedBytes() const;
 
     void setWorkingFolder(const std::string& key, const WorkingFolder& folder);
     void selectFolder(const std::string& key);
@@ -67,7 +76,9 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
     std::size_t settled_ = 0;  // entries done or with nothing to do
     std::uint32_t doneCount_ = 0;
+    bool hasList_ = false;
     bool upToDateRaised_ = false;  // AllFilesUpToDate was raised for the current list
+    std::atomic<std::uint64_t> receivedBytes_{0};
     std::string selectedFolder_;
     std::map<std::string, WorkingFolder> folders_;
 };

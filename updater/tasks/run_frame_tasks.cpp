@@ -9,29 +9,23 @@
 #include "app/paths.h"
 #include "platform/com_initializer.h"
 #include "platform/process_launch.h"
-#include "updater/tasks/remove_old_files_task.h"
-#include "updater/tasks/version_check_tasks.h"
 #include "updater/updater_api.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
 
 bool CheckFirewallTask::execute() {
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     COMInitializer com;
     com.init();
     bool enabled = false;
     const platform::HResult result = api.services().checkFirewall(enabled);
-    if (platform::succeeded(result) && !enabled) {
-        window_->showFirewallConsentScreen();
-    } else {
-        api.pool.post(std::make_shared<StartCheckWorkingFolderTask>(window_));
-    }
+    run_->firewallChecked(platform::succeeded(result) && !enabled);
     return true;
 }
 
 bool StartAddFirewallRule::execute() {
-    const Services& services = window_->updaterApi().services();
+    const Services& services = run_->updaterApi().services();
     LaunchRequest request;
     request.path = services.executablePath();
     request.arguments = {"--firewall"};
@@ -40,7 +34,7 @@ bool StartAddFirewallRule::execute() {
 }
 
 bool StartCheckWorkingFolderTask::execute() {
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     const fs::path roaming = api.services().roamingAppDataFolder();
     const fs::path userFolder = roaming / "Brumewell";
     const bool haveUserFolder = roaming.is_absolute();
@@ -62,47 +56,33 @@ bool StartCheckWorkingFolderTask::execute() {
         sequence.append(api.factory.makeCheckWorkingFolderTask(kUserInstallKey, 0, userFolder,
                                                                app::getLibFolder(userFolder)));
     }
-    sequence.append(std::make_shared<SetSelectWorkingFolderStateTask>(window_));
+    sequence.append(std::make_shared<SetSelectWorkingFolderStateTask>(run_));
     api.pool.post(sequence.first());
     return true;
 }
 
 bool SetSelectWorkingFolderStateTask::execute() {
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     std::string key;
     if (!api.updateState.findBestFolder(key))
         key = kUserInstallKey;
-    api.pool.post(std::make_shared<SelectWorkingFolderTask>(window_, key));
+    api.pool.post(std::make_shared<SelectWorkingFolderTask>(run_, key));
     return true;
 }
 
 bool SelectWorkingFolderTask::execute() {
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     api.updateState.selectFolder(key_);
     if (!api.updateState.getSelectedPath().is_absolute()) {
         // Any relative path would be taken from the current folder, wherever that is.
         api.errorState.setError(kNoInstallFolderError);
         return false;
     }
-    // Before anything in the folder is checked or changed: a second copy started on the same
-    // folder ends here, touching nothing and starting nothing; the first one's window stays.
-    if (!api.lockInstallFolder(api.updateState.getSelectedPath())) {
-        window_->requestClose();
-        return true;
-    }
-    // Leftovers of earlier runs are swept only here, in the installation: the executable's
-    // own folder may be any folder of the user's, such as their downloads.
-    api.pool.post(
-        std::make_shared<RemoveOldFilesTask>(api.updateState.getSelectedPath(), ".remove"));
-    window_->showUpdateScreen();
-    auto test = api.factory.makeUpdateServersTestTask();
-    test->addOnFailure(std::make_shared<StartUpdateTask>(window_));
-    api.pool.post(test);
-    return true;
+    return run_->installFolderSelected();
 }
 
 bool AddShortCutTask::execute() {
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
         return true;
     const fs::path target = app::getUpdaterExecutablePath(api.updateState.getSelectedPath());
@@ -119,11 +99,11 @@ bool ExitTask::execute() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     LaunchRequest request;
     request.path = app::getPlayerExecutablePath(api.updateState.getSelectedPath());
     request.useRawArguments = true;
-    request.rawArguments = window_->commandLine() + kForcePlayerFlag;
+    request.rawArguments = run_->commandLine() + kForcePlayerFlag;
     const platform::StartResult started = api.services().startProcess(request, false);
     if (!started.started) {
         // The user started the updater to play: a player that does not start is a failure
@@ -131,7 +111,7 @@ bool ExitTask::execute() {
         api.errorState.setError(playerStartError(started.error));
         return false;
     }
-    window_->requestClose();
+    run_->playerStarted();
     return true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The frame of a run: the firewall check, the choice of the installation folder, and at the
 // end the shortcut and the player's start. They run on the update pool, except where a
-// screen's button runs them on the GUI thread.
+// screen's button runs them on the GUI thread. Each reports its outcome to the run that
+// posted it (RunHost), which decides what follows; none of them switches a screen.
 
 #include <cstdint>
 #include <string>
 
 #include "tasks/task_base.h"
-#include "updater/updater_window_host.h"
+#include "updater/tasks/run_host.h"
 
 namespace updater::tasks {
 
@@ -25,25 +26,25 @@ inline constexpr const char* kNoInstallFolderError =
 // The error screen's text for a player that did not start with this system error code.
 std::string playerStartError(std::uint32_t error);
 
-// Shows the consent screen when the firewall would block the client, else goes on with the
-// folder check. A failed check counts as allowed.
+// Asks the firewall whether it lets the updater and the player through and reports it; a
+// failed check counts as allowed.
 class CheckFirewallTask final : public TaskBase {
 public:
-    explicit CheckFirewallTask(UpdaterWindowHost* window) : window_(window) {}
+    explicit CheckFirewallTask(RunHost* run) : run_(run) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
 // Starts an elevated copy of the updater with "--firewall"; does not wait for it.
 class StartAddFirewallRule final : public TaskBase {
 public:
-    explicit StartAddFirewallRule(UpdaterWindowHost* window) : window_(window) {}
+    explicit StartAddFirewallRule(RunHost* run) : run_(run) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
 // Records the "portable" and "user_install" candidates (creating the per-user folder), then
@@ -52,34 +53,32 @@ private:
 // updater was started from.
 class StartCheckWorkingFolderTask final : public TaskBase {
 public:
-    explicit StartCheckWorkingFolderTask(UpdaterWindowHost* window) : window_(window) {}
+    explicit StartCheckWorkingFolderTask(RunHost* run) : run_(run) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
 class SetSelectWorkingFolderStateTask final : public TaskBase {
 public:
-    explicit SetSelectWorkingFolderStateTask(UpdaterWindowHost* window) : window_(window) {}
+    explicit SetSelectWorkingFolderStateTask(RunHost* run) : run_(run) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
-// Selects the folder, locks it, sweeps its ".remove" leftovers, shows the update screen and
-// starts the server test. When another updater holds the folder, the window closes instead;
-// when the chosen folder is no absolute path (none was found), the error screen shows and
-// the task fails, touching nothing.
+// Selects the folder and hands the run on to it (RunHost::installFolderSelected). When the
+// chosen folder is no absolute path (none was found), the error screen shows and the task
+// fails, touching nothing.
 class SelectWorkingFolderTask final : public TaskBase {
 public:
-    SelectWorkingFolderTask(UpdaterWindowHost* window, std::string key)
-        : window_(window), key_(std::move(key)) {}
+    SelectWorkingFolderTask(RunHost* run, std::string key) : run_(run), key_(std::move(key)) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
     std::string key_;
 };
 
@@ -87,25 +86,25 @@ private:
 // succeeds, so the exit behind it runs.
 class AddShortCutTask final : public TaskBase {
 public:
-    explicit AddShortCutTask(UpdaterWindowHost* window) : window_(window) {}
+    explicit AddShortCutTask(RunHost* run) : run_(run) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
 // startPlayer 1: starts the player with the updater's command line and "--force-player ",
-// then closes the window; a player that does not start shows the error screen instead (its
-// text says why) and the task fails. Anything else: ends the process with status 0 at once.
+// then reports it (the run closes the window); a player that does not start shows the error
+// screen instead (its text says why) and the task fails. Anything else: ends the process with
+// status 0 at once.
 class ExitTask final : public TaskBase {
 public:
-    ExitTask(std::int32_t startPlayer, UpdaterWindowHost* window)
-        : startPlayer_(startPlayer), window_(window) {}
+    ExitTask(std::int32_t startPlayer, RunHost* run) : startPlayer_(startPlayer), run_(run) {}
     bool execute() override;
 
 private:
     std::int32_t startPlayer_;
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
 }  // namespace updater::tasks

@@ -53,10 +53,10 @@ bool CheckVersionGetUpdateListTask::execute() {
 }
 
 bool StartUpdateTask::execute() {
-    std::string branch = window_->branch();
+    std::string branch = run_->branch();
     if (branch.empty())
         branch = kDefaultBranch;
-    UpdaterApi& api = window_->updaterApi();
+    UpdaterApi& api = run_->updaterApi();
     auto check = api.factory.makeCheckVersionGetUpdateListTask(branch, kProduct);
     check->addOnFailure(api.factory.makeErrorTask(kVersionCheckError));
     api.pool.post(check);

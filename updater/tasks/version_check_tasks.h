@@ -5,7 +5,7 @@
 #include <string>
 
 #include "updater/tasks/network_base_task.h"
-#include "updater/updater_window_host.h"
+#include "updater/tasks/run_host.h"
 
 namespace updater::tasks {
 
@@ -30,14 +30,14 @@ private:
     std::string product_;
 };
 
-// Starts the version check for the window's branch, with the error screen on failure.
+// Starts the version check for the run's branch, with the error screen on failure.
 class StartUpdateTask final : public TaskBase {
 public:
-    explicit StartUpdateTask(UpdaterWindowHost* window) : window_(window) {}
+    explicit StartUpdateTask(RunHost* run) : run_(run) {}
     bool execute() override;
 
 private:
-    UpdaterWindowHost* window_;
+    RunHost* run_;
 };
 
 // Stores its message as the run's error, which brings up the error screen.

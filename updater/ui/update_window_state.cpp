@@ -3,8 +3,6 @@
 #include <string>
 
 #include "gui/player_gui.h"
-#include "updater/tasks/run_frame_tasks.h"
-#include "updater/tasks/version_check_tasks.h"
 #include "updater/ui/updater_window.h"
 
 namespace updater::states {
@@ -15,8 +13,7 @@ constexpr std::int64_t kCycleMs = 5000;
 
 }  // namespace
 
-UpdateWindowState::UpdateWindowState(UpdaterWindow* window)
-    : WindowStateBase(window), relay_(std::make_shared<CURLListenerRelay>(*this)) {
+UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(window) {
     PlayerGUI& gui = window->playerGui();
     spinner_ =
         std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{863, 1, 98, 98});
@@ -41,46 +38,42 @@ UpdateWindowState::UpdateWindowState(UpdaterWindow* window)
     sizeText_->h = 10;
 
     lastStep_ = cycleStart_ = Clock::now();
-    window->updaterApi().updateState.addListener(this);
+    UpdateState& state = window->updaterApi().updateState;
+    state.addListener(this);
+    // What happened before this screen was built; an event that comes meanwhile only sets
+    // the same key again.
+    if (state.hasUpdateList()) {
+        postEvent("update_list");
+        postEvent("progress");
+    }
+    if (state.allFilesUpToDate())
+        postEvent("all_downloaded");
 }
 
 UpdateWindowState::~UpdateWindowState() {
-    relay_->detach();
     window->updaterApi().updateState.removeListener(this);
 }
 
 void UpdateWindowState::onEvent(UpdateStateEvents event) {
-    UpdaterApi& api = window->updaterApi();
     switch (event) {
-        case UpdateServerSelected:
-            api.pool.post(std::make_shared<tasks::StartUpdateTask>(window));
-            break;
         case UpdateListReceived:
             postEvent("update_list");
-            api.checkFiles(api.updateState.getSelectedPath());
             break;
         case ProgressChanged:
             postEvent("progress");
             break;
-        case FilesNeedUpdate:
-            api.updateFiles(api.updateState.getSelectedPath(), nullptr, relay_);
-            break;
-        case FileUpdated:
-            break;
         case AllFilesUpToDate:
             postEvent("all_downloaded");
+            break;
+        case UpdateServerSelected:
+        case FilesNeedUpdate:
+        case FileUpdated:
             break;
     }
 }
 
-void UpdateWindowState::onBytesReceived(std::size_t count) {
-    // Every received chunk lands here, on both workers: only a counter that the next frame
-    // reads, no lock and no text.
-    bytesReceived_.fetch_add(count, std::memory_order_relaxed);
-}
-
 bool UpdateWindowState::showReceivedSize() {
-    const std::uint64_t total = bytesReceived_.load(std::memory_order_relaxed);
+    const std::uint64_t total = window->updaterApi().updateState.getReceivedBytes();
     if (total == 0)
         return false;
     PlayerGUI& gui = window->playerGui();
@@ -135,9 +128,6 @@ bool UpdateWindowState::update(const GUIFrame& frame) {
     if (takeEvent("all_downloaded")) {
         message_->setText("Everything is ready");
         message_->layoutDirty = true;
-        auto shortcut = std::make_shared<tasks::AddShortCutTask>(window);
-        shortcut->addOnSuccess(std::make_shared<tasks::ExitTask>(1, window));
-        window->updaterApi().pool.post(shortcut);
         changed = true;
     }
     changed = showReceivedSize() || changed;

@@ -2,7 +2,6 @@
 
 #include "graphics/glfw.h"
 #include "gui/player_gui.h"
-#include "updater/tasks/run_frame_tasks.h"
 #include "updater/ui/update_window_state.h"
 #include "updater/ui/window_icon.h"
 #include "updater/ui/window_state_base.h"
@@ -10,28 +9,19 @@
 namespace updater {
 
 UpdaterWindow::UpdaterWindow(UpdaterSettings settings, Services services)
-    : api_(std::make_unique<UpdaterApi>(std::move(settings), std::move(services))) {}
+    : api_(std::make_unique<UpdaterApi>(std::move(settings), std::move(services))),
+      run_(std::make_unique<UpdateRun>(*api_, *this)) {}
 
 UpdaterWindow::~UpdaterWindow() {
     // The render thread calls this window's hooks: stop it before the members go.
     closeSequence();
+    api_->pool.stop();  // also when the window never opened: no task may reach the run after
+    run_.reset();
     api_.reset();
 }
 
 void UpdaterWindow::setStartupArguments(const std::string& branch, const std::string& commandLine) {
-    std::lock_guard<std::mutex> guard(argumentsLock_);
-    branch_ = branch;
-    commandLine_ = commandLine;
-}
-
-std::string UpdaterWindow::branch() const {
-    std::lock_guard<std::mutex> guard(argumentsLock_);
-    return branch_;
-}
-
-std::string UpdaterWindow::commandLine() const {
-    std::lock_guard<std::mutex> guard(argumentsLock_);
-    return commandLine_;
+    run_->setStartupArguments(branch, commandLine);
 }
 
 PlayerGUI& UpdaterWindow::playerGui() {
@@ -45,15 +35,6 @@ std::shared_ptr<GUIRoot> UpdaterWindow::createGui(PlayerGUICommandHandler& handl
     return gui;
 }
 
-void UpdaterWindow::setNextState(std::shared_ptr<states::WindowStateBase> state) {
-    std::shared_ptr<states::WindowStateBase> replaced;
-    {
-        std::lock_guard<std::mutex> guard(stateLock_);
-        replaced = std::exchange(nextState_, std::move(state));
-    }
-    requestRedraw();
-}  // a screen that never became current is released here, outside the lock
-
 std::shared_ptr<states::WindowStateBase> UpdaterWindow::currentState() {
     std::lock_guard<std::mutex> guard(stateLock_);
     return currentState_;
@@ -61,45 +42,62 @@ std::shared_ptr<states::WindowStateBase> UpdaterWindow::currentState() {
 
 void UpdaterWindow::onCommand(std::int32_t) {}
 
-void UpdaterWindow::onUpdate() {
-    std::shared_ptr<states::WindowStateBase> previous;
+void UpdaterWindow::show(Screen screen) {
     {
         std::lock_guard<std::mutex> guard(stateLock_);
-        if (!nextState_)
-            return;
-        previous = std::exchange(currentState_, std::move(nextState_));
+        nextScreen_ = screen;
     }
-}  // the previous screen is destroyed here, removing its listeners and widgets
+    requestRedraw();  // an idle window builds it at once, not within 10 ms
+}
+
+void UpdaterWindow::onUpdate() {
+    Screen screen;
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        if (!nextScreen_ || stopped_)
+            return;
+        screen = *std::exchange(nextScreen_, std::nullopt);
+    }
+    // Built outside the screen lock: a screen's construction reads the model, whose listeners
+    // may be asking for the next screen meanwhile.
+    std::shared_ptr<states::WindowStateBase> previous = makeScreen(screen);
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        std::swap(previous, currentState_);
+    }
+}  // the previous screen is destroyed here, outside its own update, removing its listeners
+
+std::shared_ptr<states::WindowStateBase> UpdaterWindow::makeScreen(Screen screen) {
+    switch (screen) {
+        case Screen::kLoading:
+            return std::make_shared<states::LoadingState>(this);
+        case Screen::kFirewallConsent:
+            return std::make_shared<states::AddFirewallRuleState>(this);
+        case Screen::kUpdate:
+            return std::make_shared<states::UpdateWindowState>(this);
+        case Screen::kError:
+            return std::make_shared<states::ErrorWindowState>(this);
+    }
+    return nullptr;
+}
 
 void UpdaterWindow::onCreated() {
-    setNextState(std::make_shared<states::LoadingState>(this));
-    // The ".remove" sweep waits for the installation folder to be chosen (the folder tasks).
-    api_->pool.post(std::make_shared<tasks::CheckFirewallTask>(this));
+    run_->start();
     setWindowIcon();
 }
 
 void UpdaterWindow::onDestroy() {
-    // The pool first: no task may hand over a screen or call back into one after this.
+    // The pool first: no task may ask for a screen or call back into one after this.
     api_->pool.stop();
-    std::shared_ptr<states::WindowStateBase> current, next;
+    std::shared_ptr<states::WindowStateBase> current;
     {
         std::lock_guard<std::mutex> guard(stateLock_);
+        stopped_ = true;
         current = std::move(currentState_);
-        next = std::move(nextState_);
     }
 }
 
-void UpdaterWindow::showFirewallConsentScreen() {
-    GUIBuildLock lock(*gui_);
-    setNextState(std::make_shared<states::AddFirewallRuleState>(this));
-}
-
-void UpdaterWindow::showUpdateScreen() {
-    GUIBuildLock lock(*gui_);
-    setNextState(std::make_shared<states::UpdateWindowState>(this));
-}
-
-void UpdaterWindow::requestClose() {
+void UpdaterWindow::close() {
     glfwSetWindowShouldClose(window(), GLFW_TRUE);
     glfwPostEmptyEvent();
 }

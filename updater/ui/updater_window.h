@@ -1,22 +1,28 @@
 #pragma once
-// The updater's main window: the application window with the update model and the screen
-// switching.
+// The updater's main window: the application window that shows an update run. It owns the
+// run's model (UpdaterApi) and the run (UpdateRun), and is the run's view: the one place
+// where screens are switched.
 //
-// Threads: built, initialised and destroyed on the main thread. setNextState and the
-// UpdaterWindowHost operations may be called from any thread (tasks call them from pool
-// workers); onUpdate runs on the render thread under guiLock. stateLock_ only guards the
-// exchange of the screen pointers and is never held while another lock is requested; a
-// replaced screen is released after it is let go.
+// Threads: built, initialised and destroyed on the main thread. show() and close() may be
+// called from any thread (the run calls them from pool workers and model listeners); they
+// only record the screen asked for, which onUpdate builds on the render thread under
+// guiLock. stateLock_ only guards the screen values and is never held while another lock is
+// requested.
+//
+// Lifetime: the pool stops in onDestroy, before the screens go; the run goes after the pool
+// stopped and before its model (see the destructor).
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "graphics/glfw_app_window.h"
+#include "updater/run/run_view.h"
+#include "updater/run/update_run.h"
 #include "updater/services.h"
 #include "updater/updater_api.h"
 #include "updater/updater_settings.h"
-#include "updater/updater_window_host.h"
 
 class PlayerGUI;
 
@@ -26,18 +32,21 @@ namespace states {
 class WindowStateBase;
 }
 
-class UpdaterWindow final : public GLFWAppMainWindow, public UpdaterWindowHost {
+class UpdaterWindow final : public GLFWAppMainWindow, public RunView {
 public:
     explicit UpdaterWindow(UpdaterSettings settings = {}, Services services = {});
     ~UpdaterWindow() override;
 
     void setStartupArguments(const std::string& branch, const std::string& commandLine);
 
-    // The screen to show from the next frame on; a screen still waiting is released.
-    void setNextState(std::shared_ptr<states::WindowStateBase> state);
     std::shared_ptr<states::WindowStateBase> currentState();
-
     PlayerGUI& playerGui();
+    UpdaterApi& updaterApi() { return *api_; }
+    RunAnswers& answers() { return *run_; }
+
+    // RunView
+    void show(Screen screen) override;
+    void close() override;
 
     // GLFWAppWindow
     void onCommand(std::int32_t command) override;
@@ -47,25 +56,18 @@ public:
     std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler& handler,
                                        AbstractGraphicsContext& context) override;
 
-    // UpdaterWindowHost
-    UpdaterApi& updaterApi() override { return *api_; }
-    std::string branch() const override;
-    std::string commandLine() const override;
-    void showFirewallConsentScreen() override;
-    void showUpdateScreen() override;
-    void requestClose() override;
-
 private:
+    // Every screen is made here, from its value.
+    std::shared_ptr<states::WindowStateBase> makeScreen(Screen screen);
     void setWindowIcon();
 
     std::unique_ptr<UpdaterApi> api_;
+    std::unique_ptr<UpdateRun> run_;
     PlayerGUI* gui_ = nullptr;  // owned by the window base, which releases it after onDestroy
     std::mutex stateLock_;
+    std::optional<Screen> nextScreen_;
+    bool stopped_ = false;  // onDestroy ran: no screen is built any more
     std::shared_ptr<states::WindowStateBase> currentState_;
-    std::shared_ptr<states::WindowStateBase> nextState_;
-    mutable std::mutex argumentsLock_;
-    std::string branch_;
-    std::string commandLine_;
 };
 
 }  // namespace updater

@@ -1,7 +1,6 @@
 #include "updater/ui/window_state_base.h"
 
 #include "gui/player_gui.h"
-#include "updater/tasks/run_frame_tasks.h"
 #include "updater/ui/updater_window.h"
 
 namespace updater::states {
@@ -19,11 +18,6 @@ WindowStateBase::WindowStateBase(UpdaterWindow* owner) : Widget(owner->playerGui
     background =
         std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{1, 1, 860, 553});
     gui.setWidgetEnabled(background.get(), false);
-    window->updaterApi().errorState.addListener(this);
-}
-
-WindowStateBase::~WindowStateBase() {
-    window->updaterApi().errorState.removeListener(this);
 }
 
 void WindowStateBase::addHeader() {
@@ -79,25 +73,6 @@ bool WindowStateBase::takeEvent(const std::string& key) {
     return std::exchange(found->second, false);
 }
 
-void WindowStateBase::onEvent(ErrorStateEvents event) {
-    if (event == ErrorOccurred)
-        postEvent("error");
-}
-
-bool WindowStateBase::update(const GUIFrame&) {
-    // Only the current screen moves on; the event waits for a screen that is still the next
-    // one. Replacing that screen here would destroy it inside its own update (an error raised
-    // before the first frame showed the loading screen did so).
-    if (window->currentState().get() != this)
-        return false;
-    if (!takeEvent("error"))
-        return false;
-    GUIBuildLock lock(window->playerGui());
-    const std::string text = window->updaterApi().errorState.getError();
-    window->setNextState(std::make_shared<ErrorWindowState>(window, text));
-    return true;
-}
-
 LoadingState::LoadingState(UpdaterWindow* window) : WindowStateBase(window) {
     addHeader();
     setMessage("Loading...");
@@ -108,27 +83,23 @@ AddFirewallRuleState::AddFirewallRuleState(UpdaterWindow* window) : WindowStateB
     setMessage(
         "Brumewell needs to create a firewall exception in order to run, would you like to "
         "continue?");
-    auto no = std::make_shared<tasks::StartCheckWorkingFolderTask>(window);
-    auto yes = std::make_shared<tasks::StartAddFirewallRule>(window);
-    yes->addOnSuccess(no);
-
+    RunAnswers& answers = window->answers();
     const std::int32_t y = (H / 3) * 2;
     std::int32_t x = (W - (buttonWidth * 2 + 20)) / 2;
-    for (const auto& [text, task] : {std::pair<const char*, TaskBase::Ptr>{"Yes", yes},
-                                     std::pair<const char*, TaskBase::Ptr>{"No", no}}) {
+    for (const auto& [text, allow] :
+         {std::pair<const char*, bool>{"Yes", true}, std::pair<const char*, bool>{"No", false}}) {
         auto button = makeButton(text, "updater-bold", x, y);
-        button->setCommand(task);
+        button->setCommand(answers.firewallConsentCommand(allow));
         buttons_.push_back(button);
         x += button->w + 20;
     }
 }
 
-ErrorWindowState::ErrorWindowState(UpdaterWindow* window, const std::string& text)
-    : WindowStateBase(window) {
+ErrorWindowState::ErrorWindowState(UpdaterWindow* window) : WindowStateBase(window) {
     addHeader();
-    setMessage(text);
+    setMessage(window->updaterApi().errorState.getError());
     exitButton_ = makeButton("Exit", "default", (W - buttonWidth) / 2, (H / 3) * 2);
-    exitButton_->setCommand(std::make_shared<tasks::ExitTask>(0, window));
+    exitButton_->setCommand(window->answers().exitCommand());
 }
 
 }  // namespace updater::states

@@ -1,15 +1,16 @@
 #pragma once
-// A screen of the updater window: a widget that owns the screen's widgets, listens to the
-// run's error state and turns model events into changes on the render thread.
+// A screen of the updater window: a view that owns the screen's widgets and shows the run's
+// model. It posts no task and switches no screen: its buttons run the commands the run gives
+// (RunAnswers), and the window builds the next screen when the run asks for it.
 //
-// Threads: built on the main thread, or on a worker inside a GUIBuildLock; update() runs on
-// the render thread; onEvent runs on the worker that changed the model and only records a
-// status key (pendingLock_). Destruction removes the listeners first, which waits for
+// Threads: built on the render thread (the window's onUpdate), or on another thread inside a
+// GUIBuildLock; update() runs on the render thread. A screen that listens to the model gets
+// its events on the worker that changed the model and only records a status key there
+// (postEvent, under pendingLock_); destruction removes its listeners first, which waits for
 // callbacks in progress on other threads.
 //
 // Lifetime: `window` outlives its screens (it releases them in onDestroy, after its pool
-// stopped). Anything else that may call a screen from a worker holds a handle the screen
-// detaches in its destructor (see UpdateWindowState), never the screen itself.
+// stopped, and it owns the run whose commands the buttons hold).
 
 #include <map>
 #include <memory>
@@ -20,8 +21,6 @@
 #include "gui/image_button.h"
 #include "gui/static.h"
 #include "gui/widget.h"
-#include "updater/states/events.h"
-#include "updater/states/listener_base.h"
 
 namespace updater {
 class UpdaterWindow;
@@ -29,13 +28,9 @@ class UpdaterWindow;
 
 namespace updater::states {
 
-class WindowStateBase : public Widget, public IListenerBase<ErrorStateEvents> {
+class WindowStateBase : public Widget {
 public:
     explicit WindowStateBase(UpdaterWindow* window);
-    ~WindowStateBase() override;
-
-    bool update(const GUIFrame& frame) override;
-    void onEvent(ErrorStateEvents event) override;
 
     void postEvent(const std::string& key);
     bool takeEvent(const std::string& key);
@@ -78,10 +73,10 @@ private:
     std::vector<std::shared_ptr<Button>> buttons_;
 };
 
-// The error text and an "Exit" button that ends the process.
+// The run's error text and an "Exit" button that ends the process.
 class ErrorWindowState final : public WindowStateBase {
 public:
-    ErrorWindowState(UpdaterWindow* window, const std::string& text);
+    explicit ErrorWindowState(UpdaterWindow* window);
 
 private:
     std::shared_ptr<Button> exitButton_;

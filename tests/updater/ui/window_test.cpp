@@ -80,7 +80,7 @@ protected:
             drive(window);
             if (!::testing::Test::HasFatalFailure())
                 return;
-            window.requestClose();  // a failed step must not leave the loop running
+            window.close();  // a failed step must not leave the loop running
         });
         GLFWMessageThread::instance().run(&window);
         user.join();
@@ -135,17 +135,13 @@ TEST_F(UpdaterWindowTest, LoadingScreenComesFirst) {
     });
 }
 
-// The progress screen's texts, fed as the model and the downloads would.
+// The progress screen's texts, fed as the model and the downloads would. The screen is built
+// after the list arrived, as the window builds it at its next frame: it catches up first.
 TEST_F(UpdaterWindowTest, ProgressScreenShowsPercentAndWholeMebibytes) {
     FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
     system.firewallAllows = false;  // the run waits on the consent screen meanwhile
     run(system, [&](UpdaterWindow& window) {
         ASSERT_TRUE(waitForScreen<updater::states::AddFirewallRuleState>(window));
-        std::shared_ptr<updater::states::UpdateWindowState> screen;
-        {
-            GUIBuildLock lock(window.playerGui());
-            screen = std::make_shared<updater::states::UpdateWindowState>(&window);
-        }
         auto& state = window.updaterApi().updateState;
         updater::UpdateList list;
         for (int i = 0; i < 9; ++i)
@@ -153,29 +149,37 @@ TEST_F(UpdaterWindowTest, ProgressScreenShowsPercentAndWholeMebibytes) {
         for (int i = 0; i < 9; ++i)
             list.files[i].filename = std::to_string(i);
         state.setUpdateList(list);
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 6; ++i)
             state.markFileDone(std::to_string(i), true);
 
+        std::shared_ptr<updater::states::UpdateWindowState> screen;
+        {
+            GUIBuildLock lock(window.playerGui());
+            screen = std::make_shared<updater::states::UpdateWindowState>(&window);
+        }
         auto frame = [&] {
             std::lock_guard<std::recursive_mutex> lock(window.guiLock());
             screen->update(GUIFrame{});
         };
         frame();
-        EXPECT_EQ(screen->percentText()->text(), "77%");
+        EXPECT_EQ(screen->percentText()->text(), "66%");
         EXPECT_EQ(screen->messageWidget()->text(), "Downloading updates, please wait...");
+        state.markFileDone("6", true);  // from here on by the model's events
+        frame();
+        EXPECT_EQ(screen->percentText()->text(), "77%");
 
         // The workers only count; the next frame shows the count.
         EXPECT_FALSE(screen->sizeText()->visible);
-        screen->onBytesReceived(1000);
+        state.addReceivedBytes(1000);
         EXPECT_FALSE(screen->sizeText()->visible);
         frame();
         EXPECT_TRUE(screen->sizeText()->visible);
         EXPECT_EQ(screen->sizeText()->text(), " ");
-        screen->onBytesReceived((1 << 20) - 1000);
+        state.addReceivedBytes((1 << 20) - 1000);
         frame();
         EXPECT_EQ(screen->sizeText()->text(), "1 Mb");
-        screen->onBytesReceived(1 << 20);
-        screen->onBytesReceived(2 << 20);
+        state.addReceivedBytes(1 << 20);
+        state.addReceivedBytes(2 << 20);
         frame();
         EXPECT_EQ(screen->sizeText()->text(), "4 Mb");
 
@@ -186,7 +190,7 @@ TEST_F(UpdaterWindowTest, ProgressScreenShowsPercentAndWholeMebibytes) {
 
         std::lock_guard<std::recursive_mutex> lock(window.guiLock());
         screen.reset();  // listeners removed, widgets unregistered
-        window.requestClose();
+        window.close();
     });
 }
 
@@ -216,7 +220,7 @@ TEST_F(UpdaterWindowTest, UpdateScreenGoesWhileAnotherFileStillDownloads) {
     std::thread user([&] {
         EXPECT_TRUE(waitForScreen<updater::states::ErrorWindowState>(window));
         std::this_thread::sleep_for(1500ms);  // the large file keeps arriving meanwhile
-        window.requestClose();
+        window.close();
     });
     GLFWMessageThread::instance().run(&window);
     user.join();
@@ -225,24 +229,22 @@ TEST_F(UpdaterWindowTest, UpdateScreenGoesWhileAnotherFileStillDownloads) {
     EXPECT_TRUE(system.started.empty());
 }
 
-// Screens handed over between two frames: only the later one becomes current.
+// Screens asked for between two frames: only the later one is built, and it stays.
 TEST_F(UpdaterWindowTest, TheLaterOfTwoScreensWins) {
     FakeSystem system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch() / "data");
     system.firewallAllows = false;
     run(system, [&](UpdaterWindow& window) {
         ASSERT_TRUE(waitForScreen<updater::states::AddFirewallRuleState>(window));
-        std::weak_ptr<updater::states::WindowStateBase> first;
         {
             std::lock_guard<std::recursive_mutex> lock(window.guiLock());  // no frame between
-            GUIBuildLock build(window.playerGui());
-            auto loading = std::make_shared<updater::states::LoadingState>(&window);
-            first = loading;
-            window.setNextState(std::move(loading));
-            window.setNextState(std::make_shared<updater::states::ErrorWindowState>(&window, "x"));
+            window.show(updater::Screen::kLoading);
+            window.show(updater::Screen::kError);
         }
-        EXPECT_TRUE(first.expired());  // released without ever becoming current
         ASSERT_TRUE(waitForScreen<updater::states::ErrorWindowState>(window));
-        window.requestClose();
+        std::this_thread::sleep_for(100ms);  // several frames
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<updater::states::ErrorWindowState>(window.currentState()));
+        window.close();
     });
 }
 
