@@ -36,6 +36,8 @@ public:
     std::uint32_t textColor = 0xFFFFFFFF;
     std::uint32_t textHoverColor = 0xFFFFFFFF;
     std::uint32_t borderColor = 0xFFFFFFFF;
+    // Not owned: the surface comes from the GUI root's cache (PlayerGUI::getSurface), which
+    // keeps it until the root goes, after every widget.
     AbstractSurface* icon = nullptr;
     Rect iconRect{-1, -1, -1, -1};
     float iconScale = 1.0f;

@@ -12,7 +12,9 @@
 
 class AbstractSurface;
 
-// A region of a surface; absent when the surface is null or w < 0.
+// A region of a surface; absent when the surface is null or w < 0. The frame does not own
+// its surface: an ImageButton's frames point into the surface it holds (surface_), so they
+// live exactly as long as it does; whoever sets another surface keeps that one alive.
 struct ImageFrame {
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -1,5 +1,7 @@
 #pragma once
-// Creates the updater's tasks, each bound to the UpdaterApi that owns the factory.
+// Creates the updater's tasks, each bound to the UpdaterApi that owns the factory. The
+// factory is a member of that api, so its pointer is good for the factory's whole life; the
+// tasks it makes rely on UpdaterApiChild's guarantee.
 
 #include <chrono>
 #include <cstdint>

@@ -64,7 +64,9 @@ public:
     ThreadPool pool;  // last: destroyed first
 };
 
-// The mix-in through which a task reaches the UpdaterApi that created it.
+// The mix-in through which a task reaches the UpdaterApi that created it. The api outlives
+// the task's run: tasks run only on api->pool, which the api stops (joining its workers and
+// dropping queued tasks) before anything else of it goes.
 struct UpdaterApiChild {
     explicit UpdaterApiChild(UpdaterApi* owner) : api(owner) {}
     UpdaterApi* api;

@@ -69,6 +69,8 @@ int runUpdater(StartupArguments arguments) {
     }
 
     auto window = std::make_unique<updater::UpdaterWindow>();
+    // Before init: the run starts at its end (onCreated) and reads them from then on.
+    window->setStartupArguments(arguments.branch, arguments.commandLine);
     bool created = false;
     try {
         created = window->init(0, 0, 860, 545, "Brumewell Updater", false, true);
@@ -77,8 +79,6 @@ int runUpdater(StartupArguments arguments) {
     }
     if (!created)
         return -1;
-
-    window->setStartupArguments(arguments.branch, arguments.commandLine);
     GLFWMessageThread::instance().run(window.get());
     window.reset();
     net::cleanupHttpLibrary();
