@@ -1,9 +1,13 @@
 """BrumewellClient.exe under Wine and Xvfb against dev-service mirrors on 127.0.0.1: a first
 run installs into %APPDATA%\\Brumewell, makes Brumewell.lnk on the desktop and starts the
-stand-in player with the updater's arguments plus "--force-player ". The mirrors' authority
-is trusted only through the Windows root store (the build's extra one is not theirs), and a
-logging.dll planted beside the downloaded updater is never loaded. Runs inside the Wine
-prefix, home and display that scripts/test-windows prepared (WINEPREFIX, HOME, DISPLAY)."""
+stand-in player with the updater's arguments plus "--force-player "; a second run fetches
+nothing and starts it again. The mirrors' authority is trusted only through the Windows root
+store (the build's extra one is not theirs), and a logging.dll planted beside the downloaded
+updater is never loaded. A portable folder installs beside the updater, consent "Yes" starts
+the elevated --firewall copy, arguments with quotes, a trailing backslash and characters of no
+code page reach the player as typed, and a service that is down ends on the error screen,
+whose "Exit" ends the process with 0. Runs inside the Wine prefix, home and display that
+scripts/test-windows prepared (WINEPREFIX, HOME, DISPLAY)."""
 
 import getpass
 import hashlib
@@ -32,6 +36,10 @@ PREFIX = Path(ENV["WINEPREFIX"])
 W, H = 860, 545
 BRANCH = "b\u00eata"
 CONSENT_YES = (200, 362, 220, 55)  # the firewall consent screen's "Yes" button
+CONSENT_NO = (440, 362, 220, 55)
+ERROR_EXIT = (320, 362, 220, 55)  # the error screen's "Exit" button
+# What the elevated --firewall copy logs under Wine, whose firewall keeps no exception.
+FIREWALL_COPY_LINE = "Could not enable firewall application exception"
 X_TIMEOUT = 60  # seconds for one X client call: a hung call fails the test, never stalls it
 
 
@@ -147,15 +155,23 @@ class WindowsRun(unittest.TestCase):
         return result.stdout if len(result.stdout) == W * H * 3 else None
 
     @staticmethod
-    def shows_consent(raw):
-        """The outlined "Yes" button of the firewall consent screen."""
+    def outlined(raw, button):
+        """A flat button's one-pixel outline, just outside its fill."""
         def bright(x, y):
             i = (y * W + x) * 3
             return min(raw[i:i + 3]) > 200
-        x, y, w, h = CONSENT_YES
+        x, y, w, h = button
         top = sum(bright(i, y) for i in range(x + 10, x + w - 10))
         bottom = sum(bright(i, y + h) for i in range(x + 10, x + w - 10))
         return top > (w - 20) * 0.9 and bottom > (w - 20) * 0.9
+
+    @classmethod
+    def shows_consent(cls, raw):
+        return cls.outlined(raw, CONSENT_YES) and cls.outlined(raw, CONSENT_NO)
+
+    @classmethod
+    def shows_error(cls, raw):
+        return cls.outlined(raw, ERROR_EXIT) and not cls.outlined(raw, CONSENT_NO)
 
     def click(self, button):
         x, y, w, h = button
@@ -171,13 +187,50 @@ class WindowsRun(unittest.TestCase):
         size_line = any(bright(x, y) for x in range(300, 560) for y in range(467, 487))
         return percent and size_line
 
-    def player_argv(self):
+    def player_records(self, limit=600):
+        """The stand-in player's records: its folder, raw command line, then argv."""
         path = self.root / "player-argv"
-        for _ in range(600):
+        for _ in range(max(limit, 1)):
             if path.exists():
-                return path.read_bytes().split(b"\0")[2:-1]
+                return path.read_bytes().split(b"\0")[:-1]
             time.sleep(0.05)
         return None
+
+    def player_argv(self):
+        records = self.player_records()
+        return records[2:] if records else None
+
+    def start(self, folder, *arguments):
+        env = dict(ENV, BRUMEWELL_LOG_DIR=windows_path(self.logs),
+                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"),
+                   BRUMEWELL_PLANTED_MARKER=windows_path(self.root / "planted-marker"))
+        return subprocess.Popen(["wine", str(folder / "BrumewellClient.exe"), *arguments],
+                                env=env, cwd=folder, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def answer_consent(self, process, button, until=None):
+        """Clicks `button` on the consent screen and watches the frames until `until` holds
+        for one (returned) or the process ends."""
+        consented = False
+        end = time.monotonic() + 120
+        while time.monotonic() < end and process.poll() is None:
+            raw = self.grab()
+            if raw and not consented and self.shows_consent(raw):
+                self.click(button)
+                consented = True
+            elif raw and consented and until and until(raw):
+                return raw
+            time.sleep(0.2)
+        self.assertTrue(consented, "the firewall consent screen did not appear:\n" +
+                        self.log_text())
+        return None
+
+    def finish(self, process, limit=120):
+        try:
+            return process.wait(limit)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.fail("the updater did not end:\n" + self.log_text())
 
     def log_text(self):
         log = self.logs / "updater.log"
@@ -254,6 +307,51 @@ class WindowsRun(unittest.TestCase):
         self.assertEqual(self.player_argv(), argv, "the second run did not start the player")
         self.assertEqual(self.file_requests(), downloads, "the second run fetched files")
         self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
+
+    def test_portable_folder_passes_the_arguments_as_typed(self):
+        self.serve('{"faults": []}')
+        portable = self.root / "portable"
+        (portable / "lib").mkdir(parents=True)
+        shutil.copy2(CLIENT, portable / "BrumewellClient.exe")
+        # A portable installation's own logging library, which the elevated copy may load.
+        shutil.copy2(LOGGING_LIB, portable / "logging.dll")
+        typed = [f"--branch={BRANCH}", 'say "hi"', "C:\\dir\\", "\u00fcn\u00ef\u20ac\u0436"]
+        process = self.start(portable, *typed)
+        self.answer_consent(process, CONSENT_YES)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+
+        for name, content in self.release.items():
+            self.assertEqual((portable / code_page_name(name)).read_bytes(), content, name)
+        self.assertFalse(self.install.exists(), "the per-user folder was used")
+        self.assertFalse((self.desktop / "Brumewell.lnk").exists())
+        records = self.player_records()
+        self.assertIsNotNone(records, "the player was not started:\n" + self.log_text())
+        self.assertEqual(records[3:], [a.encode() for a in typed] + [b"--force-player "])
+        # Each argument quoted, an inner quote as \" and the backslash before the closing
+        # quote doubled, so that the player splits back what was typed.
+        raw = records[1].decode()
+        expected = (f'"--branch={BRANCH}" "say \\"hi\\"" "C:\\dir\\\\" '
+                    '"\u00fcn\u00ef\u20ac\u0436" "--force-player "')
+        self.assertTrue(raw.endswith(expected), raw)
+        # "Yes" started the elevated --firewall copy from the same folder.
+        for _ in range(200):
+            if FIREWALL_COPY_LINE in self.log_text():
+                break
+            time.sleep(0.1)
+        self.assertIn(FIREWALL_COPY_LINE, self.log_text(), "no --firewall copy ran")
+
+    def test_service_down_shows_the_error_and_exit_ends_with_zero(self):
+        download = self.root / "download"
+        download.mkdir()
+        shutil.copy2(CLIENT, download / "BrumewellClient.exe")
+        process = self.start(download)  # no service listens on either port
+        error = self.answer_consent(process, CONSENT_NO, until=self.shows_error)
+        self.assertIsNotNone(error, "the error screen did not appear:\n" + self.log_text())
+        self.click(ERROR_EXIT)
+        self.assertEqual(self.finish(process, 60), 0, self.log_text())
+        self.assertIsNone(self.player_records(limit=0), "a player was started")
+        self.assertNotIn(FIREWALL_COPY_LINE, self.log_text(), '"No" started the --firewall copy')
+        self.assertFalse(any(path.is_file() for path in self.install.rglob("*")))
 
     def file_requests(self):
         return sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
