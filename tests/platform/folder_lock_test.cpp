@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "platform/process_launch.h"
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/this_system.h"
@@ -35,16 +36,18 @@ TEST(FolderLock, AFolderWithoutRoomForTheFileIsUnavailable) {
     EXPECT_FALSE(lock.locked());
 }
 
-// A process started while the lock is held (the player) does not keep it after the holder
-// let go.
+// A process started while the lock is held (the player, by the start the updater uses) does
+// not keep it after the holder let go.
 TEST(FolderLock, StartedProcessesDoNotInheritIt) {
-    if (!testing_support::runsOnPosix())
-        GTEST_SKIP() << "starts its process through a POSIX shell";
     testing_support::TempFolder folder;
     {
         platform::FolderLock holder;
         ASSERT_EQ(holder.tryLock(folder.path()), Result::kLocked);
-        ASSERT_EQ(std::system("sleep 5 >/dev/null 2>&1 &"), 0);
+        LaunchRequest request;
+        request.path = LOCK_PROBE_PATH;
+        request.arguments = {"--sleep"};
+        platform::ProcessInfo started;
+        ASSERT_TRUE(createHProcess(&started, request, false).started);
     }
     platform::FolderLock next;
     EXPECT_EQ(next.tryLock(folder.path()), Result::kLocked);
