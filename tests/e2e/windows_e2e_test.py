@@ -322,7 +322,7 @@ class WindowsRun(unittest.TestCase):
 
         for name, content in self.release.items():
             self.assertEqual((portable / code_page_name(name)).read_bytes(), content, name)
-        self.assertFalse(self.install.exists(), "the per-user folder was used")
+        self.assertFalse((self.install / "lib").exists(), "the per-user folder was installed")
         self.assertFalse((self.desktop / "Brumewell.lnk").exists())
         records = self.player_records()
         self.assertIsNotNone(records, "the player was not started:\n" + self.log_text())
@@ -351,7 +351,9 @@ class WindowsRun(unittest.TestCase):
         self.assertEqual(self.finish(process, 60), 0, self.log_text())
         self.assertIsNone(self.player_records(limit=0), "a player was started")
         self.assertNotIn(FIREWALL_COPY_LINE, self.log_text(), '"No" started the --firewall copy')
-        self.assertFalse(any(path.is_file() for path in self.install.rglob("*")))
+        # Only the run's own lock file, in the folder it chose.
+        self.assertEqual([path.name for path in self.install.rglob("*") if path.is_file()],
+                         ["updater.lock"])
 
     def file_requests(self):
         return sum(line.startswith("GET /files/") for log in self.logs.glob("service-*.log")
