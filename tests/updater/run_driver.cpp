@@ -60,7 +60,7 @@ void RunDriver::onEvent(states::UpdateStateEvents event) {
             api_->checkFiles(api_->updateState.getSelectedPath());
             break;
         case states::FilesNeedUpdate:
-            api_->updateFiles(api_->updateState.getSelectedPath(), nullptr, relay_);
+            api_->updateFiles(nullptr, relay_);
             break;
         case states::AllFilesUpToDate:
             if (finishRun_) {

@@ -63,7 +63,7 @@ void UpdateWindowState::onEvent(UpdateStateEvents event) {
             postEvent("progress");
             break;
         case FilesNeedUpdate:
-            api.updateFiles(api.updateState.getSelectedPath(), nullptr, relay_);
+            api.updateFiles(nullptr, relay_);
             break;
         case FileUpdated:
             break;
