@@ -87,18 +87,21 @@ private:
     states::FileJob decide(const FileEntry& entry) const {
         states::FileJob job;
         job.filename = entry.filename;
-        if (!resolveInstallPath(folder_, entry.filename, job.target)) {
+        fs::path target;
+        if (!resolveInstallPath(folder_, entry.filename, target)) {
             logUnsafeName(entry.filename);
             job.needsDownload = true;  // its download task refuses it: the run shows the error
         } else {
-            const bool present = pathExists(job.target);
+            const bool present = pathExists(target);
             job.needsRemove = entry.shouldBeRemoved && present;
-            job.needsDownload = !entry.shouldBeRemoved && !checkFileMD5(job.target, entry.md5);
+            job.needsDownload = !entry.shouldBeRemoved && !checkFileMD5(target, entry.md5);
             if (present && entry.mayBeModified)
                 job.needsDownload = false;
         }
-        if (job.needsDownload || job.needsRemove)
-            job.folder = folder_;
+        if (!job.needsDownload && !job.needsRemove)
+            return job;  // the name is all the model needs of a file that is up to date
+        job.folder = folder_;
+        job.target = std::move(target);
         if (job.needsDownload) {
             job.url = entry.url;
             job.md5 = entry.md5;
