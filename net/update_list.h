@@ -1,6 +1,6 @@
 #pragma once
-// The release's file list as the version check answers it. The update model keeps these
-// records; they live here because the service's answer is what fills them.
+// The release's file list as the version check answers it: the service's wire format only.
+// The run's progress on each file lives in the update model.
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +9,7 @@
 
 namespace updater {
 
-// One file of the release. The parser fills the first eight fields; the rest belong to the
-// update model's file check and download.
+// One file of the release, as the service listed it.
 struct FileEntry {
     bool mayBeModified = false;
     bool mayBeRemoved = false;
@@ -20,9 +19,6 @@ struct FileEntry {
     std::string md5;       // 32 lower-case hexadecimal digits
     std::string accessMode;
     std::optional<std::uint64_t> size;  // bytes, when the list gives it: caps the download
-    bool done = false;
-    bool needsDownload = true;
-    bool needsRemove = false;
 };
 
 struct UpdateList {

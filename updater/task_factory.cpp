@@ -42,12 +42,9 @@ TaskBase::Ptr TaskFactory::makeSelectBestUpdateServer() const {
     return std::make_shared<SelectBestUpdateServer>(api_);
 }
 
-TaskBase::Ptr TaskFactory::makeSuperDownloadFileTask(
-    const std::string& url, const std::filesystem::path& folder, const std::string& filename,
-    const std::string& md5, bool mayBeModified, const std::string& accessMode,
-    std::optional<std::uint64_t> size, std::shared_ptr<CURLListener> listener) const {
-    return std::make_shared<SuperDownloadFileTask>(api_, url, folder, filename, md5, mayBeModified,
-                                                   accessMode, size, std::move(listener));
+TaskBase::Ptr TaskFactory::makeSuperDownloadFileTask(states::FileJob job,
+                                                     std::shared_ptr<CURLListener> listener) const {
+    return std::make_shared<SuperDownloadFileTask>(api_, std::move(job), std::move(listener));
 }
 
 TaskBase::Ptr TaskFactory::makeUpdateServersTestTask() const {

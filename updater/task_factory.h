@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "tasks/task_base.h"
+#include "updater/states/file_job.h"
 
 class CURLListener;
 
@@ -34,11 +34,7 @@ public:
     TaskBase::Ptr makeRemoveFileTask(const std::filesystem::path& folder,
                                      const std::string& filename) const;
     TaskBase::Ptr makeSelectBestUpdateServer() const;
-    TaskBase::Ptr makeSuperDownloadFileTask(const std::string& url,
-                                            const std::filesystem::path& folder,
-                                            const std::string& filename, const std::string& md5,
-                                            bool mayBeModified, const std::string& accessMode,
-                                            std::optional<std::uint64_t> size,
+    TaskBase::Ptr makeSuperDownloadFileTask(states::FileJob job,
                                             std::shared_ptr<CURLListener> listener) const;
     TaskBase::Ptr makeUpdateServersTestTask() const;
 

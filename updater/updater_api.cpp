@@ -1,5 +1,7 @@
 #include "updater/updater_api.h"
 
+#include <utility>
+
 #include "app/log.h"
 #include "updater/tasks/file_functions.h"
 
@@ -26,20 +28,19 @@ void UpdaterApi::checkFiles(const std::filesystem::path& folder) {
     pool.post(task);
 }
 
-void UpdaterApi::updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
+void UpdaterApi::updateFiles(TaskBase::Ptr extraOnFailure,
                              const std::shared_ptr<CURLListener>& listener) {
-    const UpdateList list = updateState.getUpdateList();
-    for (const FileEntry& entry : list.files) {
-        if (entry.needsDownload) {
-            auto task = factory.makeSuperDownloadFileTask(entry.url, folder, entry.filename,
-                                                          entry.md5, entry.mayBeModified,
-                                                          entry.accessMode, entry.size, listener);
+    for (states::FileJob& job : updateState.takeFileJobs()) {
+        // A file is downloaded or removed, never both: the check asks for a download only
+        // of a file that is to stay.
+        if (job.needsRemove)
+            pool.post(factory.makeRemoveFileTask(job.folder, job.filename));
+        if (job.needsDownload) {
+            auto task = factory.makeSuperDownloadFileTask(std::move(job), listener);
             task->addOnFailure(factory.makeErrorTask(kUpdateError));
             task->addOnFailure(extraOnFailure);
             pool.post(task);
         }
-        if (entry.needsRemove)
-            pool.post(factory.makeRemoveFileTask(folder, entry.filename));
     }
 }
 

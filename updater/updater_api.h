@@ -34,10 +34,10 @@ public:
     // Checks every listed file against the folder; failure shows the update error.
     void checkFiles(const std::filesystem::path& folder);
 
-    // Posts one download per file that needs it and one removal per file to remove. Every
+    // Posts one download per file that needs it and one removal per file to remove, as the
+    // last file check found them (in the folder it checked); each is posted once. Every
     // download holds the listener (may be null) until it ends.
-    void updateFiles(const std::filesystem::path& folder, TaskBase::Ptr extraOnFailure,
-                     const std::shared_ptr<CURLListener>& listener);
+    void updateFiles(TaskBase::Ptr extraOnFailure, const std::shared_ptr<CURLListener>& listener);
 
     // Takes the installation folder's lock for the rest of the run, so that a second updater
     // started on the same folder (a double click) leaves it alone. False only when another

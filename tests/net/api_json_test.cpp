@@ -155,9 +155,6 @@ TEST(UpdateListTest, ReadsFlagsAndTextsWithDefaults) {
     EXPECT_EQ(a.url, "");
     EXPECT_EQ(a.md5, "");
     EXPECT_EQ(a.accessMode, "");
-    EXPECT_FALSE(a.done);
-    EXPECT_TRUE(a.needsDownload);
-    EXPECT_FALSE(a.needsRemove);
 
     const updater::FileEntry& b = list.files[1];
     EXPECT_FALSE(b.mayBeModified || b.mayBeRemoved || b.shouldBeRemoved);

@@ -78,7 +78,7 @@ TEST(UnconvertibleNames, FileCheckGoesPastTheUsersFile) {
     api.updateState.setUpdateList(list);
     updater::tasks::CheckFilesTask check(&api, root);
     EXPECT_TRUE(check.execute());
-    EXPECT_TRUE(api.updateState.getUpdateList().files.at(0).needsDownload);
+    EXPECT_TRUE(api.updateState.getFileProgress().at(0).needsDownload);
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(users));
     EXPECT_TRUE(fs::exists(usersDownloadLike));

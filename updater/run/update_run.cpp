@@ -90,7 +90,7 @@ void UpdateRun::onEvent(states::UpdateStateEvents event) {
             api_.checkFiles(api_.updateState.getSelectedPath());
             break;
         case states::FilesNeedUpdate:
-            api_.updateFiles(api_.updateState.getSelectedPath(), nullptr, relay_);
+            api_.updateFiles(nullptr, relay_);
             break;
         case states::AllFilesUpToDate: {
             auto shortcut = std::make_shared<AddShortCutTask>(this);

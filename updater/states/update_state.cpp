@@ -12,8 +12,8 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 namespace {
 
 // Counts as done for the progress: finished, or nothing to do for it.
-bool isSettled(const FileEntry& entry) {
-    return entry.done || (!entry.needsDownload && !entry.needsRemove);
+bool isSettled(const FileProgress& progress) {
+    return progress.done || (!progress.needsDownload && !progress.needsRemove);
 }
 
 }  // namespace
@@ -45,17 +45,17 @@ std::string UpdateState::getUpdateServer() {
     return updateServer_;
 }
 
-void UpdateState::setUpdateList(const UpdateList& list) {
+void UpdateState::setUpdateList(UpdateList list) {
     Guard guard(dataLock);
-    updateRequired_ = list.updateRequired;
-    files_ = list.files;
+    list_ = std::make_shared<const UpdateList>(std::move(list));
+    const std::vector<FileEntry>& files = list_->files;
+    progress_.assign(files.size(), FileProgress{});
+    jobs_.clear();
     index_.clear();
-    index_.reserve(files_.size());
-    settled_ = 0;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        index_.emplace(files_[i].filename, i);  // a repeated name keeps its first entry
-        settled_ += isSettled(files_[i]) ? 1 : 0;
-    }
+    index_.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        index_.emplace(files[i].filename, i);  // a repeated name keeps its first entry
+    settled_ = 0;                              // a fresh entry awaits its check
     doneCount_ = 0;
     hasList_ = true;
     upToDateRaised_ = false;
@@ -64,39 +64,63 @@ void UpdateState::setUpdateList(const UpdateList& list) {
     // An empty list is up to date too, but the file check that follows says so (once).
 }
 
-UpdateList UpdateState::getUpdateList() {
+std::shared_ptr<const UpdateList> UpdateState::getUpdateList() {
     Guard guard(dataLock);
-    return UpdateList{updateRequired_, files_};
+    return list_;
 }
 
-FileEntry* UpdateState::findFile(const std::string& filename) {
+std::vector<FileProgress> UpdateState::getFileProgress() {
+    Guard guard(dataLock);
+    return progress_;
+}
+
+bool UpdateState::findFile(const std::string& filename, std::size_t& index) const {
     const auto found = index_.find(filename);
-    return found == index_.end() ? nullptr : &files_[found->second];
+    if (found == index_.end())
+        return false;
+    index = found->second;
+    return true;
 }
 
 template <typename Change>
-void UpdateState::changeEntry(FileEntry& entry, Change change) {
-    const bool was = isSettled(entry);
-    change(entry);
-    const bool is = isSettled(entry);
+void UpdateState::changeEntry(FileProgress& progress, Change change) {
+    const bool was = isSettled(progress);
+    change(progress);
+    const bool is = isSettled(progress);
     if (was != is)
         settled_ = is ? settled_ + 1 : settled_ - 1;
 }
 
-void UpdateState::setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove) {
+void UpdateState::setFileFlags(FileJob job) {
     Guard guard(dataLock);
-    if (FileEntry* entry = findFile(filename)) {
-        changeEntry(*entry, [&](FileEntry& e) {
-            e.needsDownload = needsDownload;
-            e.needsRemove = needsRemove;
-        });
-    }
+    std::size_t index = 0;
+    if (!findFile(job.filename, index))
+        return;
+    changeEntry(progress_[index], [&](FileProgress& p) {
+        p.needsDownload = job.needsDownload;
+        p.needsRemove = job.needsRemove;
+    });
+    if (job.needsDownload || job.needsRemove)
+        jobs_.insert_or_assign(index, std::move(job));
+    else
+        jobs_.erase(index);
+}
+
+std::vector<FileJob> UpdateState::takeFileJobs() {
+    Guard guard(dataLock);
+    std::vector<FileJob> jobs;
+    jobs.reserve(jobs_.size());
+    for (auto& [index, job] : jobs_)
+        jobs.push_back(std::move(job));
+    jobs_.clear();
+    return jobs;
 }
 
 void UpdateState::markFileDone(const std::string& filename, bool changed) {
     Guard guard(dataLock);
-    if (FileEntry* entry = findFile(filename)) {
-        changeEntry(*entry, [](FileEntry& e) { e.done = true; });
+    std::size_t index = 0;
+    if (findFile(filename, index)) {
+        changeEntry(progress_[index], [](FileProgress& p) { p.done = true; });
         notify(ProgressChanged);
     }
     if (changed)
@@ -106,7 +130,7 @@ void UpdateState::markFileDone(const std::string& filename, bool changed) {
 
 void UpdateState::recountDone() {
     doneCount_ = static_cast<std::uint32_t>(settled_);
-    if (doneCount_ == files_.size())
+    if (doneCount_ == progress_.size())
         raiseUpToDate();
 }
 
@@ -118,9 +142,10 @@ void UpdateState::raiseUpToDate() {
 
 void UpdateState::announceCheckResult() {
     Guard guard(dataLock);
-    const bool work = std::any_of(files_.begin(), files_.end(), [](const FileEntry& entry) {
-        return entry.needsDownload || entry.needsRemove;
-    });
+    const bool work =
+        std::any_of(progress_.begin(), progress_.end(), [](const FileProgress& progress) {
+            return progress.needsDownload || progress.needsRemove;
+        });
     if (work)
         notify(FilesNeedUpdate);
     else
@@ -147,9 +172,9 @@ std::uint64_t UpdateState::getReceivedBytes() const {
 
 std::uint32_t UpdateState::getProgressPercent() {
     Guard guard(dataLock);
-    if (files_.empty())
+    if (progress_.empty())
         return 100;
-    return static_cast<std::uint32_t>(std::uint64_t{doneCount_} * 100 / files_.size());
+    return static_cast<std::uint32_t>(std::uint64_t{doneCount_} * 100 / progress_.size());
 }
 
 void UpdateState::setWorkingFolder(const std::string& key, const WorkingFolder& folder) {

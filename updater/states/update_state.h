@@ -4,18 +4,21 @@
 //
 // Threads: written by the update pool's tasks, read by the screens on the GUI thread. Every
 // operation holds dataLock for its whole run, notifications included; everything handed out
-// is a copy.
+// is a copy, or (the file list) shared and never changed again.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "net/update_list.h"
 #include "updater/states/events.h"
+#include "updater/states/file_job.h"
+#include "updater/states/file_progress.h"
 #include "updater/states/observable_state.h"
 #include "updater/states/working_folder.h"
 
@@ -32,10 +35,20 @@ public:
     void setUpdateServer(const std::string& url);
     std::string getUpdateServer();
 
-    void setUpdateList(const UpdateList& list);
-    UpdateList getUpdateList();
+    // Every entry starts with nothing done and a download needed, until the file check.
+    void setUpdateList(UpdateList list);
+    // The stored list. It never changes once stored (the next list replaces it), so it is
+    // shared rather than copied, and read without the lock.
+    std::shared_ptr<const UpdateList> getUpdateList();
+    // Each entry's progress, in list order.
+    std::vector<FileProgress> getFileProgress();
 
-    void setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove);
+    // The file check's finding for the (first) entry named job.filename: its two needs are
+    // set, and a job with something to do is kept for takeFileJobs, in place of any earlier
+    // one for that entry. An unknown name changes nothing.
+    void setFileFlags(FileJob job);
+    // The kept jobs, in list order, handed over once: a second call has none.
+    std::vector<FileJob> takeFileJobs();
     void markFileDone(const std::string& filename, bool changed);
     // After the file check set every entry's flags: FilesNeedUpdate or AllFilesUpToDate.
     // AllFilesUpToDate comes once per list, from whichever of the check and the last finished
@@ -60,23 +73,25 @@ public:
     std::filesystem::path getSelectedPath();
 
 private:
-    FileEntry* findFile(const std::string& filename);
-    // Changes one entry and keeps settled_ in step with it.
+    // The index of the first entry of that name.
+    bool findFile(const std::string& filename, std::size_t& index) const;
+    // Changes one entry's progress and keeps settled_ in step with it.
     template <typename Change>
-    void changeEntry(FileEntry& entry, Change change);
+    void changeEntry(FileProgress& progress, Change change);
     void recountDone();
     void raiseUpToDate();
 
     std::map<std::string, std::int64_t> servers_;
     std::string updateServer_;
-    bool updateRequired_ = false;
-    std::vector<FileEntry> files_;
+    std::shared_ptr<const UpdateList> list_ = std::make_shared<const UpdateList>();
+    std::vector<FileProgress> progress_;   // one per entry of list_, in its order
+    std::map<std::size_t, FileJob> jobs_;  // by entry index: list order
     // Name to index of its first entry: a release has up to some 100,000 files, each looked
     // up once by the check and once when done.
     std::unordered_map<std::string, std::size_t> index_;
     std::size_t settled_ = 0;  // entries done or with nothing to do
     std::uint32_t doneCount_ = 0;
-    bool hasList_ = false;
+    bool hasList_ = false;         // a list was stored (the empty one before is none)
     bool upToDateRaised_ = false;  // AllFilesUpToDate was raised for the current list
     std::atomic<std::uint64_t> receivedBytes_{0};
     std::string selectedFolder_;

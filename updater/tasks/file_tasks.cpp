@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/app_config.h"
@@ -28,6 +29,14 @@ void logUnsafeName(const std::string& filename) {
     LOG_ERROR << "refusing a file name outside the installation folder: " << filename;
 }
 
+// Whether the job's target may be written. The check resolved it, but links in the folder
+// may have changed since (another process), so the way to it is looked at again right
+// before the disk is touched.
+bool stillInside(const states::FileJob& job) {
+    fs::path again;
+    return !job.target.empty() && resolveInstallPath(job.folder, job.filename, again);
+}
+
 // Temporary files of downloads that never finished (the process was killed).
 void removeLeftoverDownloads(const fs::path& folder) {
     std::error_code error;
@@ -42,28 +51,24 @@ void removeLeftoverDownloads(const fs::path& folder) {
     }
 }
 
-struct CheckDecision {
-    bool needsDownload = false;
-    bool needsRemove = false;
-};
-
-// The file check's decisions, made by the check task and a helper on the other worker
-// together: each takes the next undecided entry until none is left, so the hashing runs on
-// both workers when the other one is free and on one when it is busy or never comes.
+// The file check's jobs, made by the check task and a helper on the other worker together:
+// each takes the next undecided entry until none is left, so the hashing runs on both
+// workers when the other one is free and on one when it is busy or never comes.
 //
-// Threads: run() on any number of threads; finish() on the check task's thread; decisions()
+// Threads: run() on any number of threads; finish() on the check task's thread; jobs()
 // after finish().
 class CheckWork {
 public:
-    CheckWork(fs::path folder, std::vector<FileEntry> files)
-        : folder_(std::move(folder)), files_(std::move(files)), decisions_(files_.size()) {}
+    CheckWork(fs::path folder, std::shared_ptr<const UpdateList> list)
+        : folder_(std::move(folder)), list_(std::move(list)), jobs_(list_->files.size()) {}
 
     void run() {
-        for (std::size_t i = next_++; i < files_.size(); i = next_++) {
-            decisions_[i] = decide(files_[i]);
+        const std::vector<FileEntry>& files = list_->files;
+        for (std::size_t i = next_++; i < files.size(); i = next_++) {
+            jobs_[i] = decide(files[i]);
             std::lock_guard<std::mutex> guard(lock_);
             ++decided_;
-            if (decided_ == files_.size())
+            if (decided_ == files.size())
                 allDecided_.notify_all();
         }
     }
@@ -72,32 +77,44 @@ public:
     void finish() {
         run();
         std::unique_lock<std::mutex> guard(lock_);
-        allDecided_.wait(guard, [&] { return decided_ == files_.size(); });
+        allDecided_.wait(guard, [&] { return decided_ == list_->files.size(); });
     }
 
-    const std::vector<FileEntry>& files() const { return files_; }
-    const std::vector<CheckDecision>& decisions() const { return decisions_; }
+    // In list order; taken apart by the caller.
+    std::vector<states::FileJob>& jobs() { return jobs_; }
 
 private:
-    CheckDecision decide(const FileEntry& entry) const {
-        CheckDecision decision;
-        fs::path path;
-        if (!resolveInstallPath(folder_, entry.filename, path)) {
+    states::FileJob decide(const FileEntry& entry) const {
+        states::FileJob job;
+        job.filename = entry.filename;
+        fs::path target;
+        if (!resolveInstallPath(folder_, entry.filename, target)) {
             logUnsafeName(entry.filename);
-            decision.needsDownload = true;  // its download task refuses it: the run shows the error
-            return decision;
+            job.needsDownload = true;  // its download task refuses it: the run shows the error
+        } else {
+            const bool present = pathExists(target);
+            job.needsRemove = entry.shouldBeRemoved && present;
+            job.needsDownload = !entry.shouldBeRemoved && !checkFileMD5(target, entry.md5);
+            if (present && entry.mayBeModified)
+                job.needsDownload = false;
         }
-        const bool present = pathExists(path);
-        decision.needsRemove = entry.shouldBeRemoved && present;
-        decision.needsDownload = !entry.shouldBeRemoved && !checkFileMD5(path, entry.md5);
-        if (present && entry.mayBeModified)
-            decision.needsDownload = false;
-        return decision;
+        if (!job.needsDownload && !job.needsRemove)
+            return job;  // the name is all the model needs of a file that is up to date
+        job.folder = folder_;
+        job.target = std::move(target);
+        if (job.needsDownload) {
+            job.url = entry.url;
+            job.md5 = entry.md5;
+            job.size = entry.size;
+            job.accessMode = entry.accessMode;
+            job.mayBeModified = entry.mayBeModified;
+        }
+        return job;
     }
 
     const fs::path folder_;
-    const std::vector<FileEntry> files_;
-    std::vector<CheckDecision> decisions_;  // each written by the thread that took its index
+    const std::shared_ptr<const UpdateList> list_;
+    std::vector<states::FileJob> jobs_;  // each written by the thread that took its index
     std::atomic<std::size_t> next_{0};
     std::mutex lock_;
     std::condition_variable allDecided_;
@@ -121,40 +138,29 @@ private:
 
 bool CheckFilesTask::execute() {
     removeLeftoverDownloads(folder_);
-    UpdateList list = api->updateState.getUpdateList();
+    std::shared_ptr<const UpdateList> list = api->updateState.getUpdateList();
     if (app::AppConfig::instance().getBool("Debug.DisableUpdation", "0")) {
         // Updating is switched off: nothing is checked, fetched or removed.
-        for (const FileEntry& entry : list.files)
-            api->updateState.setFileFlags(entry.filename, false, false);
+        for (const FileEntry& entry : list->files) {
+            states::FileJob nothing;
+            nothing.filename = entry.filename;
+            api->updateState.setFileFlags(std::move(nothing));
+        }
     } else {
-        auto work = std::make_shared<CheckWork>(folder_, std::move(list.files));
+        auto work = std::make_shared<CheckWork>(folder_, std::move(list));
         api->pool.post(std::make_shared<CheckHelperTask>(work));
         work->finish();
         // In list order, as one thread would have set them.
-        for (std::size_t i = 0; i < work->files().size(); ++i) {
-            const CheckDecision& decision = work->decisions()[i];
-            api->updateState.setFileFlags(work->files()[i].filename, decision.needsDownload,
-                                          decision.needsRemove);
-        }
+        for (states::FileJob& job : work->jobs())
+            api->updateState.setFileFlags(std::move(job));
     }
     api->updateState.announceCheckResult();
     return true;
 }
 
-SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, std::string url, fs::path folder,
-                                             std::string filename, std::string md5,
-                                             bool mayBeModified, std::string accessMode,
-                                             std::optional<std::uint64_t> size,
+SuperDownloadFileTask::SuperDownloadFileTask(UpdaterApi* api, states::FileJob job,
                                              std::shared_ptr<CURLListener> listener)
-    : NetworkBaseTask(api),
-      url_(std::move(url)),
-      folder_(std::move(folder)),
-      filename_(std::move(filename)),
-      md5_(std::move(md5)),
-      mayBeModified_(mayBeModified),
-      accessMode_(std::move(accessMode)),
-      size_(size),
-      listener_(std::move(listener)) {
+    : NetworkBaseTask(api), job_(std::move(job)), listener_(std::move(listener)) {
     client.setListener(listener_.get());
 }
 
@@ -163,29 +169,29 @@ SuperDownloadFileTask::~SuperDownloadFileTask() {
 }
 
 bool SuperDownloadFileTask::execute() {
-    fs::path target;
-    if (!resolveInstallPath(folder_, filename_, target)) {
-        logUnsafeName(filename_);
+    if (!stillInside(job_)) {
+        logUnsafeName(job_.filename);
         return false;
     }
-    if (pathExists(target) && (checkFileMD5(target, md5_) || mayBeModified_)) {
-        api->updateState.markFileDone(filename_, false);
+    const fs::path& target = job_.target;
+    if (pathExists(target) && (checkFileMD5(target, job_.md5) || job_.mayBeModified)) {
+        api->updateState.markFileDone(job_.filename, false);
         return true;
     }
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
 
     // In the installation folder itself, so the final rename stays on one file system.
-    const fs::path temporary = folder_ / (randomString(10) + ".download");
-    if (!downloadFile(url_, temporary, md5_))
+    const fs::path temporary = job_.folder / (randomString(10) + ".download");
+    if (!downloadFile(job_.url, temporary, job_.md5))
         return false;
 
     // A file that cannot take its place fails the run: the player must not start without it.
     if (!replaceFile(temporary, target))
         return false;
-    if (unsigned mode = 0; parseAccessMode(accessMode_, mode))
+    if (unsigned mode = 0; parseAccessMode(job_.accessMode, mode))
         platform::applyAccessMode(target, mode);
-    api->updateState.markFileDone(filename_, true);
+    api->updateState.markFileDone(job_.filename, true);
     return true;
 }
 
@@ -193,7 +199,7 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
                                          const std::string& md5) {
     const bool done = retry(kDownloadAttempts, true, [&] {
         std::string md5Hex;
-        if (client.requestFile(url, temporary, md5Hex, size_) && md5Hex == md5)
+        if (client.requestFile(url, temporary, md5Hex, job_.size) && md5Hex == md5)
             return true;
         std::error_code error;
         fs::remove(temporary, error);

@@ -2,21 +2,21 @@
 // Bringing the installation folder in line with the release: the check, one download and
 // one removal per file.
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "net/curl_listener.h"
 #include "tasks/task_base.h"
+#include "updater/states/file_job.h"
 #include "updater/tasks/network_base_task.h"
 #include "updater/updater_api.h"
 
 namespace updater::tasks {
 
-// Sets every entry's download and removal flags, then announces the result. Also removes
-// temporary download files that a killed run left in the folder.
+// Makes every entry's job (its download and removal flags, and what a download needs), then
+// announces the result. Also removes temporary download files that a killed run left in the
+// folder.
 class CheckFilesTask final : public TaskBase, public UpdaterApiChild {
 public:
     CheckFilesTask(UpdaterApi* api, std::filesystem::path folder)
@@ -29,13 +29,12 @@ private:
 
 // Downloads one file (10 attempts) into a temporary file of the installation folder while
 // its MD5 is computed, then replaces the old file with the verified copy. A name that would
-// leave the folder fails the task without touching the disk. The task holds its listener, so
-// the listener lives as long as the transfer that calls it.
+// leave the folder (refused by the check, or by a second look right before the disk is
+// touched) fails the task without touching the disk. The task holds its listener, so the
+// listener lives as long as the transfer that calls it.
 class SuperDownloadFileTask final : public NetworkBaseTask {
 public:
-    SuperDownloadFileTask(UpdaterApi* api, std::string url, std::filesystem::path folder,
-                          std::string filename, std::string md5, bool mayBeModified,
-                          std::string accessMode, std::optional<std::uint64_t> size,
+    SuperDownloadFileTask(UpdaterApi* api, states::FileJob job,
                           std::shared_ptr<CURLListener> listener);
     ~SuperDownloadFileTask() override;
 
@@ -47,13 +46,7 @@ public:
                       const std::string& md5);
 
 private:
-    std::string url_;
-    std::filesystem::path folder_;
-    std::string filename_;
-    std::string md5_;
-    bool mayBeModified_;
-    std::string accessMode_;
-    std::optional<std::uint64_t> size_;  // caps the download when the list gives it
+    const states::FileJob job_;
     std::shared_ptr<CURLListener> listener_;
 };
 

@@ -1,6 +1,7 @@
 #include "updater/tasks/version_check_tasks.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/log.h"
@@ -47,7 +48,7 @@ bool CheckVersionGetUpdateListTask::execute() {
             LOG_ERROR << "the file list names a file of the updater's own: " << reserved;
             return false;
         }
-        api->updateState.setUpdateList(list);
+        api->updateState.setUpdateList(std::move(list));
         return true;
     });
 }
