@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 bool CheckFirewallTask::execute() {
     UpdaterApi& api = window_->updaterApi();
-    COMInitializer com;
+    platform::COMInitializer com;
     com.init();
     bool enabled = false;
     const platform::HResult result = api.services().checkFirewall(enabled);
@@ -32,7 +32,7 @@ bool CheckFirewallTask::execute() {
 
 bool StartAddFirewallRule::execute() {
     const Services& services = window_->updaterApi().services();
-    LaunchRequest request;
+    platform::LaunchRequest request;
     request.path = services.executablePath();
     request.arguments = {"--firewall"};
     services.startProcess(request, true);
@@ -106,7 +106,7 @@ bool AddShortCutTask::execute() {
     if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
         return true;
     const fs::path target = app::getUpdaterExecutablePath(api.updateState.getSelectedPath());
-    COMInitializer com;
+    platform::COMInitializer com;
     com.init();
     api.services().addShortcut(target);
     return true;
@@ -120,7 +120,7 @@ bool ExitTask::execute() {
         std::_Exit(0);
     }
     UpdaterApi& api = window_->updaterApi();
-    LaunchRequest request;
+    platform::LaunchRequest request;
     request.path = app::getPlayerExecutablePath(api.updateState.getSelectedPath());
     request.useRawArguments = true;
     request.rawArguments = window_->commandLine() + kForcePlayerFlag;
