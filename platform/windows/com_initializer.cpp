@@ -15,7 +15,7 @@ COMInitializer::~COMInitializer() {
 HResult COMInitializer::init() {
     result_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     initialized_ = true;
-    if (!succeeded(result_) && result_ != kRpcChangedMode)
+    if (!succeeded(result_) && result_ != RPC_E_CHANGED_MODE)
         LOG_ERROR << "CoInitializeEx failed: " << result_;
     return result_;
 }
