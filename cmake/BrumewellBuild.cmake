@@ -29,21 +29,85 @@ if(BRUMEWELL_FUZZ)
                       -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/tests/fuzz/ubsan-ignorelist.txt)
 endif()
 
-# brumewell_component(<name> SOURCES ... [DEPENDS ...])
-# One static library per component folder; the folder's parent is the include root.
+# brumewell_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> [FOLDER <dir>] [HEADERS ...])
+# Gives <target> an include root of its own in the build tree that holds only its headers,
+# linked under their paths from the source root: "net/md5.h" is spelled as in the sources, but
+# a target sees its own headers and those of the targets it links, nothing else, so a lower
+# layer that includes a higher one fails to compile. HEADERS (relative to FOLDER, by default
+# the current source folder) name them where several targets share a folder; otherwise they
+# are the folder's headers, less those of subfolders that are targets of their own.
+function(brumewell_include_root target scope)
+  cmake_parse_arguments(ARG "" "FOLDER" "HEADERS" ${ARGN})
+  if(ARG_FOLDER)
+    set(source_folder "${PROJECT_SOURCE_DIR}/${ARG_FOLDER}")
+  else()
+    set(source_folder "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${source_folder}")
+  set(headers ${ARG_HEADERS})
+  if(NOT headers)
+    file(GLOB_RECURSE found RELATIVE "${source_folder}" CONFIGURE_DEPENDS
+         "${source_folder}/*.h")
+    foreach(header IN LISTS found)
+      # A subfolder with a CMakeLists.txt of its own is another target's.
+      get_filename_component(dir "${header}" DIRECTORY)
+      set(owned TRUE)
+      while(dir)
+        if(EXISTS "${source_folder}/${dir}/CMakeLists.txt")
+          set(owned FALSE)
+        endif()
+        get_filename_component(dir "${dir}" DIRECTORY)
+      endwhile()
+      if(owned)
+        list(APPEND headers "${header}")
+      endif()
+    endforeach()
+  endif()
+  set(root "${CMAKE_BINARY_DIR}/include/${target}")
+  # Made afresh at each configure, so a header removed or handed to another target is gone.
+  file(REMOVE_RECURSE "${root}")
+  foreach(header IN LISTS headers)
+    if(NOT EXISTS "${source_folder}/${header}")
+      message(FATAL_ERROR "${target}: no header ${folder}/${header}")
+    endif()
+    set(link "${root}/${folder}/${header}")
+    get_filename_component(link_dir "${link}" DIRECTORY)
+    file(MAKE_DIRECTORY "${link_dir}")
+    file(CREATE_LINK "${source_folder}/${header}" "${link}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} "${root}")
+endfunction()
+
+# brumewell_component(<name> SOURCES ... [DEPENDS ...] [HEADERS ...])
+# One static library per component folder, with its include root (brumewell_include_root).
 function(brumewell_component name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;HEADERS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  brumewell_include_root(${name} PUBLIC HEADERS ${ARG_HEADERS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE brumewell_warnings)
+endfunction()
+
+# The helper headers of the test folders (fakes, fixtures), for the test and fuzz programs;
+# what they include of the product comes through the targets those programs link.
+function(brumewell_test_helpers)
+  if(TARGET brumewell_test_helpers)
+    return()
+  endif()
+  add_library(brumewell_test_helpers INTERFACE)
+  file(GLOB_RECURSE helpers RELATIVE "${PROJECT_SOURCE_DIR}/tests" CONFIGURE_DEPENDS
+       "${PROJECT_SOURCE_DIR}/tests/*.h")
+  # The shared support libraries bring their own headers.
+  list(FILTER helpers EXCLUDE REGEX "^support/")
+  brumewell_include_root(brumewell_test_helpers INTERFACE FOLDER tests HEADERS ${helpers})
 endfunction()
 
 # brumewell_test(<name> SOURCES ... DEPENDS ... [LABELS ...])
 function(brumewell_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  brumewell_test_helpers()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
-                                        brumewell_warnings)
+                                        brumewell_test_helpers brumewell_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   # Discovered tests take one label only (a list is split into separate property arguments),
   # so several are joined into one; ctest -L matches labels by regular expression.

@@ -48,7 +48,7 @@ struct LogicalSize {
     std::int32_t height;
 };
 
-class GLFWAppWindow : public glfwHandlerWin32, public GLFWMessageThread {
+class GLFWAppWindow : public platform::glfwHandlerWin32, public GLFWMessageThread {
 public:
     GLFWAppWindow();
     // Runs the close sequence if it has not run. A derived window whose hooks the render

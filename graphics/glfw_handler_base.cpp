@@ -4,13 +4,13 @@
 
 namespace {
 
-glfwHandlerBase* handlerOf(GLFWwindow* window) {
-    return static_cast<glfwHandlerBase*>(glfwGetWindowUserPointer(window));
+platform::glfwHandlerBase* handlerOf(GLFWwindow* window) {
+    return static_cast<platform::glfwHandlerBase*>(glfwGetWindowUserPointer(window));
 }
 
 }  // namespace
 
-void glfwHandlerBase::installCallbacks(GLFWwindow* window) {
+void platform::glfwHandlerBase::installCallbacks(GLFWwindow* window) {
     glfwSetWindowUserPointer(window, this);
     glfwSetWindowPosCallback(window,
                              [](GLFWwindow* w, int x, int y) { handlerOf(w)->onWindowPos(x, y); });

@@ -2,6 +2,8 @@
 
 #include "platform/hresult.h"
 
+namespace platform {
+
 // COM for the calling thread (apartment-threaded, OLE1/DDE off) for as long as the object
 // lives. Systems without COM succeed and do nothing.
 class COMInitializer {
@@ -12,10 +14,12 @@ public:
     COMInitializer(const COMInitializer&) = delete;
     COMInitializer& operator=(const COMInitializer&) = delete;
 
-    platform::HResult init();
-    platform::HResult result() const { return result_; }
+    HResult init();
+    HResult result() const { return result_; }
 
 private:
-    platform::HResult result_ = platform::kOk;
+    HResult result_ = kOk;
     bool initialized_ = false;
 };
+
+}  // namespace platform

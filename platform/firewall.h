@@ -6,9 +6,13 @@
 
 #include "platform/hresult.h"
 
+namespace platform {
+
 // allEnabled = the running executable and the player beside it are both allowed. A failed
 // result means the check could not be made.
-platform::HResult CheckFirewall(bool& allEnabled);
+HResult CheckFirewall(bool& allEnabled);
 
 // Adds both exceptions; used by the elevated --firewall run.
 void OpenFirewall();
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 
 struct GLFWwindow;
 
+namespace platform {
+
 class glfwHandlerBase {
 public:
     virtual ~glfwHandlerBase() = default;
@@ -56,3 +58,5 @@ public:
     // The window procedure that was in place before the hook (a WNDPROC), 0 without one.
     std::intptr_t previousWindowProc = 0;
 };
+
+}  // namespace platform

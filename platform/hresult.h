@@ -1,5 +1,7 @@
 #pragma once
-// COM-style result codes on every system: negative is failure. Logged in signed decimal.
+// The result of a system service that can fail (the firewall check, COM initialisation): a
+// status code, negative is failure, the same on every system. Logged in signed decimal. The
+// codes only one system answers stay with that system's sources.
 
 #include <cstdint>
 
@@ -8,9 +10,7 @@ namespace platform {
 using HResult = std::int32_t;
 
 inline constexpr HResult kOk = 0;
-inline constexpr HResult kFalse = 1;
 inline constexpr HResult kFail = static_cast<HResult>(0x80004005);
-inline constexpr HResult kRpcChangedMode = static_cast<HResult>(0x80010106);
 
 inline constexpr bool succeeded(HResult result) {
     return result >= 0;

@@ -34,23 +34,20 @@ std::string elevatedParameters(const LaunchRequest& request) {
     return text;
 }
 
-}  // namespace platform
-
-platform::StartResult createHProcess(platform::ProcessInfo* processInfo,
-                                     const LaunchRequest& request, bool elevated) {
+StartResult createHProcess(ProcessInfo* processInfo, const LaunchRequest& request, bool elevated) {
     if (!processInfo)
         return {};
     if (elevated) {
-        const auto result =
-            platform::startElevated(request.path, platform::elevatedParameters(request));
+        const auto result = startElevated(request.path, elevatedParameters(request));
         if (!result.started)
             LOG_ERROR << "startup error " << result.error;
         return result;
     }
-    const auto result =
-        platform::startProcess(request.path, platform::commandLineText(request), *processInfo);
+    const auto result = startProcess(request.path, commandLineText(request), *processInfo);
     LOG_INFO << "startup result " << (result.started ? 1 : 0);
     if (!result.started)
         LOG_ERROR << "startup error " << result.error;
     return result;
 }
+
+}  // namespace platform

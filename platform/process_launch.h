@@ -8,6 +8,8 @@
 
 #include "platform/process_start.h"
 
+namespace platform {
+
 struct LaunchRequest {
     std::filesystem::path path;          // full path of the executable
     std::vector<std::string> arguments;  // UTF-8, each passed quoted (quoteArgument)
@@ -19,10 +21,7 @@ struct LaunchRequest {
 // list, or normally with commandLineText(request). Nothing when processInfo is null (the
 // result then says not started, error 0); on the normal path processInfo receives the new
 // process's ids. The outcome is logged and answered.
-platform::StartResult createHProcess(platform::ProcessInfo* processInfo,
-                                     const LaunchRequest& request, bool elevated);
-
-namespace platform {
+StartResult createHProcess(ProcessInfo* processInfo, const LaunchRequest& request, bool elevated);
 
 // The normal start's command line: the quoted file name of the path, then rawArguments as it
 // is or each argument as a blank and quoteArgument(argument).

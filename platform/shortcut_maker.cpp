@@ -5,6 +5,8 @@
 #include "app/log.h"
 #include "platform/known_folders.h"
 
+namespace platform {
+
 WindowsShortCutMaker::WindowsShortCutMaker() = default;
 
 WindowsShortCutMaker::WindowsShortCutMaker(std::filesystem::path desktopFolder)
@@ -39,3 +41,5 @@ bool WindowsShortCutMaker::addShortCut(const std::filesystem::path& targetPath,
         return false;
     return link_->save(linkPath);
 }
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 
 #include "platform/shell_link.h"
 
+namespace platform {
+
 class WindowsShortCutMaker {
 public:
     // Shortcuts go onto the user's desktop.
@@ -32,5 +34,7 @@ public:
 private:
     std::filesystem::path givenFolder_;
     std::filesystem::path desktopFolder_;
-    std::unique_ptr<platform::ShellLink> link_;  // null until Init succeeds
+    std::unique_ptr<ShellLink> link_;  // null until Init succeeds
 };
+
+}  // namespace platform

@@ -10,14 +10,14 @@ namespace updater {
 namespace {
 
 void addDesktopShortcut(const std::filesystem::path& target) {
-    WindowsShortCutMaker maker;
+    platform::WindowsShortCutMaker maker;
     if (maker.Init())
         maker.addShortCut(target, platform::shortcutFileName("Brumewell"));
 }
 
-platform::StartResult startWithoutWaiting(const LaunchRequest& request, bool elevated) {
+platform::StartResult startWithoutWaiting(const platform::LaunchRequest& request, bool elevated) {
     platform::ProcessInfo started;
-    return createHProcess(&started, request, elevated);
+    return platform::createHProcess(&started, request, elevated);
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ platform::StartResult startWithoutWaiting(const LaunchRequest& request, bool ele
 Services::Services()
     : executablePath(&app::getExecutablePath),
       roamingAppDataFolder(&app::getRoamingAppDataFolder),
-      checkFirewall([](bool& allEnabled) { return CheckFirewall(allEnabled); }),
+      checkFirewall([](bool& allEnabled) { return platform::CheckFirewall(allEnabled); }),
       startProcess(&startWithoutWaiting),
       addShortcut(&addDesktopShortcut) {}
 

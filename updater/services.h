@@ -8,7 +8,9 @@
 #include "platform/hresult.h"
 #include "platform/process_start.h"
 
+namespace platform {
 struct LaunchRequest;
+}
 
 namespace updater {
 
@@ -24,7 +26,8 @@ struct Services {
     std::function<platform::HResult(bool& allEnabled)> checkFirewall;
     // Starts a program, normally or elevated; never waits for it. Answers whether it started
     // (an elevated start: whether the prompt could be shown) and the system's error code.
-    std::function<platform::StartResult(const LaunchRequest& request, bool elevated)> startProcess;
+    std::function<platform::StartResult(const platform::LaunchRequest& request, bool elevated)>
+        startProcess;
     // Puts the desktop shortcut to target unless one exists. The caller's thread has COM.
     std::function<void(const std::filesystem::path& target)> addShortcut;
 };

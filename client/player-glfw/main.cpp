@@ -2,5 +2,5 @@
 
 // The entry point where the system hands over narrow arguments (Windows has WinMain).
 int main(int argc, char** argv) {
-    return applicationMain(argc, argv);
+    return platform::applicationMain(argc, argv);
 }

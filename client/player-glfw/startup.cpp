@@ -40,9 +40,9 @@ int runFirewallOnly() {
     // Elevated, started from wherever the user ran the updater: no library from beside it
     // unless that is an installation, none from elsewhere.
     app::setLogLibrarySearch(platform::LibrarySearch::kInstallationOnly);
-    COMInitializer com;
+    platform::COMInitializer com;
     com.init();
-    OpenFirewall();
+    platform::OpenFirewall();
     return 0;
 }
 

@@ -1,10 +1,14 @@
 #include "platform/com_initializer.h"
 
+namespace platform {
+
 // There is no COM here: initialisation always succeeds and nothing is released.
 COMInitializer::~COMInitializer() = default;
 
-platform::HResult COMInitializer::init() {
-    result_ = platform::kOk;
+HResult COMInitializer::init() {
+    result_ = kOk;
     initialized_ = true;
     return result_;
 }
+
+}  // namespace platform

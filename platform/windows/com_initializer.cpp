@@ -5,15 +5,19 @@
 
 #include "app/log.h"
 
+namespace platform {
+
 COMInitializer::~COMInitializer() {
-    if (initialized_ && platform::succeeded(result_))
+    if (initialized_ && succeeded(result_))
         CoUninitialize();
 }
 
-platform::HResult COMInitializer::init() {
+HResult COMInitializer::init() {
     result_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     initialized_ = true;
-    if (!platform::succeeded(result_) && result_ != platform::kRpcChangedMode)
+    if (!succeeded(result_) && result_ != RPC_E_CHANGED_MODE)
         LOG_ERROR << "CoInitializeEx failed: " << result_;
     return result_;
 }
+
+}  // namespace platform

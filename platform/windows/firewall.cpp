@@ -161,6 +161,8 @@ public:
 
 }  // namespace
 
+namespace platform {
+
 HResult CheckFirewall(bool& allEnabled) {
     ComFirewall backend;
     return CheckFirewall(backend, app::getExecutablePath(),
@@ -172,3 +174,5 @@ void OpenFirewall() {
     OpenFirewall(backend, app::getExecutablePath(),
                  app::getPlayerExecutablePath(app::getExecutableFolder()));
 }
+
+}  // namespace platform

@@ -12,7 +12,7 @@ namespace {
 constexpr wchar_t kHandlerProperty[] = L"BRUMEWELL";
 
 LRESULT CALLBACK filteredWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* handler = static_cast<glfwHandlerWin32*>(GetPropW(hwnd, kHandlerProperty));
+    auto* handler = static_cast<platform::glfwHandlerWin32*>(GetPropW(hwnd, kHandlerProperty));
     if (!handler)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     if (handler->handleWin32Message(hwnd, message, static_cast<std::uintptr_t>(wParam),
@@ -24,6 +24,8 @@ LRESULT CALLBACK filteredWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 }
 
 }  // namespace
+
+namespace platform {
 
 void glfwHandlerWin32::installPlatformHandler(GLFWwindow* window) {
     HWND hwnd = glfwGetWin32Window(window);
@@ -38,3 +40,5 @@ void glfwHandlerWin32::installPlatformHandler(GLFWwindow* window) {
     SetPropW(hwnd, kHandlerProperty, static_cast<HANDLE>(this));
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(filteredWindowProc));
 }
+
+}  // namespace platform

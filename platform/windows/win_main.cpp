@@ -35,5 +35,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     argv.push_back(nullptr);
     if (wideArgv)
         LocalFree(wideArgv);
-    return applicationMain(argc, argv.data());
+    return platform::applicationMain(argc, argv.data());
 }

@@ -2,10 +2,9 @@
 
 #include "app/log.h"
 
-using platform::HResult;
-using platform::kOk;
-using platform::succeeded;
-using platform::firewall::kOutOfMemory;
+namespace platform {
+
+using firewall::kOutOfMemory;
 
 namespace {
 
@@ -21,8 +20,7 @@ std::wstring wideText(const std::filesystem::path& path) {
 
 }  // namespace
 
-WindowsFirewallManager::WindowsFirewallManager(platform::firewall::Backend& backend)
-    : backend_(backend) {}
+WindowsFirewallManager::WindowsFirewallManager(firewall::Backend& backend) : backend_(backend) {}
 
 WindowsFirewallManager::~WindowsFirewallManager() = default;
 
@@ -139,20 +137,23 @@ HResult WindowsFirewallManager::addApp(const std::filesystem::path& imagePath,
     return hr;
 }
 
-HResult CheckFirewall(platform::firewall::Backend& backend,
-                      const std::filesystem::path& updaterPath,
+// These two log under the names of the checks they carry out, whatever their namespace.
+#define CHECK_FIREWALL_ERROR BRUMEWELL_LOG_AS(::app::LogLevel::Error, "CheckFirewall")
+#define OPEN_FIREWALL_ERROR BRUMEWELL_LOG_AS(::app::LogLevel::Error, "OpenFirewall")
+
+HResult CheckFirewall(firewall::Backend& backend, const std::filesystem::path& updaterPath,
                       const std::filesystem::path& playerPath, bool& allEnabled) {
     allEnabled = false;
     WindowsFirewallManager manager(backend);
     HResult hr = manager.init();
     if (!succeeded(hr)) {
-        LOG_ERROR << "WindowsFirewallManager failed: " << hr;
+        CHECK_FIREWALL_ERROR << "WindowsFirewallManager failed: " << hr;
         return hr;
     }
     bool enabled = false;
     hr = manager.isAppEnabled(updaterPath, enabled);
     if (!succeeded(hr)) {
-        LOG_ERROR << "isAppEnabled failed: " << hr << ' ' << updaterPath;
+        CHECK_FIREWALL_ERROR << "isAppEnabled failed: " << hr << ' ' << updaterPath;
         return hr;
     }
     // Without the updater's exception the answer is known; the player is not asked about.
@@ -161,27 +162,32 @@ HResult CheckFirewall(platform::firewall::Backend& backend,
 
     hr = manager.isAppEnabled(playerPath, enabled);
     if (!succeeded(hr)) {
-        LOG_ERROR << "isAppEnabled failed: " << hr << ' ' << playerPath;
+        CHECK_FIREWALL_ERROR << "isAppEnabled failed: " << hr << ' ' << playerPath;
         return hr;
     }
     allEnabled = enabled;
     return hr;
 }
 
-void OpenFirewall(platform::firewall::Backend& backend, const std::filesystem::path& updaterPath,
+void OpenFirewall(firewall::Backend& backend, const std::filesystem::path& updaterPath,
                   const std::filesystem::path& playerPath) {
     WindowsFirewallManager manager(backend);
     HResult hr = manager.init();
     if (!succeeded(hr)) {
-        LOG_ERROR << "WindowsFirewallManager failed: " << hr;
+        OPEN_FIREWALL_ERROR << "WindowsFirewallManager failed: " << hr;
         return;
     }
     hr = manager.addApp(updaterPath, L"Brumewell Client Updater");
     if (!succeeded(hr)) {
-        LOG_ERROR << "WindowsFirewallAddApp failed: " << hr << ' ' << updaterPath;
+        OPEN_FIREWALL_ERROR << "WindowsFirewallAddApp failed: " << hr << ' ' << updaterPath;
         return;
     }
     hr = manager.addApp(playerPath, L"Brumewell Client Player");
     if (!succeeded(hr))
-        LOG_ERROR << "WindowsFirewallAddApp failed: " << hr << ' ' << playerPath;
+        OPEN_FIREWALL_ERROR << "WindowsFirewallAddApp failed: " << hr << ' ' << playerPath;
 }
+
+#undef CHECK_FIREWALL_ERROR
+#undef OPEN_FIREWALL_ERROR
+
+}  // namespace platform

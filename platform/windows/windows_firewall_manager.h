@@ -9,32 +9,35 @@
 #include "platform/hresult.h"
 #include "platform/windows/firewall_backend.h"
 
+namespace platform {
+
 class WindowsFirewallManager {
 public:
     // The backend must outlive the manager.
-    explicit WindowsFirewallManager(platform::firewall::Backend& backend);
+    explicit WindowsFirewallManager(firewall::Backend& backend);
     ~WindowsFirewallManager();
 
     WindowsFirewallManager(const WindowsFirewallManager&) = delete;
     WindowsFirewallManager& operator=(const WindowsFirewallManager&) = delete;
 
     // Obtains the local policy's current profile.
-    platform::HResult init();
+    HResult init();
 
     // enabled = an authorised application with exactly this image path exists and is enabled.
-    platform::HResult isAppEnabled(const std::filesystem::path& imagePath, bool& enabled);
+    HResult isAppEnabled(const std::filesystem::path& imagePath, bool& enabled);
 
     // Makes sure the image path is an enabled authorised application, adding it under name.
-    platform::HResult addApp(const std::filesystem::path& imagePath, const std::wstring& name);
+    HResult addApp(const std::filesystem::path& imagePath, const std::wstring& name);
 
 private:
-    platform::firewall::Backend& backend_;
-    std::unique_ptr<platform::firewall::Profile> profile_;  // null until init succeeds
+    firewall::Backend& backend_;
+    std::unique_ptr<firewall::Profile> profile_;  // null until init succeeds
 };
 
 // CheckFirewall and OpenFirewall for given executables over a given firewall.
-platform::HResult CheckFirewall(platform::firewall::Backend& backend,
-                                const std::filesystem::path& updaterPath,
-                                const std::filesystem::path& playerPath, bool& allEnabled);
-void OpenFirewall(platform::firewall::Backend& backend, const std::filesystem::path& updaterPath,
+HResult CheckFirewall(firewall::Backend& backend, const std::filesystem::path& updaterPath,
+                      const std::filesystem::path& playerPath, bool& allEnabled);
+void OpenFirewall(firewall::Backend& backend, const std::filesystem::path& updaterPath,
                   const std::filesystem::path& playerPath);
+
+}  // namespace platform

@@ -35,14 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the player receives: the joined arguments and the flag the exit task appends.
     const std::string joined = client::joinCommandLine(static_cast<int>(argv.size()), argv.data());
     FUZZ_CHECK(platform::splitArguments(joined) == arguments);
-    LaunchRequest player{"/opt/brumewell/Brumewell.exe", {}, true, joined + "--force-player "};
+    platform::LaunchRequest player{
+        "/opt/brumewell/Brumewell.exe", {}, true, joined + "--force-player "};
     std::vector<std::string> expected{"Brumewell.exe"};
     expected.insert(expected.end(), arguments.begin(), arguments.end());
     expected.push_back("--force-player");
     FUZZ_CHECK(platform::splitCommandLine(platform::commandLineText(player)) == expected);
 
     // The elevated copy and a start with an argument list.
-    LaunchRequest listed{"/opt/brumewell/BrumewellClient.exe", arguments, false, {}};
+    platform::LaunchRequest listed{"/opt/brumewell/BrumewellClient.exe", arguments, false, {}};
     FUZZ_CHECK(platform::splitArguments(platform::elevatedParameters(listed)) == arguments);
     expected = {"BrumewellClient.exe"};
     expected.insert(expected.end(), arguments.begin(), arguments.end());

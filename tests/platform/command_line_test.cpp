@@ -14,7 +14,7 @@ const std::string kForcePlayer = "\"--force-player \"";
 
 struct TextCase {
     const char* name;
-    LaunchRequest request;
+    platform::LaunchRequest request;
     std::string commandLine;
     std::string elevatedParameters;
 };

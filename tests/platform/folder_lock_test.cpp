@@ -43,11 +43,11 @@ TEST(FolderLock, StartedProcessesDoNotInheritIt) {
     {
         platform::FolderLock holder;
         ASSERT_EQ(holder.tryLock(folder.path()), Result::kLocked);
-        LaunchRequest request;
+        platform::LaunchRequest request;
         request.path = LOCK_PROBE_PATH;
         request.arguments = {"--sleep"};
         platform::ProcessInfo started;
-        ASSERT_TRUE(createHProcess(&started, request, false).started);
+        ASSERT_TRUE(platform::createHProcess(&started, request, false).started);
     }
     platform::FolderLock next;
     EXPECT_EQ(next.tryLock(folder.path()), Result::kLocked);

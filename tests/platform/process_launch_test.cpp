@@ -81,15 +81,16 @@ class PlayerStartTest : public ProcessLaunchTest, public testing::WithParamInter
 
 TEST_P(PlayerStartTest, PlayerReceivesTheUpdatersArguments) {
     LogCapture log;
-    LaunchRequest request;
+    platform::LaunchRequest request;
     request.path = kStubPlayer;
     request.useRawArguments = true;
     request.rawArguments = joined(GetParam().updaterArguments) + "\"--force-player \"";
     platform::ProcessInfo info;
 
-    createHProcess(&info, request, false);
+    platform::createHProcess(&info, request, false);
 
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"I createHProcess: startup result 1"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"I platform::createHProcess: startup result 1"});
     const auto records = waitForStub(output);
     ASSERT_TRUE(records) << "the player did not start";
     ASSERT_GE(records->size(), 2u);
@@ -111,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlayerCase>& info) { return info.param.name; });
 
 TEST_F(ProcessLaunchTest, ArgumentListIsQuotedArgumentByArgument) {
-    LaunchRequest request{kStubPlayer, {"a b", "--branch=beta"}, false, "ignored"};
+    platform::LaunchRequest request{kStubPlayer, {"a b", "--branch=beta"}, false, "ignored"};
     platform::ProcessInfo info;
-    createHProcess(&info, request, false);
+    platform::createHProcess(&info, request, false);
 
     const auto records = waitForStub(output);
     ASSERT_TRUE(records);
@@ -123,21 +124,22 @@ TEST_F(ProcessLaunchTest, ArgumentListIsQuotedArgumentByArgument) {
 
 TEST_F(ProcessLaunchTest, MissingProgramIsLogged) {
     LogCapture log;
-    LaunchRequest request{temp.path() / "Brumewell", {}, true, "\"--force-player \""};
+    platform::LaunchRequest request{temp.path() / "Brumewell", {}, true, "\"--force-player \""};
     platform::ProcessInfo info;
 
-    createHProcess(&info, request, false);
+    platform::createHProcess(&info, request, false);
 
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"I createHProcess: startup result 0",
-                                                     "E createHProcess: startup error 2"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"I platform::createHProcess: startup result 0",
+                                        "E platform::createHProcess: startup error 2"}));
     EXPECT_EQ(info.processId, 0u);
 }
 
 TEST_F(ProcessLaunchTest, WithoutProcessInfoNothingStarts) {
     LogCapture log;
-    LaunchRequest request{temp.path() / "Brumewell", {}, true, ""};
-    createHProcess(nullptr, request, false);
-    createHProcess(nullptr, request, true);
+    platform::LaunchRequest request{temp.path() / "Brumewell", {}, true, ""};
+    platform::createHProcess(nullptr, request, false);
+    platform::createHProcess(nullptr, request, true);
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
@@ -148,10 +150,10 @@ TEST_F(ProcessLaunchTest, ElevatedStartGoesThroughPkexec) {
     fs::create_symlink(kStubPlayer, bin / "pkexec");
     const ScopedEnvironment path("PATH", bin.string());
     LogCapture log;
-    LaunchRequest request{"/opt/bw/BrumewellClient", {"--firewall"}, false, ""};
+    platform::LaunchRequest request{"/opt/bw/BrumewellClient", {"--firewall"}, false, ""};
     platform::ProcessInfo info;
 
-    createHProcess(&info, request, true);
+    platform::createHProcess(&info, request, true);
 
     const auto records = waitForStub(output);
     ASSERT_TRUE(records);
@@ -164,12 +166,12 @@ TEST_F(ProcessLaunchTest, ElevatedStartGoesThroughPkexec) {
 TEST_F(ProcessLaunchTest, ElevatedStartWithoutPkexecIsLogged) {
     const ScopedEnvironment path("PATH", temp.path().string());
     LogCapture log;
-    LaunchRequest request{"/opt/bw/BrumewellClient", {"--firewall"}, false, ""};
+    platform::LaunchRequest request{"/opt/bw/BrumewellClient", {"--firewall"}, false, ""};
     platform::ProcessInfo info;
 
-    createHProcess(&info, request, true);
+    platform::createHProcess(&info, request, true);
 
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"E createHProcess: startup error 2"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"E platform::createHProcess: startup error 2"});
 }
 
 }  // namespace

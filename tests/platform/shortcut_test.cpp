@@ -43,7 +43,7 @@ protected:
     }
 
     bool addShortCut() {
-        WindowsShortCutMaker maker(desktop);
+        platform::WindowsShortCutMaker maker(desktop);
         return maker.Init() && maker.addShortCut(target, platform::shortcutFileName("Brumewell"));
     }
 
@@ -95,19 +95,21 @@ TEST_F(ShortCutMakerTest, WarnsWhenTheTargetIsMissing) {
 
     EXPECT_FALSE(addShortCut());
     EXPECT_FALSE(fs::exists(fs::symlink_status(entry)));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "W WindowsShortCutMaker::addShortCut: Source file for shortcut "
-                               "doesn't exist"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{
+                  "W platform::WindowsShortCutMaker::addShortCut: Source file for shortcut "
+                  "doesn't exist"});
 }
 
 TEST_F(ShortCutMakerTest, WarnsWhenNotInitialised) {
     LogCapture log;
-    WindowsShortCutMaker maker(desktop);
+    platform::WindowsShortCutMaker maker(desktop);
 
     EXPECT_FALSE(maker.addShortCut(target, platform::shortcutFileName("Brumewell")));
     EXPECT_FALSE(fs::exists(entry));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"W WindowsShortCutMaker::addShortCut: Run "
-                                                    "WindowsShortCutMaker::Init() first"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"W platform::WindowsShortCutMaker::addShortCut: Run "
+                                       "WindowsShortCutMaker::Init() first"});
 }
 
 TEST_F(ShortCutMakerTest, FailsQuietlyWithoutADesktopFolder) {
@@ -122,7 +124,7 @@ TEST_F(ShortCutMakerTest, FailsQuietlyWithoutADesktopFolder) {
 TEST_F(ShortCutMakerTest, UsesTheUsersDesktopByDefault) {
     const ScopedEnvironment home("HOME", temp.path().string());
     const ScopedEnvironment config("XDG_CONFIG_HOME", (temp.path() / "config").string());
-    WindowsShortCutMaker maker;
+    platform::WindowsShortCutMaker maker;
 
     ASSERT_TRUE(maker.Init());
     EXPECT_EQ(maker.desktopFolder(), desktop);

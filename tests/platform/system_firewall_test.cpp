@@ -15,12 +15,13 @@ namespace {
 TEST(SystemFirewallTest, AllowsBothAndOpensNothing) {
     LogCapture log;
     bool allEnabled = false;
-    EXPECT_EQ(CheckFirewall(allEnabled), platform::kOk);
+    EXPECT_EQ(platform::CheckFirewall(allEnabled), platform::kOk);
     EXPECT_TRUE(allEnabled);
-    OpenFirewall();
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "I OpenFirewall: no per-application firewall on this system, "
-                               "nothing to add"});
+    platform::OpenFirewall();
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{
+                  "I platform::OpenFirewall: no per-application firewall on this system, "
+                  "nothing to add"});
 }
 
 }  // namespace

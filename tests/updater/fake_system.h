@@ -10,7 +10,7 @@
 #include "updater/services.h"
 
 struct Started {
-    LaunchRequest request;
+    platform::LaunchRequest request;
     bool elevated = false;
 };
 
@@ -24,7 +24,7 @@ struct FakeSystem {
             allEnabled = firewallAllows;
             return firewallResult;
         };
-        services.startProcess = [this](const LaunchRequest& request, bool elevated) {
+        services.startProcess = [this](const platform::LaunchRequest& request, bool elevated) {
             std::lock_guard<std::mutex> guard(lock);
             started.push_back({request, elevated});
             return startResult;

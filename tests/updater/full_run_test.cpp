@@ -70,7 +70,7 @@ protected:
         services.roamingAppDataFolder = [data = root() / "data"] { return data; };
         services.addShortcut = [desktop = root() / "desktop"](const fs::path& target) {
             fs::create_directories(desktop);
-            WindowsShortCutMaker maker(desktop);
+            platform::WindowsShortCutMaker maker(desktop);
             if (maker.Init())
                 maker.addShortCut(target, platform::shortcutFileName("Brumewell"));
         };

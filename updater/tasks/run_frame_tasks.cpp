@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 bool CheckFirewallTask::execute() {
     UpdaterApi& api = run_->updaterApi();
-    COMInitializer com;
+    platform::COMInitializer com;
     com.init();
     bool enabled = false;
     const platform::HResult result = api.services().checkFirewall(enabled);
@@ -26,7 +26,7 @@ bool CheckFirewallTask::execute() {
 
 bool StartAddFirewallRule::execute() {
     const Services& services = run_->updaterApi().services();
-    LaunchRequest request;
+    platform::LaunchRequest request;
     request.path = services.executablePath();
     request.arguments = {"--firewall"};
     services.startProcess(request, true);
@@ -86,7 +86,7 @@ bool AddShortCutTask::execute() {
     if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
         return true;
     const fs::path target = app::getUpdaterExecutablePath(api.updateState.getSelectedPath());
-    COMInitializer com;
+    platform::COMInitializer com;
     com.init();
     api.services().addShortcut(target);
     return true;
@@ -100,7 +100,7 @@ bool ExitTask::execute() {
         std::_Exit(0);
     }
     UpdaterApi& api = run_->updaterApi();
-    LaunchRequest request;
+    platform::LaunchRequest request;
     request.path = app::getPlayerExecutablePath(api.updateState.getSelectedPath());
     request.useRawArguments = true;
     request.rawArguments = run_->commandLine() + kForcePlayerFlag;

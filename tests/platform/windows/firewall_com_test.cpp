@@ -14,11 +14,11 @@
 namespace {
 
 TEST(FirewallCom, CheckAnswersWithoutErrors) {
-    COMInitializer com;
+    platform::COMInitializer com;
     ASSERT_GE(com.init(), 0);
     LogCapture log;
     bool allEnabled = true;
-    const auto result = CheckFirewall(allEnabled);
+    const auto result = platform::CheckFirewall(allEnabled);
     EXPECT_EQ(result, 0) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
 }
@@ -27,18 +27,19 @@ TEST(FirewallCom, CheckAnswersWithoutErrors) {
 // the firewall leaves disabled is reported once (Wine's stub keeps both disabled: two lines),
 // and the check afterwards answers "all enabled" exactly when nothing was reported.
 TEST(FirewallCom, OpenReportsWhatTheCheckThenFinds) {
-    COMInitializer com;
+    platform::COMInitializer com;
     ASSERT_GE(com.init(), 0);
     LogCapture log;
-    OpenFirewall();
+    platform::OpenFirewall();
     const std::vector<std::string> lines = log.lines();
     for (const auto& line : lines)
-        EXPECT_EQ(line,
-                  "E WindowsFirewallManager::addApp: Could not enable firewall application "
-                  "exception, try running as administrator.");
+        EXPECT_EQ(
+            line,
+            "E platform::WindowsFirewallManager::addApp: Could not enable firewall application "
+            "exception, try running as administrator.");
     EXPECT_TRUE(lines.empty() || lines.size() == 2) << ::testing::PrintToString(lines);
     bool allEnabled = !lines.empty();
-    EXPECT_EQ(CheckFirewall(allEnabled), 0);
+    EXPECT_EQ(platform::CheckFirewall(allEnabled), 0);
     EXPECT_EQ(allEnabled, lines.empty());
 }
 

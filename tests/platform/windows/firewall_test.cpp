@@ -49,7 +49,7 @@ TEST_P(CheckFirewallTest, AnswersAndLogs) {
     LogCapture log;
 
     bool allEnabled = !c.allEnabled;
-    EXPECT_EQ(CheckFirewall(firewall, kUpdater, kPlayer, allEnabled), c.result);
+    EXPECT_EQ(platform::CheckFirewall(firewall, kUpdater, kPlayer, allEnabled), c.result);
     EXPECT_EQ(allEnabled, c.allEnabled);
     EXPECT_EQ(firewall.lookups, c.lookups);
     EXPECT_EQ(log.lines(), c.log);
@@ -94,47 +94,51 @@ INSTANTIATE_TEST_SUITE_P(
                   kFail,
                   false,
                   {},
-                  {"E WindowsFirewallManager::init: CoCreateInstance failed: -2147467259",
+                  {"E platform::WindowsFirewallManager::init: CoCreateInstance failed: -2147467259",
                    "E CheckFirewall: WindowsFirewallManager failed: -2147467259"}},
         CheckCase{"NoPolicy",
                   [](fake::Firewall& f) { f.fail(Step::GetLocalPolicy, kDenied); },
                   kDenied,
                   false,
                   {},
-                  {"E WindowsFirewallManager::init: get_LocalPolicy failed: -2147024891",
+                  {"E platform::WindowsFirewallManager::init: get_LocalPolicy failed: -2147024891",
                    "E CheckFirewall: WindowsFirewallManager failed: -2147024891"}},
-        CheckCase{"NoProfile",
-                  [](fake::Firewall& f) { f.fail(Step::GetCurrentProfile, kFail); },
-                  kFail,
-                  false,
-                  {},
-                  {"E WindowsFirewallManager::init: get_CurrentProfile failed: -2147467259",
-                   "E CheckFirewall: WindowsFirewallManager failed: -2147467259"}},
-        CheckCase{"NoCollection",
-                  [](fake::Firewall& f) { f.fail(Step::GetAuthorizedApplications, kFail); },
-                  kFail,
-                  false,
-                  {},
-                  {"E WindowsFirewallManager::isAppEnabled: get_AuthorizedApplications failed: "
-                   "-2147467259",
-                   "E CheckFirewall: isAppEnabled failed: -2147467259 /opt/bw/BrumewellClient"}},
-        CheckCase{"NoMemoryForPath",
-                  [](fake::Firewall& f) { f.fail(Step::MakeText, kNoMemory); },
-                  kNoMemory,
-                  false,
-                  {},
-                  {"E WindowsFirewallManager::isAppEnabled: SysAllocString failed: -2147024882",
-                   "E CheckFirewall: isAppEnabled failed: -2147024882 /opt/bw/BrumewellClient"}},
-        CheckCase{"PlayerEnabledUnreadable",
-                  [](fake::Firewall& f) {
-                      bothListed(f);
-                      f.fail(Step::GetEnabled, kFail, 2);
-                  },
-                  kFail,
-                  false,
-                  {kUpdaterW, kPlayerW},
-                  {"E WindowsFirewallManager::isAppEnabled: get_Enabled failed: -2147467259",
-                   "E CheckFirewall: isAppEnabled failed: -2147467259 /opt/bw/lib/Brumewell"}}),
+        CheckCase{
+            "NoProfile",
+            [](fake::Firewall& f) { f.fail(Step::GetCurrentProfile, kFail); },
+            kFail,
+            false,
+            {},
+            {"E platform::WindowsFirewallManager::init: get_CurrentProfile failed: -2147467259",
+             "E CheckFirewall: WindowsFirewallManager failed: -2147467259"}},
+        CheckCase{
+            "NoCollection",
+            [](fake::Firewall& f) { f.fail(Step::GetAuthorizedApplications, kFail); },
+            kFail,
+            false,
+            {},
+            {"E platform::WindowsFirewallManager::isAppEnabled: get_AuthorizedApplications failed: "
+             "-2147467259",
+             "E CheckFirewall: isAppEnabled failed: -2147467259 /opt/bw/BrumewellClient"}},
+        CheckCase{
+            "NoMemoryForPath",
+            [](fake::Firewall& f) { f.fail(Step::MakeText, kNoMemory); },
+            kNoMemory,
+            false,
+            {},
+            {"E platform::WindowsFirewallManager::isAppEnabled: SysAllocString failed: -2147024882",
+             "E CheckFirewall: isAppEnabled failed: -2147024882 /opt/bw/BrumewellClient"}},
+        CheckCase{
+            "PlayerEnabledUnreadable",
+            [](fake::Firewall& f) {
+                bothListed(f);
+                f.fail(Step::GetEnabled, kFail, 2);
+            },
+            kFail,
+            false,
+            {kUpdaterW, kPlayerW},
+            {"E platform::WindowsFirewallManager::isAppEnabled: get_Enabled failed: -2147467259",
+             "E CheckFirewall: isAppEnabled failed: -2147467259 /opt/bw/lib/Brumewell"}}),
     [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 struct OpenCase {
@@ -156,7 +160,7 @@ TEST_P(OpenFirewallTest, AddsAndLogs) {
     c.setUp(firewall);
     LogCapture log;
 
-    OpenFirewall(firewall, kUpdater, kPlayer);
+    platform::OpenFirewall(firewall, kUpdater, kPlayer);
 
     std::map<std::wstring, std::pair<std::wstring, bool>> actual, expected;
     for (const auto& [path, entry] : firewall.entries)
@@ -174,7 +178,8 @@ const std::map<std::wstring, fake::Firewall::Entry> kUpdaterAdded = {
     {kUpdaterW, {L"Brumewell Client Updater", true}}};
 const std::string kUpdaterAddFailed = "E OpenFirewall: WindowsFirewallAddApp failed: ";
 const std::string kAdmin =
-    "E WindowsFirewallManager::addApp: Could not enable firewall application exception, try "
+    "E platform::WindowsFirewallManager::addApp: Could not enable firewall application exception, "
+    "try "
     "running as administrator.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,77 +209,80 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"NoManager",
                  [](fake::Firewall& f) { f.fail(Step::CreateManager, kFail); },
                  {},
-                 {"E WindowsFirewallManager::init: CoCreateInstance failed: -2147467259",
+                 {"E platform::WindowsFirewallManager::init: CoCreateInstance failed: -2147467259",
                   "E OpenFirewall: WindowsFirewallManager failed: -2147467259"}},
         // A refused updater exception stops before the player's.
         OpenCase{"AddRefused",
                  [](fake::Firewall& f) { f.fail(Step::Add, kDenied); },
                  {},
-                 {"E WindowsFirewallManager::addApp: Add failed: -2147024891",
+                 {"E platform::WindowsFirewallManager::addApp: Add failed: -2147024891",
                   kUpdaterAddFailed + "-2147024891 /opt/bw/BrumewellClient"}},
         OpenCase{"PlayerAddRefused",
                  [](fake::Firewall& f) { f.fail(Step::Add, kDenied, 2); },
                  kUpdaterAdded,
-                 {"E WindowsFirewallManager::addApp: Add failed: -2147024891",
+                 {"E platform::WindowsFirewallManager::addApp: Add failed: -2147024891",
                   kUpdaterAddFailed + "-2147024891 /opt/bw/lib/Brumewell"}},
-        OpenCase{"FirstCheckFails",
-                 [](fake::Firewall& f) {
-                     bothListed(f);
-                     f.fail(Step::GetEnabled, kFail);
-                 },
-                 {{kUpdaterW, {L"Brumewell Client Updater", true}},
-                  {kPlayerW, {L"Brumewell Client Player", true}}},
-                 {"E WindowsFirewallManager::isAppEnabled: get_Enabled failed: -2147467259",
-                  "E WindowsFirewallManager::addApp: WindowsFirewallAppIsEnabled failed: "
-                  "-2147467259",
-                  kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
+        OpenCase{
+            "FirstCheckFails",
+            [](fake::Firewall& f) {
+                bothListed(f);
+                f.fail(Step::GetEnabled, kFail);
+            },
+            {{kUpdaterW, {L"Brumewell Client Updater", true}},
+             {kPlayerW, {L"Brumewell Client Player", true}}},
+            {"E platform::WindowsFirewallManager::isAppEnabled: get_Enabled failed: -2147467259",
+             "E platform::WindowsFirewallManager::addApp: WindowsFirewallAppIsEnabled failed: "
+             "-2147467259",
+             kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
         OpenCase{"NoCollectionToAddTo",
                  [](fake::Firewall& f) { f.fail(Step::GetAuthorizedApplications, kFail, 2); },
                  {},
-                 {"E WindowsFirewallManager::addApp: get_AuthorizedApplications failed: "
+                 {"E platform::WindowsFirewallManager::addApp: get_AuthorizedApplications failed: "
                   "-2147467259",
                   kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
-        OpenCase{"NoApplicationObject",
-                 [](fake::Firewall& f) { f.fail(Step::CreateApplication, kFail); },
-                 {},
-                 {"E WindowsFirewallManager::addApp: CoCreateInstance failed: -2147467259",
-                  kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
+        OpenCase{
+            "NoApplicationObject",
+            [](fake::Firewall& f) { f.fail(Step::CreateApplication, kFail); },
+            {},
+            {"E platform::WindowsFirewallManager::addApp: CoCreateInstance failed: -2147467259",
+             kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
         // Texts of one addApp: lookup path, image path, name, re-check path.
         OpenCase{"NoMemoryForImagePath",
                  [](fake::Firewall& f) { f.fail(Step::MakeText, kNoMemory, 2); },
                  {},
-                 {"E WindowsFirewallManager::addApp: SysAllocString failed: -2147024882",
+                 {"E platform::WindowsFirewallManager::addApp: SysAllocString failed: -2147024882",
                   kUpdaterAddFailed + "-2147024882 /opt/bw/BrumewellClient"}},
         OpenCase{"NoMemoryForName",
                  [](fake::Firewall& f) { f.fail(Step::MakeText, kNoMemory, 3); },
                  {},
-                 {"E WindowsFirewallManager::addApp: SysAllocString failed: -2147024882",
+                 {"E platform::WindowsFirewallManager::addApp: SysAllocString failed: -2147024882",
                   kUpdaterAddFailed + "-2147024882 /opt/bw/BrumewellClient"}},
         OpenCase{"ImagePathRefused",
                  [](fake::Firewall& f) { f.fail(Step::PutProcessImageFileName, kFail); },
                  {},
-                 {"E WindowsFirewallManager::addApp: put_ProcessImageFileName failed: "
+                 {"E platform::WindowsFirewallManager::addApp: put_ProcessImageFileName failed: "
                   "-2147467259",
                   kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
         OpenCase{"NameRefused",
                  [](fake::Firewall& f) { f.fail(Step::PutName, kFail); },
                  {},
-                 {"E WindowsFirewallManager::addApp: put_Name failed: -2147467259",
+                 {"E platform::WindowsFirewallManager::addApp: put_Name failed: -2147467259",
                   kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}},
-        OpenCase{"RecheckFails",
-                 [](fake::Firewall& f) { f.fail(Step::GetAuthorizedApplications, kFail, 3); },
-                 kUpdaterAdded,
-                 {"E WindowsFirewallManager::isAppEnabled: get_AuthorizedApplications failed: "
-                  "-2147467259",
-                  "E WindowsFirewallManager::addApp: WindowsFirewallAppIsEnabled failed: "
-                  "-2147467259",
-                  kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}}),
+        OpenCase{
+            "RecheckFails",
+            [](fake::Firewall& f) { f.fail(Step::GetAuthorizedApplications, kFail, 3); },
+            kUpdaterAdded,
+            {"E platform::WindowsFirewallManager::isAppEnabled: get_AuthorizedApplications failed: "
+             "-2147467259",
+             "E platform::WindowsFirewallManager::addApp: WindowsFirewallAppIsEnabled failed: "
+             "-2147467259",
+             kUpdaterAddFailed + "-2147467259 /opt/bw/BrumewellClient"}}),
     [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
 TEST(WindowsFirewallManagerTest, PathsCompareExactly) {
     fake::Firewall firewall;
     firewall.entries[L"/opt/bw/./BrumewellClient"] = {L"Brumewell Client Updater", true};
-    WindowsFirewallManager manager(firewall);
+    platform::WindowsFirewallManager manager(firewall);
     ASSERT_EQ(manager.init(), platform::kOk);
     bool enabled = true;
     EXPECT_EQ(manager.isAppEnabled(kUpdater, enabled), platform::kOk);
@@ -283,13 +291,13 @@ TEST(WindowsFirewallManagerTest, PathsCompareExactly) {
 
 TEST(WindowsFirewallManagerTest, WithoutProfileReportsInsteadOfCrashing) {
     fake::Firewall firewall;
-    WindowsFirewallManager manager(firewall);
+    platform::WindowsFirewallManager manager(firewall);
     LogCapture log;
     bool enabled = true;
     EXPECT_EQ(manager.isAppEnabled(kUpdater, enabled), platform::firewall::kPointer);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"E WindowsFirewallManager::isAppEnabled: "
+              std::vector<std::string>{"E platform::WindowsFirewallManager::isAppEnabled: "
                                        "get_AuthorizedApplications failed: -2147467261"});
 }
 

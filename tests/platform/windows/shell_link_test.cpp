@@ -13,7 +13,7 @@
 namespace {
 
 TEST(ShellLink, WritesATargetThatReadsBack) {
-    COMInitializer com;
+    platform::COMInitializer com;
     ASSERT_GE(com.init(), 0);
     testing_support::TempFolder folder;
     const auto target = folder.path() / L"Br\u00fcmewell" / L"Brumewell.exe";
