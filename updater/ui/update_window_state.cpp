@@ -19,7 +19,7 @@ UpdateWindowState::UpdateWindowState(UpdaterWindow* window)
     : WindowStateBase(window), relay_(std::make_shared<CURLListenerRelay>(*this)) {
     PlayerGUI& gui = window->playerGui();
     spinner_ =
-        std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{863, 1, 98, 98});
+        std::make_shared<ImageButton>(gui, false, gui.getSurface("updater"), Rect{863, 1, 98, 98});
     percentText_ = std::make_shared<Static>(gui, " ", Static::kWrapCenter,
                                             gui.getFont("updater-bold"), kWhite);
     sizeText_ = std::make_shared<Static>(gui, " ", Static::kWrapCenter,

@@ -40,12 +40,10 @@ public:
     PlayerGUI& playerGui();
 
     // GLFWAppWindow
-    void onCommand(std::int32_t command) override;
     void onUpdate() override;
     void onCreated() override;
     void onDestroy() override;
-    std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler& handler,
-                                       AbstractGraphicsContext& context) override;
+    std::shared_ptr<GUIRoot> createGui(AbstractGraphicsContext& context) override;
 
     // UpdaterWindowHost
     UpdaterApi& updaterApi() override { return *api_; }
