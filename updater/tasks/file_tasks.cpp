@@ -12,6 +12,7 @@
 #include "platform/access_mode.h"
 #include "platform/narrow_names.h"
 #include "updater/tasks/file_functions.h"
+#include "updater/tasks/install_path.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
