@@ -20,7 +20,6 @@
 
 class AbstractSurface;
 class AbstractTextService;
-class GraphicsContextOpenGL;
 class GraphicsFont;
 
 class AbstractGraphicsContext {
@@ -44,7 +43,6 @@ public:
     AbstractGraphicsContext(const AbstractGraphicsContext&) = delete;
     AbstractGraphicsContext& operator=(const AbstractGraphicsContext&) = delete;
 
-    virtual GraphicsContextOpenGL* asOpenGL() = 0;
     virtual bool Clear() = 0;
     virtual bool flush() = 0;
     // The caller owns the surface; null before initialisation.

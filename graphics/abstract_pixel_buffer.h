@@ -1,5 +1,6 @@
 #pragma once
-// Memory that pixel uploads read from, filled by the caller while it is mapped.
+// Memory that pixel uploads read from, filled by the caller while it is mapped. Kept for
+// streamed uploads, which the drawing stack offers and nothing in the updater uses.
 
 class AbstractPixeBuffer {
 public:

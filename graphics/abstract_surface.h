@@ -23,7 +23,8 @@ public:
     // Copies each plane's region into the textures at (x, y) surface pixels.
     virtual void upload(PlaneImage& image, std::int32_t x, std::int32_t y) = 0;
     // Streaming: lockPlanes points each plane at mapped pixel-buffer memory; the caller sets
-    // the regions and writes the pixels; unlockPlanes sends them to the textures.
+    // the regions and writes the pixels; unlockPlanes sends them to the textures. Kept for the
+    // drawing stack's whole set; nothing in the updater streams.
     virtual void lockPlanes(PlaneImage& image) = 0;
     virtual void unlockPlanes(PlaneImage& image) = 0;
     virtual void bind() = 0;

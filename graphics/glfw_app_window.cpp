@@ -54,11 +54,7 @@ std::vector<MonitorArea> monitorAreas() {
 
 }  // namespace
 
-void GLFWAppWindowCommandHandler::handleCommand(std::int32_t command) {
-    window_->onCommand(command);
-}
-
-GLFWAppWindow::GLFWAppWindow() : commandHandler_(this) {}
+GLFWAppWindow::GLFWAppWindow() = default;
 
 GLFWAppWindow::~GLFWAppWindow() {
     closeSequence();
@@ -77,8 +73,7 @@ std::int32_t GLFWAppWindow::getDpi() {
     return gDpi;
 }
 
-std::shared_ptr<GUIRoot> GLFWAppWindow::createGui(PlayerGUICommandHandler&,
-                                                  AbstractGraphicsContext&) {
+std::shared_ptr<GUIRoot> GLFWAppWindow::createGui(AbstractGraphicsContext&) {
     return nullptr;
 }
 
@@ -116,7 +111,7 @@ bool GLFWAppWindow::init(std::int32_t x, std::int32_t y, std::int32_t width, std
     context_->setDpi(gDpi);
 
     gui_.reset();
-    gui_ = createGui(commandHandler_, *context_);
+    gui_ = createGui(*context_);
     installCallbacks(window_);
     onCreated();
     logGpuCapabilities();

@@ -29,19 +29,6 @@
 #include "graphics/graphics_context_opengl_glfw.h"
 #include "graphics/gui_root.h"
 #include "platform/glfw_handler.h"
-#include "tasks/player_gui_task.h"
-
-class GLFWAppWindow;
-
-// Delivers the GUI's commands to the window's onCommand.
-class GLFWAppWindowCommandHandler final : public PlayerGUICommandHandler {
-public:
-    explicit GLFWAppWindowCommandHandler(GLFWAppWindow* window) : window_(window) {}
-    void handleCommand(std::int32_t command) override;
-
-private:
-    GLFWAppWindow* window_;
-};
 
 struct LogicalSize {
     std::int32_t width;
@@ -101,7 +88,6 @@ public:
     void onCursorEnter(int) override {}
 
     // Hooks for derived windows.
-    virtual void onCommand(std::int32_t command) = 0;
     virtual void onUpdate() {}       // render thread, each frame before the GUI update
     virtual void onCreated() {}      // end of init, OpenGL context current
     virtual void onDestroy() {}      // close sequence, OpenGL context current
@@ -109,11 +95,9 @@ public:
     virtual void onRenderStop() {}   // render thread, once, after the frame loop
     virtual void onAfterRender() {}  // render thread, after the GUI drew, before the flush
 
-    // Builds the GUI root on the window's command handler and context (init, main thread).
-    // The toolkit's window answers its PlayerGUI; without a GUI root the window draws black
-    // frames.
-    virtual std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler& handler,
-                                               AbstractGraphicsContext& context);
+    // Builds the GUI root on the window's context (init, main thread). The toolkit's window
+    // answers its PlayerGUI; without a GUI root the window draws black frames.
+    virtual std::shared_ptr<GUIRoot> createGui(AbstractGraphicsContext& context);
 
     GLFWwindow* window() const { return window_; }
     GraphicsContextOpenGLGLFW* context() const { return context_.get(); }
@@ -146,7 +130,6 @@ private:
     void logGpuCapabilities();
 
     std::unique_ptr<GraphicsContextOpenGLGLFW> context_;
-    GLFWAppWindowCommandHandler commandHandler_;
     std::shared_ptr<GUIRoot> gui_;
     std::recursive_mutex guiLock_;
     std::thread renderThread_;

@@ -35,7 +35,6 @@ public:
     GraphicsContextOpenGL();
     ~GraphicsContextOpenGL() override;
 
-    GraphicsContextOpenGL* asOpenGL() override { return this; }
     bool Clear() override;
     std::unique_ptr<AbstractSurface> createSurface() override;
     std::unique_ptr<AbstractVertexBuffer> createVertexBuffer() override;

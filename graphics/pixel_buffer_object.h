@@ -1,6 +1,7 @@
 #pragma once
 // A pixel-unpack buffer that the caller fills while mapped. Owns the OpenGL buffer; every
-// call needs the context's OpenGL context current.
+// call needs the context's OpenGL context current. Kept for streamed uploads
+// (lockPlanes), which the drawing stack offers and nothing in the updater uses.
 
 #include <cstddef>
 

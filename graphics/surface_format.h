@@ -1,5 +1,6 @@
 #pragma once
-// Pixel formats of surfaces and the description a surface is created from.
+// Pixel formats of surfaces and the description a surface is created from. The YUV formats
+// are kept for the drawing stack's whole set; nothing in the updater draws them.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #pragma once
 // GLSL 110 fragment programs that turn YUV planes into RGB (BT.601, video range).
+// Kept for the planar formats the drawing stack offers; nothing in the updater draws them.
 
 #include <cstdint>
 

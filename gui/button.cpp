@@ -6,8 +6,7 @@
 #include "gui/player_gui_constants.h"
 #include "gui/utf8.h"
 
-Button::Button(PlayerGUI& root, const std::string& value, std::shared_ptr<GraphicsFont> buttonFont,
-               std::int32_t command)
+Button::Button(PlayerGUI& root, const std::string& value, std::shared_ptr<GraphicsFont> buttonFont)
     : ButtonCommon(root),
       text(value),
       codePoints(decodeUtf8(value)),
@@ -17,7 +16,6 @@ Button::Button(PlayerGUI& root, const std::string& value, std::shared_ptr<Graphi
     w = 106;
     h = 34;
     focusable = true;
-    commandTask = std::make_shared<GUICommandTask>(command);
 }
 
 void Button::setText(const std::string& value) {

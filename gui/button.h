@@ -18,10 +18,9 @@ class Button : public ButtonCommon {
 public:
     static constexpr std::uint32_t kDisabledTextColor = 0xFF7F7F7F;
 
-    // 106 x 34, focusable; activation sends `command` to the window (replace commandTask for
-    // other work). A null font stands for the theme's "default".
-    Button(PlayerGUI& gui, const std::string& text, std::shared_ptr<GraphicsFont> font,
-           std::int32_t command);
+    // 106 x 34, focusable; activation runs the task given with setCommand. A null font stands
+    // for the theme's "default".
+    Button(PlayerGUI& gui, const std::string& text, std::shared_ptr<GraphicsFont> font);
 
     void draw(AbstractGraphicsContext& context) override;
 

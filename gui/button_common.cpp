@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gui/activation.h"
 #include "gui/player_gui.h"
 #include "tasks/task_base.h"
 
@@ -21,11 +22,6 @@ ButtonCommon::ButtonCommon(PlayerGUI& root) : Widget(root) {}
 
 bool ButtonCommon::isCaptured() const {
     return gui->captured() == this;
-}
-
-bool ButtonCommon::acceptsKey(std::int32_t key) const {
-    return gui->focused() == this && enabled &&
-           (key == PlayerGUI::kKeySpace || key == PlayerGUI::kKeyEnter);
 }
 
 void ButtonCommon::onFocus() {
@@ -88,13 +84,7 @@ bool ButtonCommon::onMouseMove(std::int32_t px, std::int32_t py) {
 }
 
 bool ButtonCommon::onMouseUp(std::int32_t button, std::int32_t, std::int32_t) {
-    if (!isCaptured() || button != 0)
-        return true;
-    const bool wasPressed = pressed;
-    pressed = false;
-    dirty = true;
-    gui->setCapture(nullptr);
-    if (wasPressed) {
+    if (activation::releaseByMouse(*this, button, pressed)) {
         activatedByMouse = true;
         activate();
     }
@@ -112,24 +102,16 @@ void ButtonCommon::onMouseLeave() {
 }
 
 bool ButtonCommon::onKeyDown(std::int32_t key, std::int32_t, std::int32_t) {
-    if (!acceptsKey(key))
-        return false;
-    gui->setFocus(this, 1);
-    pressed = true;
-    dirty = true;
-    return true;
+    return activation::pressByKey(*this, key, pressed);
 }
 
 bool ButtonCommon::onKeyUp(std::int32_t key, std::int32_t, std::int32_t) {
-    if (!acceptsKey(key))
+    if (!activation::releaseByKey(*this, key, pressed))
         return false;
-    pressed = false;
     if (draggable) {
         dragX = x;
         dragY = y;
     }
-    dirty = true;
-    // Also when the press happened elsewhere: the release on the focused button counts.
     activate();
     return true;
 }

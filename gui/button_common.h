@@ -1,7 +1,7 @@
 #pragma once
 // Press, release, focus, keyboard and drag behaviour shared by the buttons. A button is
-// activated by a left click that is released over it, or by Space or Enter released while
-// it has the focus; activation runs its command task through the GUI root.
+// activated as gui/activation.h says (a left click released over it, Space or Enter released
+// while it has the focus); activation runs its command task through the GUI root.
 //
 // Threads: as Widget (under the root's lock).
 
@@ -51,5 +51,4 @@ public:
 
 protected:
     bool isCaptured() const;
-    bool acceptsKey(std::int32_t key) const;
 };

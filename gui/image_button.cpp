@@ -35,9 +35,9 @@ void place(std::int32_t align, std::int32_t start, std::int32_t length, std::int
 
 }  // namespace
 
-ImageButton::ImageButton(PlayerGUI& root, std::int32_t command,
-                         std::shared_ptr<AbstractSurface> surface, const Rect& idle,
-                         const Rect& hover, const Rect& pressedRect, const Rect& disabled)
+ImageButton::ImageButton(PlayerGUI& root, bool takesFocus, std::shared_ptr<AbstractSurface> surface,
+                         const Rect& idle, const Rect& hover, const Rect& pressedRect,
+                         const Rect& disabled)
     : ButtonCommon(root),
       idleFrame(frameOf(idle, surface.get())),
       hoverFrame(frameOf(hover, surface.get())),
@@ -46,8 +46,7 @@ ImageButton::ImageButton(PlayerGUI& root, std::int32_t command,
       surface_(std::move(surface)) {
     w = idle.w;
     h = idle.h;
-    focusable = command != 0;
-    commandTask = std::make_shared<GUICommandTask>(command);
+    focusable = takesFocus;
 }
 
 const ImageFrame& ImageButton::currentFrame() const {

@@ -40,9 +40,9 @@ public:
 
     static constexpr Rect kNoFrame{-1, -1, -1, -1};
 
-    // The widget takes the idle frame's size; it is focusable exactly when command is not 0,
-    // and activation sends the command to the window.
-    ImageButton(PlayerGUI& gui, std::int32_t command, std::shared_ptr<AbstractSurface> surface,
+    // The widget takes the idle frame's size; activation runs the task given with setCommand.
+    // A button that takes no focus serves as a plain image (background, logo, spinner).
+    ImageButton(PlayerGUI& gui, bool takesFocus, std::shared_ptr<AbstractSurface> surface,
                 const Rect& idle, const Rect& hover = kNoFrame, const Rect& pressedFrame = kNoFrame,
                 const Rect& disabled = kNoFrame);
 

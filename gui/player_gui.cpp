@@ -32,11 +32,8 @@ bool isFocusCandidate(const Widget* widget) {
 
 }  // namespace
 
-PlayerGUI::PlayerGUI(PlayerGUICommandHandler& handler, AbstractGraphicsContext& context)
-    : handler_(handler),
-      context_(context),
-      painter_(*this),
-      mainThreadId_(std::this_thread::get_id()) {
+PlayerGUI::PlayerGUI(AbstractGraphicsContext& context)
+    : context_(context), painter_(*this), mainThreadId_(std::this_thread::get_id()) {
     // Screens built before the first frame already see the window's size.
     context_.getLogicalSize(width_, height_);
 }
@@ -211,10 +208,6 @@ void PlayerGUI::clearHovered() {
     updateHovered(nullptr);
 }
 
-void PlayerGUI::onCommand(std::int32_t command) {
-    handler_.handleCommand(command);
-}
-
 void PlayerGUI::setCapture(Widget* widget) {
     std::lock_guard<std::recursive_mutex> lock(rootLock_);
     if (widget == captured_)
@@ -315,11 +308,8 @@ void PlayerGUI::centerOn(Widget* widget, std::int32_t cx, std::int32_t cy) {
 }
 
 void PlayerGUI::runTask(const std::shared_ptr<TaskBase>& task) {
-    if (!task)
-        return;
-    if (PlayerGUITask* guiTask = task->asPlayerGUITask())
-        guiTask->setGui(this);
-    task->Execute(nullptr);
+    if (task)
+        task->Execute(nullptr);
 }
 
 std::shared_ptr<GraphicsFont> PlayerGUI::getFont(const std::string& name) {

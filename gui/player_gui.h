@@ -26,7 +26,6 @@
 
 #include "graphics/gui_root.h"
 #include "gui/controls_painter.h"
-#include "tasks/player_gui_task.h"
 
 class AbstractGraphicsContext;
 class AbstractSurface;
@@ -34,7 +33,7 @@ class GraphicsFont;
 class TaskBase;
 class Widget;
 
-class PlayerGUI final : public GUIRoot, public PlayerGUIBase {
+class PlayerGUI final : public GUIRoot {
 public:
     // GLFW's key codes and modifier bits that the root reacts to.
     static constexpr std::int32_t kKeySpace = 32;
@@ -43,7 +42,7 @@ public:
     static constexpr std::int32_t kModShift = 1;
 
     // The calling thread becomes the root's main thread.
-    PlayerGUI(PlayerGUICommandHandler& handler, AbstractGraphicsContext& context);
+    explicit PlayerGUI(AbstractGraphicsContext& context);
     ~PlayerGUI() override;
 
     PlayerGUI(const PlayerGUI&) = delete;
@@ -60,9 +59,6 @@ public:
                   std::int32_t mods) override;
     bool charEvent(std::uint32_t codepoint) override;
     void clearHovered() override;
-
-    // PlayerGUIBase: hands the command to the window's handler.
-    void onCommand(std::int32_t command) override;
 
     // Called by Widget's constructor and destructor.
     void addWidget(Widget* widget);
@@ -110,7 +106,6 @@ private:
     void refreshCursor();
     void blurFocused();
 
-    PlayerGUICommandHandler& handler_;
     AbstractGraphicsContext& context_;
     ControlsPainter painter_;
 

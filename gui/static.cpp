@@ -4,6 +4,7 @@
 
 #include "graphics/abstract_graphics_context.h"
 #include "graphics/graphics_font.h"
+#include "gui/activation.h"
 #include "gui/player_gui.h"
 
 namespace {
@@ -375,13 +376,7 @@ bool Static::onMouseDown(std::int32_t button, std::int32_t, std::int32_t) {
 }
 
 bool Static::onMouseUp(std::int32_t button, std::int32_t, std::int32_t) {
-    if (gui->captured() != this || button != 0)
-        return true;
-    const bool wasPressed = pressed;
-    pressed = false;
-    gui->setCapture(nullptr);
-    dirty = true;
-    if (wasPressed) {
+    if (activation::releaseByMouse(*this, button, pressed)) {
         cursor = kCursorArrow;
         gui->runTask(hoveredAction);
     }
@@ -389,23 +384,12 @@ bool Static::onMouseUp(std::int32_t button, std::int32_t, std::int32_t) {
 }
 
 bool Static::onKeyDown(std::int32_t key, std::int32_t, std::int32_t) {
-    if (gui->focused() != this || !enabled ||
-        (key != PlayerGUI::kKeySpace && key != PlayerGUI::kKeyEnter)) {
-        return false;
-    }
-    gui->setFocus(this, 1);
-    pressed = true;
-    dirty = true;
-    return true;
+    return activation::pressByKey(*this, key, pressed);
 }
 
 bool Static::onKeyUp(std::int32_t key, std::int32_t, std::int32_t) {
-    if (gui->focused() != this || !enabled ||
-        (key != PlayerGUI::kKeySpace && key != PlayerGUI::kKeyEnter)) {
+    if (!activation::releaseByKey(*this, key, pressed))
         return false;
-    }
-    pressed = false;
-    dirty = true;
     if (!blocks_.empty())
         hoveredAction = document_->style(0).action;
     cursor = kCursorArrow;

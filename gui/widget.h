@@ -64,7 +64,6 @@ public:
     virtual bool beginLayout(AbstractGraphicsContext&) { return !layoutDirty; }
     virtual bool endLayout(AbstractGraphicsContext&) { return true; }
     virtual void onVisibilityChanged() {}
-    virtual void reserved() {}
     // Once per frame on the render thread; true when the widget needs a redraw.
     virtual bool update(const GUIFrame&) { return dirty; }
 

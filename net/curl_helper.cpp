@@ -6,16 +6,12 @@
 #include "net/build_settings.h"
 #include "net/configure_proxy_server.h"
 #include "net/ssl_context_callback.h"
+#include "net/url_for_log.h"
 #include "platform/tls_trust.h"
 
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 2;
-
-// The URL as it may appear in the log: query parameters never do.
-std::string urlForLog(const std::string& url) {
-    return url.substr(0, url.find('?'));
-}
 
 // A bigger receive buffer than libcurl's 16 kB: fewer, larger writes into the file and the
 // digest for every megabyte.
@@ -132,7 +128,7 @@ bool CURLHelper::performGET(const std::string& url) {
     responseBody_.clear();
     perform(url);
     if (lastHttpCode_ != 200)
-        LOG_ERROR << "curl failed GET http: " << lastHttpCode_ << ' ' << urlForLog(url);
+        LOG_ERROR << "curl failed GET http: " << lastHttpCode_ << ' ' << net::urlForLog(url);
     return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
 }
 
@@ -170,7 +166,7 @@ void CURLHelper::perform(const std::string& url) {
     if (lastResult_ != CURLE_OK) {
         LOG_ERROR << "curl_easy_perform() failed: " << curl_easy_strerror(lastResult_);
         if (lastResult_ == CURLE_UNSUPPORTED_PROTOCOL)
-            LOG_ERROR << "refused a URL that is not https: " << urlForLog(url);
+            LOG_ERROR << "refused a URL that is not https: " << net::urlForLog(url);
     } else {
         curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &lastHttpCode_);
     }

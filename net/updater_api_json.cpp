@@ -76,16 +76,25 @@ bool UpdaterAPIJson::requestGetUpdateServersList(std::vector<std::string>& serve
     return readServersList(servers);
 }
 
-bool UpdaterAPIJson::readServersList(std::vector<std::string>& servers) {
-    rapidjson::Document document;
+const rapidjson::Value* UpdaterAPIJson::readEnvelope(rapidjson::Document& document) {
     if (!parseResponse(document)) {
         LOG_INFO << "failed";
-        return false;
+        return nullptr;
     }
     const auto response = document.FindMember("response");
-    if (response == document.MemberEnd())
-        return errorJsonFormatChanged();
-    const rapidjson::Value* list = arrayMember(response->value, "servers");
+    if (response == document.MemberEnd()) {
+        errorJsonFormatChanged();
+        return nullptr;
+    }
+    return &response->value;
+}
+
+bool UpdaterAPIJson::readServersList(std::vector<std::string>& servers) {
+    rapidjson::Document document;
+    const rapidjson::Value* response = readEnvelope(document);
+    if (!response)
+        return false;
+    const rapidjson::Value* list = arrayMember(*response, "servers");
     if (!list)
         return errorJsonFormatChanged();
     for (const rapidjson::Value& server : list->GetArray()) {
@@ -115,16 +124,12 @@ bool UpdaterAPIJson::requestCheckVersionGetUpdateList(const std::string& serverB
 
 bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
     rapidjson::Document document;
-    if (!parseResponse(document)) {
-        LOG_INFO << "failed";
+    const rapidjson::Value* response = readEnvelope(document);
+    if (!response)
         return false;
-    }
-    const auto response = document.FindMember("response");
-    if (response == document.MemberEnd())
+    if (!readFlag(*response, "update_required", list.updateRequired))
         return errorJsonFormatChanged();
-    if (!readFlag(response->value, "update_required", list.updateRequired))
-        return errorJsonFormatChanged();
-    const rapidjson::Value* files = arrayMember(response->value, "files");
+    const rapidjson::Value* files = arrayMember(*response, "files");
     if (!files)
         return errorJsonFormatChanged();
 
@@ -170,14 +175,6 @@ void UpdaterAPIJson::prepareFileRequest(std::optional<std::uint64_t> maxBytes) {
     setMaxBodySize(cap);
     // The digest is of the file as published: a body is taken only as it is.
     setAcceptEncoding(false);
-}
-
-bool UpdaterAPIJson::requestFile(const std::string& url, std::vector<char>& bytes) {
-    prepareFileRequest(std::nullopt);
-    if (!requestGET(url))
-        return false;
-    bytes.assign(responseBody_.begin(), responseBody_.end());
-    return true;
 }
 
 bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,

@@ -36,10 +36,6 @@ public:
     bool measureServer(const std::string& url, std::int64_t& milliseconds,
                        long limitMs = kDummyLimitMs);
 
-    // GET into memory with the 900-second limit, which stays for later requests, and the
-    // limits of a file download (below).
-    bool requestFile(const std::string& url, std::vector<char>& bytes);
-
     // The streaming download: GET with the 900-second limit (it stays for later requests),
     // the body written into destination (created or truncated) as it arrives while its MD5 is
     // computed; the listener hears every chunk. Memory use does not depend on the file's
@@ -62,6 +58,9 @@ public:
     static std::string defaultServiceBaseUrl();
 
 private:
+    // The last answer's "response" member, or null (logged) when the answer is no JSON of
+    // the service or has none.
+    const rapidjson::Value* readEnvelope(rapidjson::Document& document);
     void prepareFileRequest(std::optional<std::uint64_t> maxBytes);
     std::string escape(const std::string& value) const;
 

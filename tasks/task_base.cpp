@@ -11,16 +11,12 @@ bool TaskBase::Execute(ThreadPool* pool) {
             << "Aborting tasks because of something happen";
         return false;
     }
-    // Keep the strategy alive through the hooks even if the task is released meanwhile.
-    const auto impl = behaviour_->impl;
     bool result = false;
     // The task boundary: whatever a task throws (a library's exception, a name the system
     // cannot convert) ends this task and its chain, never the process. The pool's owner hears
     // of it and ends the run its own way.
     try {
-        impl->beforeExecute(*this, pool);
         result = execute();
-        impl->afterExecute(*this, pool, result);
     } catch (const std::exception& error) {
         BRUMEWELL_LOG_AS(app::LogLevel::Error, "TaskBase::Execute")
             << "a task ended with an exception: " << error.what();
@@ -34,16 +30,14 @@ bool TaskBase::Execute(ThreadPool* pool) {
             pool->reportTaskException();
         return false;
     }
-    if (impl->continueChain()) {
-        const std::vector<Ptr> next = result ? onSuccess_ : onFailure_;
-        for (const auto& task : next) {
-            if (!task)
-                continue;
-            if (pool) {
-                pool->post(task);
-            } else {
-                task->Execute(nullptr);
-            }
+    const std::vector<Ptr> next = result ? onSuccess_ : onFailure_;
+    for (const auto& task : next) {
+        if (!task)
+            continue;
+        if (pool) {
+            pool->post(task);
+        } else {
+            task->Execute(nullptr);
         }
     }
     return result;

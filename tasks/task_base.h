@@ -10,27 +10,6 @@
 #include <vector>
 
 class ThreadPool;
-class TaskBase;
-class PlayerGUITask;
-
-// Hooks around a task's work. SingleShotTaskBehaviourImpl is the only strategy in use.
-class TaskBehaviourImpl : public std::enable_shared_from_this<TaskBehaviourImpl> {
-public:
-    virtual ~TaskBehaviourImpl() = default;
-    virtual void beforeExecute(TaskBase& task, ThreadPool* pool) = 0;
-    virtual void afterExecute(TaskBase& task, ThreadPool* pool, bool result) = 0;
-    virtual bool continueChain() { return true; }
-};
-
-class SingleShotTaskBehaviourImpl final : public TaskBehaviourImpl {
-public:
-    void beforeExecute(TaskBase&, ThreadPool*) override {}
-    void afterExecute(TaskBase&, ThreadPool*, bool) override {}
-};
-
-struct TaskBehaviour {
-    std::shared_ptr<TaskBehaviourImpl> impl = std::make_shared<SingleShotTaskBehaviourImpl>();
-};
 
 class TaskBase : public std::enable_shared_from_this<TaskBase> {
 public:
@@ -39,9 +18,6 @@ public:
     virtual ~TaskBase() = default;
     TaskBase(const TaskBase&) = delete;
     TaskBase& operator=(const TaskBase&) = delete;
-
-    // A cast without run-time type lookup; only GUI command tasks answer themselves.
-    virtual PlayerGUITask* asPlayerGUITask() { return nullptr; }
 
     // Refuses every later run of this task.
     virtual void abort() { aborted_ = true; }
@@ -70,7 +46,6 @@ protected:
     TaskBase() = default;
 
 private:
-    std::shared_ptr<TaskBehaviour> behaviour_ = std::make_shared<TaskBehaviour>();
     std::atomic<bool> aborted_{false};
     std::vector<Ptr> onSuccess_;
     std::vector<Ptr> onFailure_;

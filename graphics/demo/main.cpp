@@ -105,12 +105,10 @@ public:
     explicit DemoWindow(double phaseSeconds) : phaseSeconds_(phaseSeconds) {}
     ~DemoWindow() override { closeSequence(); }
 
-    std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler&,
-                                       AbstractGraphicsContext& context) override {
+    std::shared_ptr<GUIRoot> createGui(AbstractGraphicsContext& context) override {
         demo = std::make_shared<DemoGui>(context, window(), phaseSeconds_);
         return demo;
     }
-    void onCommand(std::int32_t) override {}
     // The GUI's surfaces and fonts must go while the OpenGL context is still current.
     void onDestroy() override {
         frames = demo->framesPerSecond();

@@ -11,7 +11,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/service_answer.h"
 #include "tools/publish/manifest_json.h"
-#include "updater/tasks/file_functions.h"
+#include "updater/tasks/install_path.h"
 
 namespace {
 

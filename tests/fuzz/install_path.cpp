@@ -2,6 +2,8 @@
 // resolves inside the installation folder, whose test layout holds a subfolder, a link to a
 // folder outside, a link to a file outside and a link back up.
 
+#include "updater/tasks/install_path.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_check.h"
-#include "updater/tasks/file_functions.h"
 
 namespace fs = std::filesystem;
 

@@ -10,14 +10,14 @@
 #include "gui/player_gui.h"
 #include "gui/static.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/gui/fake_gui.h"
+#include "tests/gui/counting_task.h"
+#include "tests/support/fake_graphics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
     static fake::Context context;
-    static fake::CommandHandler handler;
-    static PlayerGUI gui(handler, context);
+    static PlayerGUI gui(context);
     static const std::shared_ptr<GraphicsFont> font = fake::fixedFont();
     static const auto action = std::make_shared<fake::CountingTask>();
 
@@ -45,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     widget.draw(context);
     context.flush();
+    context.draws.clear();  // the fake records every draw; one input's are enough
     return 0;
 }

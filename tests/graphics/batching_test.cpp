@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "fake_graphics.h"
 #include "graphics/tex_coords.h"
+#include "tests/support/fake_graphics.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "fake_graphics.h"
 #include "graphics/graphics_font.h"
+#include "tests/support/fake_graphics.h"
 
 namespace {
 

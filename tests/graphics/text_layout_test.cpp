@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "fake_graphics.h"
 #include "graphics/graphics_font.h"
 #include "graphics/text_render_block.h"
+#include "tests/support/fake_graphics.h"
 
 namespace {
 

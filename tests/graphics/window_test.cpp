@@ -79,13 +79,10 @@ class TestWindow : public GLFWAppMainWindow {
 public:
     ~TestWindow() override { closeSequence(); }
 
-    std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler& handler,
-                                       AbstractGraphicsContext&) override {
-        commandHandler = &handler;
+    std::shared_ptr<GUIRoot> createGui(AbstractGraphicsContext&) override {
         recorder = std::make_shared<RecordingGui>();
         return recorder;
     }
-    void onCommand(std::int32_t command) override { commands.push_back(command); }
     void onCreated() override {
         ++created;
         contextCurrentAtCreate = glfwGetCurrentContext() == window();
@@ -111,10 +108,8 @@ public:
     void onUpdate() override { ++updates; }
     void onAfterRender() override { ++afterRenders; }
 
-    PlayerGUICommandHandler* commandHandler = nullptr;
     std::shared_ptr<RecordingGui> recorder;
     std::unique_ptr<AbstractSurface> surface;
-    std::vector<std::int32_t> commands;
     int created = 0;
     int destroyed = 0;
     bool contextCurrentAtCreate = false;
@@ -232,9 +227,6 @@ TEST_F(WindowTest, InputReachesTheGuiUnderItsRules) {
     EXPECT_TRUE(glfwWindowShouldClose(window.window()));
     EXPECT_EQ(underGuiLock(window, [&] { return gui.keys; }),
               (std::vector<std::int32_t>{GLFW_KEY_ESCAPE, GLFW_KEY_A}));
-
-    window.commandHandler->handleCommand(42);
-    EXPECT_EQ(window.commands, (std::vector<std::int32_t>{42}));
 }
 
 TEST_F(WindowTest, RealPointerMotionArrivesThroughGlfw) {

@@ -6,10 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_gui.h"
+#include "counting_task.h"
 #include "gui/image_button.h"
 #include "gui/player_gui.h"
 #include "gui/player_gui_constants.h"
+#include "tests/support/fake_graphics.h"
 
 using ::testing::ElementsAre;
 
@@ -27,14 +28,13 @@ protected:
     }
 
     fake::Context context;
-    fake::CommandHandler handler;
-    PlayerGUI gui{handler, context};
-    Button button{gui, "Yes", fake::fixedFont(), 5};
+    PlayerGUI gui{context};
+    Button button{gui, "Yes", fake::fixedFont()};
     std::shared_ptr<fake::CountingTask> task = std::make_shared<fake::CountingTask>();
 };
 
 TEST_F(Buttons, NewButtonDefaults) {
-    Button plain(gui, "Héllo", nullptr, 9);
+    Button plain(gui, "Héllo", nullptr);
     EXPECT_EQ(plain.w, 106);
     EXPECT_EQ(plain.h, 34);
     EXPECT_TRUE(plain.focusable);
@@ -49,9 +49,7 @@ TEST_F(Buttons, NewButtonDefaults) {
     EXPECT_FALSE(plain.outlined);
     EXPECT_EQ(plain.dragX, -1);
     EXPECT_TRUE(plain.clickable);
-    // Its own task sends the command to the window.
-    plain.activate();
-    EXPECT_THAT(handler.commands, ElementsAre(9));
+    plain.activate();  // no task given yet: nothing to run
 }
 
 TEST_F(Buttons, MouseSequences) {
@@ -184,32 +182,33 @@ TEST_F(Buttons, ADragInsideTheSnapAreaReturnsHome) {
 
 TEST_F(Buttons, ImageButtonTakesItsIdleFrameSize) {
     auto surface = gui.getSurface("updater");
-    ImageButton logo(gui, 0, surface, {1, 556, 510, 50});
+    ImageButton logo(gui, false, surface, {1, 556, 510, 50});
     EXPECT_EQ(logo.w, 510);
     EXPECT_EQ(logo.h, 50);
     EXPECT_FALSE(logo.focusable);
     EXPECT_TRUE(logo.idleFrame.present());
     EXPECT_FALSE(logo.hoverFrame.present());
     EXPECT_EQ(logo.hAlign, ImageButton::kAlignStretch);
-    ImageButton command(gui, 3, surface, {863, 1, 98, 98}, {0, 0, 4, 4});
+    ImageButton command(gui, true, surface, {863, 1, 98, 98}, {0, 0, 4, 4});
     EXPECT_TRUE(command.focusable);
     EXPECT_TRUE(command.hoverFrame.present());
-    ImageButton noSurface(gui, 3, nullptr, {0, 0, 4, 4});
+    ImageButton noSurface(gui, true, nullptr, {0, 0, 4, 4});
     EXPECT_FALSE(noSurface.idleFrame.present());
+    command.setCommand(task);
     command.activate();
-    EXPECT_THAT(handler.commands, ElementsAre(3));
+    EXPECT_EQ(task->runs, 1);
 }
 
 TEST_F(Buttons, DrawingEveryLookBatchesQuads) {
     auto surface = gui.getSurface("updater");
-    ImageButton image(gui, 1, surface, {1, 1, 20, 20}, {30, 1, 20, 20}, {60, 1, 20, 20});
+    ImageButton image(gui, true, surface, {1, 1, 20, 20}, {30, 1, 20, 20}, {60, 1, 20, 20});
     image.fillMode = ImageButton::kFillBehind;
     image.outlineWidth = 1;
-    Button flat(gui, "Flat", fake::fixedFont(), 0);
+    Button flat(gui, "Flat", fake::fixedFont());
     flat.flat = true;
     flat.outlined = true;
     flat.borderWidth = 1;
-    Button framed(gui, "Framed", fake::fixedFont(), 0);
+    Button framed(gui, "Framed", fake::fixedFont());
     framed.flat = true;
     gui.setFocus(&image, 1);
     gui.render(context);

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "fake_gui.h"
 #include "gui/player_gui.h"
+#include "tests/support/fake_graphics.h"
 
 using ::testing::ElementsAreArray;
 
@@ -51,8 +51,7 @@ protected:
     }
 
     fake::Context context;
-    fake::CommandHandler handler;
-    PlayerGUI gui{handler, context};
+    PlayerGUI gui{context};
     ControlsPainter& painter = gui.painter();
 };
 

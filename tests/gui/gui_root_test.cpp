@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fake_gui.h"
+#include "counting_task.h"
 #include "gui/player_gui.h"
 #include "recording_widget.h"
+#include "tests/support/fake_graphics.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -25,8 +26,7 @@ constexpr std::int32_t kPress = 1;
 class GuiRoot : public ::testing::Test {
 protected:
     fake::Context context;
-    fake::CommandHandler handler;
-    PlayerGUI gui{handler, context};
+    PlayerGUI gui{context};
     std::vector<std::string> journal;
 
     std::unique_ptr<RecordingWidget> make(const std::string& name, Rect r = {0, 0, 10, 10}) {
@@ -385,12 +385,12 @@ TEST_F(GuiRoot, UpdateMakesItsThreadTheMainThread) {
     EXPECT_THROW(Widget widget(gui), std::runtime_error);
 }
 
-TEST_F(GuiRoot, RunTaskRunsTheChainNowAndDeliversCommands) {
-    auto command = std::make_shared<GUICommandTask>(42);
+TEST_F(GuiRoot, RunTaskRunsTheChainNow) {
+    auto task = std::make_shared<fake::CountingTask>();
     auto next = std::make_shared<fake::CountingTask>();
-    command->addOnSuccess(next);
-    gui.runTask(command);
-    EXPECT_THAT(handler.commands, ElementsAre(42));
+    task->addOnSuccess(next);
+    gui.runTask(task);
+    EXPECT_EQ(task->runs, 1);
     EXPECT_EQ(next->runs, 1);
     gui.runTask(nullptr);  // nothing to run
 }
@@ -446,11 +446,6 @@ TEST_F(GuiRoot, ClearHoveredLeavesTheWidget) {
     gui.clearHovered();
     EXPECT_EQ(gui.hovered(), nullptr);
     EXPECT_THAT(journal, ElementsAre("a:leave"));
-}
-
-TEST_F(GuiRoot, CommandsGoToTheHandler) {
-    gui.onCommand(7);
-    EXPECT_THAT(handler.commands, ElementsAre(7));
 }
 
 // A worker builds and drops screens under a build lock while the main thread feeds input and

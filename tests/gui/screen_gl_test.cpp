@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fake_gui.h"
 #include "gl_screen.h"
 #include "graphics/gui_root.h"
 #include "gui/button.h"
 #include "gui/image_button.h"
 #include "gui/player_gui.h"
 #include "gui/static.h"
+#include "tests/support/fake_graphics.h"
 
 namespace {
 
@@ -36,12 +36,12 @@ class Screen : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        gui = std::make_unique<PlayerGUI>(handler, gl.context());
+        gui = std::make_unique<PlayerGUI>(gl.context());
         auto updater = gui->getSurface("updater");
         ASSERT_NE(updater, nullptr);
-        background = std::make_unique<ImageButton>(*gui, 0, updater, Rect{1, 1, 860, 553});
+        background = std::make_unique<ImageButton>(*gui, false, updater, Rect{1, 1, 860, 553});
         gui->setWidgetEnabled(background.get(), false);
-        logo = std::make_unique<ImageButton>(*gui, 0, updater, Rect{1, 556, 510, 50});
+        logo = std::make_unique<ImageButton>(*gui, false, updater, Rect{1, 556, 510, 50});
         logo->x = kLogo.x;
         logo->y = kLogo.y;
         message = std::make_unique<Static>(
@@ -57,7 +57,7 @@ protected:
     }
 
     std::unique_ptr<Button> flatButton(const char* text, const Rect& r) {
-        auto button = std::make_unique<Button>(*gui, text, gui->getFont("updater-bold"), 0);
+        auto button = std::make_unique<Button>(*gui, text, gui->getFont("updater-bold"));
         button->flat = true;
         button->outlined = true;
         button->borderWidth = 1;
@@ -90,7 +90,6 @@ protected:
     }
 
     GLScreen gl{kWidth, kHeight};
-    fake::CommandHandler handler;
     std::unique_ptr<PlayerGUI> gui;
     std::unique_ptr<ImageButton> background;
     std::unique_ptr<ImageButton> logo;
@@ -205,7 +204,7 @@ class Skins : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
-        gui = std::make_unique<PlayerGUI>(handler, gl.context());
+        gui = std::make_unique<PlayerGUI>(gl.context());
     }
     void TearDown() override { gui.reset(); }
 
@@ -217,12 +216,11 @@ protected:
     }
 
     GLScreen gl{320, 200};
-    fake::CommandHandler handler;
     std::unique_ptr<PlayerGUI> gui;
 };
 
 TEST_F(Skins, ButtonSkinIsTintedAndShadedPerLook) {
-    Button button(*gui, "", nullptr, 0);
+    Button button(*gui, "", nullptr);
     button.x = 20;
     button.y = 20;
     button.w = 200;
@@ -246,7 +244,7 @@ TEST_F(Skins, ButtonSkinIsTintedAndShadedPerLook) {
 }
 
 TEST_F(Skins, FlatButtonWithoutOutlineGetsTheFrameRing) {
-    Button button(*gui, "", nullptr, 0);
+    Button button(*gui, "", nullptr);
     button.flat = true;
     button.x = 40;
     button.y = 40;

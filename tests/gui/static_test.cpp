@@ -10,8 +10,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "fake_gui.h"
+#include "counting_task.h"
 #include "gui/player_gui.h"
+#include "tests/support/fake_graphics.h"
 
 using ::testing::ElementsAre;
 
@@ -46,8 +47,7 @@ protected:
     }
 
     fake::Context context;
-    fake::CommandHandler handler;
-    PlayerGUI gui{handler, context};
+    PlayerGUI gui{context};
     std::shared_ptr<GraphicsFont> font = fake::fixedFont();
 };
 

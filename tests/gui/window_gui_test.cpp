@@ -1,6 +1,6 @@
 // The GUI root inside the real application window: built in createGui, a first screen made
-// in onCreated, input from the main thread while the render thread draws, a button's command
-// reaching the window, and a worker that builds widgets under a GUIBuildLock (also run under
+// in onCreated, input from the main thread while the render thread draws, a click running a
+// button's task, and a worker that builds widgets under a GUIBuildLock (also run under
 // ThreadSanitizer).
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "gui/image_button.h"
 #include "gui/player_gui.h"
 #include "gui/static.h"
+#include "tests/gui/counting_task.h"
 #include "tests/support/virtual_display.h"
 
 // Mesa's software rasteriser synchronises its worker threads in ways ThreadSanitizer cannot
@@ -33,19 +34,18 @@ class GuiWindow final : public GLFWAppMainWindow {
 public:
     ~GuiWindow() override { closeSequence(); }
 
-    std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler& handler,
-                                       AbstractGraphicsContext& context) override {
-        auto gui = std::make_shared<PlayerGUI>(handler, context);
+    std::shared_ptr<GUIRoot> createGui(AbstractGraphicsContext& context) override {
+        auto gui = std::make_shared<PlayerGUI>(context);
         root = gui.get();
         return gui;
     }
-    void onCommand(std::int32_t command) override { commands.push_back(command); }
     void onCreated() override {
         // The first screen: built on the main thread with the OpenGL context current.
-        background = std::make_unique<ImageButton>(*root, 0, root->getSurface("updater"),
+        background = std::make_unique<ImageButton>(*root, false, root->getSurface("updater"),
                                                    Rect{1, 1, 860, 553});
         root->setWidgetEnabled(background.get(), false);
-        button = std::make_unique<Button>(*root, "Go", root->getFont("updater-bold"), 7);
+        button = std::make_unique<Button>(*root, "Go", root->getFont("updater-bold"));
+        button->setCommand(clicks);
         button->x = 100;
         button->y = 100;
     }
@@ -62,7 +62,7 @@ public:
     std::unique_ptr<ImageButton> background;
     std::unique_ptr<Button> button;
     std::vector<std::unique_ptr<Static>> built;  // made by the worker, guarded by rootLock
-    std::vector<std::int32_t> commands;          // main thread
+    std::shared_ptr<fake::CountingTask> clicks = std::make_shared<fake::CountingTask>();
 };
 
 class WindowGui : public ::testing::Test {
@@ -149,7 +149,7 @@ TEST_F(WindowGui, ScreensWorkWhileTheRenderThreadDraws) {
         }
     }
 
-    // A click on the button delivers its command to the window, on the input thread.
+    // A click on the button runs its task, on the input thread.
     pointerAt(window, 150, 110);
     {
         std::lock_guard<std::recursive_mutex> lock(window.guiLock());
@@ -158,7 +158,7 @@ TEST_F(WindowGui, ScreensWorkWhileTheRenderThreadDraws) {
     }
     window.onMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
     window.onMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
-    EXPECT_EQ(window.commands, (std::vector<std::int32_t>{7}));
+    EXPECT_EQ(window.clicks->runs, 1);
 
     const std::uint64_t before = window.framesDrawn();
     ASSERT_TRUE(pumpUntil([&] {

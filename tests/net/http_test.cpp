@@ -431,13 +431,6 @@ TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
     EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(HttpTest, InMemoryDownload) {
-    UpdaterAPIJson client(service_->url());
-    std::vector<char> bytes;
-    ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kBlob);
-}
-
 // A server whose certificate comes from an authority nobody trusts is refused.
 TEST(TlsTest, UntrustedCertificateIsRefused) {
     testing_support::TempFolder folder;

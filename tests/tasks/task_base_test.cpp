@@ -1,6 +1,7 @@
+#include "tasks/task_base.h"
+
 #include <gtest/gtest.h>
 
-#include "tasks/player_gui_task.h"
 #include "tasks/thread_pool.h"
 #include "tests/tasks/recording_task.h"
 
@@ -39,26 +40,6 @@ TEST(TaskChain, AbortedTaskIsRefusedWithoutRunning) {
     task->abort();
     EXPECT_FALSE(task->Execute(nullptr));
     EXPECT_TRUE(journal.entries().empty());
-}
-
-class CountingGui : public PlayerGUIBase {
-public:
-    void onCommand(std::int32_t command) override { commands.push_back(command); }
-    std::vector<std::int32_t> commands;
-};
-
-TEST(GuiCommandTask, DeliversItsCommandToTheGuiItWasGiven) {
-    CountingGui gui;
-    auto command = std::make_shared<GUICommandTask>(7);
-    ASSERT_EQ(command->asPlayerGUITask(), command.get());
-    EXPECT_TRUE(command->Execute(nullptr));  // no GUI yet: nothing to deliver to
-    command->setGui(&gui);
-    EXPECT_TRUE(command->Execute(nullptr));
-    EXPECT_TRUE(command->Execute(nullptr));
-    EXPECT_EQ(gui.commands, (std::vector<std::int32_t>{7, 7}));
-
-    Journal journal;
-    EXPECT_EQ(makeTask(journal, "plain")->asPlayerGUITask(), nullptr);
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ TEST(NameRulesTest, RefusesWhatAClientCannotInstall) {
         {"old.dll.remove", "\".remove\" suffix"},
         {"lib/deep/x.remove", "\".remove\" suffix"},
         {".remove", "\".remove\" suffix"},
+        {"old.dll.REMOVE", "\".remove\" suffix"},  // a Windows client sweeps it too
+        {"A1B2C3D4E5.DOWNLOAD", "temporary download names"},
     };
     for (const Case& c : cases) {
         const std::string rule = nameRuleBroken(c.name);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+
+#include "updater/tasks/install_path.h"
 
 namespace publish {
 namespace {
@@ -63,37 +66,29 @@ bool isWindowsDeviceName(const std::string& element) {
            stem[3] >= '1' && stem[3] <= '9';
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+// Names compared as Windows compares them: a release may be installed there.
+std::string caseBlindKey(std::string_view name) {
+    return lowerAscii(std::string(name));
 }
 
-bool isAlphanumeric(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool allAlphanumeric(const std::string& text, std::size_t from, std::size_t count) {
-    if (text.size() < from + count)
-        return false;
-    return std::all_of(text.begin() + static_cast<long>(from),
-                       text.begin() + static_cast<long>(from + count), isAlphanumeric);
-}
-
-// The updater's own files in the installation folder: its lock, its write probe (the fixed
-// name and the random one) and its temporary downloads (ten letters or digits).
-std::string reservedTopLevelName(const std::string& element) {
-    const std::string lower = lowerAscii(element);
-    if (lower == "updater.lock")
-        return "the updater's lock file";
-    if (lower == "test_file.txt")
-        return "the updater's probe file";
-    const std::string probe = ".brumewell-probe-";
-    if (lower.size() == probe.size() + 10 + 4 && lower.compare(0, probe.size(), probe) == 0 &&
-        allAlphanumeric(lower, probe.size(), 10) && endsWith(lower, ".tmp"))
-        return "the shape of the updater's probe file";
-    if (lower.size() == 10 + 9 && endsWith(lower, ".download") && allAlphanumeric(lower, 0, 10))
-        return "the shape of the updater's temporary download names (ten letters or digits "
-               "and \".download\")";
+// Why the updater keeps name for its own files in an installation; empty when it does not.
+std::string reservedNameReason(const std::string& name) {
+    using updater::tasks::ReservedName;
+    switch (updater::tasks::reservedNameKind(caseBlindKey(name), caseBlindKey)) {
+        case ReservedName::kLockFile:
+            return "the updater's lock file";
+        case ReservedName::kProbeFile:
+            return "the updater's probe file";
+        case ReservedName::kProbeShape:
+            return "the shape of the updater's probe file";
+        case ReservedName::kDownloadShape:
+            return "the shape of the updater's temporary download names (ten letters or digits "
+                   "and \".download\")";
+        case ReservedName::kRemoveSuffix:
+            return "the \".remove\" suffix of files it deletes";
+        case ReservedName::kNone:
+            break;
+    }
     return {};
 }
 
@@ -126,17 +121,12 @@ std::string nameRuleBroken(const std::string& name) {
             return "an empty, \".\" or \"..\" path element";
         if (std::string rule = elementRuleBroken(element); !rule.empty())
             return rule;
-        if (start == 0 && end == std::string::npos) {
-            if (std::string reserved = reservedTopLevelName(element); !reserved.empty())
-                return "a name the updater reserves: " + reserved;
-        }
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
-    // Swept away by the updater at every start, in every folder.
-    if (endsWith(name, ".remove"))
-        return "a name the updater reserves: the \".remove\" suffix of files it deletes";
+    if (std::string reserved = reservedNameReason(name); !reserved.empty())
+        return "a name the updater reserves: " + reserved;
     return {};
 }
 

@@ -7,13 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <set>
 #include <thread>
 
 #include "app/log.h"
 #include "net/md5.h"
 #include "platform/file_names.h"
-#include "platform/folder_lock.h"
 #include "platform/narrow_names.h"
 
 namespace updater::tasks {
@@ -70,37 +68,6 @@ bool checkFileMD5(const fs::path& path, const std::string& md5) {
     return digest.finishHex() == md5;
 }
 
-bool checkMd5(const std::vector<char>& bytes, const std::string& md5) {
-    return net::md5Hex(std::string_view(bytes.data(), bytes.size())) == md5;
-}
-
-bool readFile(const fs::path& path, std::vector<char>& bytes) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
-        BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
-            << "Failed to open file: " << pathToLogText(path);
-        return false;
-    }
-    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
-    bytes.reserve(size + 128);
-    bytes.resize(size);
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
-    return true;
-}
-
-bool writeFile(const fs::path& path, const void* data, std::size_t size) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) {
-        BRUMEWELL_LOG_AS(app::LogLevel::Warning, "writeFile")
-            << "Failed to open file " << pathToLogText(path);
-        return false;
-    }
-    if (size != 0)
-        file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return true;
-}
-
 bool removeFile(const fs::path& path) {
     std::error_code error;
     if (entryExists(path))
@@ -143,158 +110,6 @@ std::string pathToLogText(const fs::path& path) {
     if (platform::narrowFromPath(path.filename(), text))
         return "somewhere/" + text;
     return "bad unicode";
-}
-
-namespace {
-
-constexpr std::size_t kRandomLength = 10;
-constexpr const char* kDownloadSuffix = ".download";
-constexpr const char* kProbePrefix = ".brumewell-probe-";
-constexpr const char* kProbeSuffix = ".tmp";
-
-// prefix, `count` letters or digits, suffix.
-bool hasRandomShape(const std::string& name, const std::string& prefix, std::size_t count,
-                    const std::string& suffix) {
-    if (name.size() != prefix.size() + count + suffix.size() ||
-        name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(prefix.size() + count, suffix.size(), suffix) != 0)
-        return false;
-    for (std::size_t i = prefix.size(); i < prefix.size() + count; ++i) {
-        const char c = name[i];
-        const bool alphanumeric =
-            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!alphanumeric)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool isTemporaryDownloadName(const std::string& name) {
-    return hasRandomShape(name, "", kRandomLength, kDownloadSuffix);
-}
-
-std::string makeFolderProbeName() {
-    return kProbePrefix + randomString(kRandomLength) + kProbeSuffix;
-}
-
-bool isFolderProbeName(const std::string& name) {
-    return hasRandomShape(name, kProbePrefix, kRandomLength, kProbeSuffix);
-}
-
-namespace {
-
-// The normal relative form of a release file name; false for one that leaves the folder or
-// names nothing in it.
-bool normalName(const std::string& filename, fs::path& normal) {
-    // The listed bytes are a name in the system's narrow encoding (the ANSI code page on
-    // Windows), not UTF-8; both slashes separate folders, replaced after the conversion, where
-    // a backslash byte may be half of a character.
-    fs::path converted;
-    if (filename.empty() || !platform::pathFromNarrow(filename, converted))
-        return false;
-    fs::path::string_type portable = converted.native();
-    std::replace(portable.begin(), portable.end(), fs::path::value_type('\\'),
-                 fs::path::value_type('/'));
-    const fs::path relative(portable);
-    if (relative.has_root_name() || relative.has_root_directory())
-        return false;
-    normal = relative.lexically_normal();
-    // A trailing separator names the same entry (as for duplicates): the entry itself, never
-    // what a link of that name leads to, which a path ending in a separator would follow.
-    if (!normal.empty() && normal.filename().empty())
-        normal = normal.parent_path();
-    // Compared as paths: a name need not have a narrow form.
-    return !(normal.empty() || *normal.begin() == ".." || normal == ".");
-}
-
-// Whether the way from folder to relative passes through a link: one among the existing
-// folders on the way, or the last element being a link to a folder.
-bool passesThroughLink(const fs::path& folder, const fs::path& relative) {
-    std::vector<fs::path> elements;
-    for (const fs::path& element : relative)
-        if (!element.empty())
-            elements.push_back(element);
-    fs::path current = folder;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        current /= elements[i];
-        const platform::EntryKind kind = platform::entryKind(current);
-        if (kind == platform::EntryKind::kMissing)
-            return false;  // nothing below a missing element exists yet
-        if (kind != platform::EntryKind::kLink)
-            continue;
-        if (i + 1 < elements.size())
-            return true;
-        std::error_code error;
-        return fs::is_directory(fs::status(current, error));
-    }
-    return false;
-}
-
-}  // namespace
-
-bool resolveInstallPath(const fs::path& folder, const std::string& filename, fs::path& path) {
-    fs::path normal;
-    if (!normalName(filename, normal) || passesThroughLink(folder, normal))
-        return false;
-    path = folder / normal;
-    return true;
-}
-
-std::string installNameKey(const std::string& filename) {
-    fs::path normal;
-    if (!normalName(filename, normal))
-        return {};
-    std::string joined;
-    for (const fs::path& element : normal) {
-        if (element.empty())
-            continue;  // a trailing separator names the same entry
-        if (!joined.empty())
-            joined += '/';
-        joined += element.u8string();
-    }
-    return platform::fileNameKey(joined);
-}
-
-bool findDuplicateName(const std::vector<std::string>& filenames, std::string& duplicate) {
-    std::set<std::string> seen;
-    for (const std::string& filename : filenames) {
-        const std::string key = installNameKey(filename);
-        if (!key.empty() && !seen.insert(key).second) {
-            duplicate = filename;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isReservedName(const std::string& filename) {
-    const std::string key = installNameKey(filename);
-    if (key.empty())
-        return false;  // refused on its own
-    // The same key of each name and shape, so that Windows' case-blind names are caught too.
-    const std::string remove = platform::fileNameKey(".remove");
-    if (key.size() >= remove.size() &&
-        key.compare(key.size() - remove.size(), remove.size(), remove) == 0)
-        return true;
-    if (key.find('/') != std::string::npos)
-        return false;  // the rest are made at the top of the folder only
-    return key == platform::fileNameKey(platform::kFolderLockFileName) ||
-           key == platform::fileNameKey("test_file.txt") ||
-           hasRandomShape(key, "", kRandomLength, platform::fileNameKey(kDownloadSuffix)) ||
-           hasRandomShape(key, platform::fileNameKey(kProbePrefix), kRandomLength,
-                          platform::fileNameKey(kProbeSuffix));
-}
-
-bool findReservedName(const std::vector<std::string>& filenames, std::string& reserved) {
-    for (const std::string& filename : filenames) {
-        if (isReservedName(filename)) {
-            reserved = filename;
-            return true;
-        }
-    }
-    return false;
 }
 
 bool replaceFile(const fs::path& temporary, const fs::path& target) {

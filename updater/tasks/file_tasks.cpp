@@ -10,20 +10,17 @@
 
 #include "app/app_config.h"
 #include "app/log.h"
+#include "net/url_for_log.h"
 #include "platform/access_mode.h"
 #include "platform/narrow_names.h"
 #include "updater/tasks/file_functions.h"
+#include "updater/tasks/install_path.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDownloadAttempts = 10;
-
-// A URL for the log: its query may carry a token, so it is cut off.
-std::string urlForLog(const std::string& url) {
-    return url.substr(0, url.find('?'));
-}
 
 void logUnsafeName(const std::string& filename) {
     LOG_ERROR << "refusing a file name outside the installation folder: " << filename;
@@ -208,7 +205,7 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
     if (!done) {
         BRUMEWELL_LOG_AS(app::LogLevel::Error,
                          "updater::tasks::SuperDownloadFileTask::downloadFile")
-            << urlForLog(url) << " failed to download!";
+            << net::urlForLog(url) << " failed to download!";
     }
     return done;
 }

@@ -7,7 +7,7 @@
 #include "app/log.h"
 #include "app/version.h"
 #include "net/md5.h"
-#include "updater/tasks/file_functions.h"
+#include "updater/tasks/install_path.h"
 
 namespace updater::tasks {
 namespace {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/file_names.h"
-#include "updater/tasks/file_functions.h"
+#include "updater/tasks/install_path.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;

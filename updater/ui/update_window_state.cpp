@@ -16,7 +16,7 @@ constexpr std::int64_t kCycleMs = 5000;
 UpdateWindowState::UpdateWindowState(UpdaterWindow* window) : WindowStateBase(window) {
     PlayerGUI& gui = window->playerGui();
     spinner_ =
-        std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{863, 1, 98, 98});
+        std::make_shared<ImageButton>(gui, false, gui.getSurface("updater"), Rect{863, 1, 98, 98});
     percentText_ = std::make_shared<Static>(gui, " ", Static::kWrapCenter,
                                             gui.getFont("updater-bold"), kWhite);
     sizeText_ = std::make_shared<Static>(gui, " ", Static::kWrapCenter,

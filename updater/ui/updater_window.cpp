@@ -28,9 +28,8 @@ PlayerGUI& UpdaterWindow::playerGui() {
     return *gui_;
 }
 
-std::shared_ptr<GUIRoot> UpdaterWindow::createGui(PlayerGUICommandHandler& handler,
-                                                  AbstractGraphicsContext& context) {
-    auto gui = std::make_shared<PlayerGUI>(handler, context);
+std::shared_ptr<GUIRoot> UpdaterWindow::createGui(AbstractGraphicsContext& context) {
+    auto gui = std::make_shared<PlayerGUI>(context);
     gui_ = gui.get();
     return gui;
 }
@@ -39,8 +38,6 @@ std::shared_ptr<states::WindowStateBase> UpdaterWindow::currentState() {
     std::lock_guard<std::mutex> guard(stateLock_);
     return currentState_;
 }
-
-void UpdaterWindow::onCommand(std::int32_t) {}
 
 void UpdaterWindow::show(Screen screen) {
     {

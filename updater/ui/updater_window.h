@@ -49,12 +49,10 @@ public:
     void close() override;
 
     // GLFWAppWindow
-    void onCommand(std::int32_t command) override;
     void onUpdate() override;
     void onCreated() override;
     void onDestroy() override;
-    std::shared_ptr<GUIRoot> createGui(PlayerGUICommandHandler& handler,
-                                       AbstractGraphicsContext& context) override;
+    std::shared_ptr<GUIRoot> createGui(AbstractGraphicsContext& context) override;
 
 private:
     // Every screen is made here, from its value.

@@ -16,13 +16,14 @@ WindowStateBase::WindowStateBase(UpdaterWindow* owner) : Widget(owner->playerGui
     PlayerGUI& gui = window->playerGui();
     gui.getSize(W, H);
     background =
-        std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{1, 1, 860, 553});
+        std::make_shared<ImageButton>(gui, false, gui.getSurface("updater"), Rect{1, 1, 860, 553});
     gui.setWidgetEnabled(background.get(), false);
 }
 
 void WindowStateBase::addHeader() {
     PlayerGUI& gui = window->playerGui();
-    logo = std::make_shared<ImageButton>(gui, 0, gui.getSurface("updater"), Rect{1, 556, 510, 50});
+    logo =
+        std::make_shared<ImageButton>(gui, false, gui.getSurface("updater"), Rect{1, 556, 510, 50});
     logo->x = (W - logo->w) / 2;
     logo->y = H / 3 - logo->h / 2;
 }
@@ -41,7 +42,7 @@ std::shared_ptr<Button> WindowStateBase::makeButton(const std::string& text,
                                                     const std::string& font, std::int32_t x,
                                                     std::int32_t y) {
     PlayerGUI& gui = window->playerGui();
-    auto button = std::make_shared<Button>(gui, text, gui.getFont(font), 0);
+    auto button = std::make_shared<Button>(gui, text, gui.getFont(font));
     button->flat = true;
     button->outlined = true;
     button->borderWidth = 1;
