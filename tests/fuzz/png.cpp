@@ -13,7 +13,7 @@
 
 #include "graphics/abstract_surface.h"
 #include "graphics/load_memory.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 namespace {
 

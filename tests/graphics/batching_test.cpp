@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "graphics/tex_coords.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 namespace {
 

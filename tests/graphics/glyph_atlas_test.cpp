@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "graphics/graphics_font.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/abstract_surface.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 namespace {
 

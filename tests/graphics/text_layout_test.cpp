@@ -8,7 +8,7 @@
 
 #include "graphics/graphics_font.h"
 #include "graphics/text_render_block.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 namespace {
 

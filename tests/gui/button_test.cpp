@@ -10,7 +10,7 @@
 #include "gui/image_button.h"
 #include "gui/player_gui.h"
 #include "gui/player_gui_constants.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 using ::testing::ElementsAre;
 

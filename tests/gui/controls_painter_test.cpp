@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "gui/player_gui.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 using ::testing::ElementsAreArray;
 

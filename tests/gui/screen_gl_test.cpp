@@ -16,7 +16,7 @@
 #include "gui/image_button.h"
 #include "gui/player_gui.h"
 #include "gui/static.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "counting_task.h"
 #include "gui/player_gui.h"
-#include "tests/support/fake_graphics.h"
+#include "tests/graphics/fake_graphics.h"
 
 using ::testing::ElementsAre;
 
