@@ -179,7 +179,7 @@ bool SuperDownloadFileTask::execute() {
     fs::create_directories(target.parent_path(), error);
 
     // In the installation folder itself, so the final rename stays on one file system.
-    const fs::path temporary = job_.folder / (randomString(10) + ".download");
+    const fs::path temporary = job_.folder / makeTemporaryDownloadName();
     if (!downloadFile(job_.url, temporary, job_.md5))
         return false;
 

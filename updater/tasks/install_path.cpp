@@ -37,6 +37,10 @@ bool hasRandomShape(const std::string& name, const std::string& prefix, std::siz
 
 }  // namespace
 
+std::string makeTemporaryDownloadName() {
+    return randomString(kRandomLength) + kDownloadSuffix;
+}
+
 bool isTemporaryDownloadName(const std::string& name) {
     return hasRandomShape(name, "", kRandomLength, kDownloadSuffix);
 }

@@ -12,8 +12,9 @@
 
 namespace updater::tasks {
 
-// Whether a file name has the shape of a download's temporary file: 10 letters or digits
-// and ".download".
+// A new name for a download's temporary file, and whether a file name has that shape: 10
+// letters or digits and ".download".
+std::string makeTemporaryDownloadName();
 bool isTemporaryDownloadName(const std::string& name);
 
 // A new name for the folder probe's test file, and whether a name has that shape.
