@@ -212,11 +212,14 @@ class WindowsRun(unittest.TestCase):
         """Clicks `button` on the consent screen and watches the frames until `until` holds
         for one (returned) or the process ends."""
         consented = False
+        clicked = 0.0
         end = time.monotonic() + 120
         while time.monotonic() < end and process.poll() is None:
             raw = self.grab()
-            if raw and not consented and self.shows_consent(raw):
-                self.click(button)
+            if raw and self.shows_consent(raw):
+                if time.monotonic() - clicked > 3:  # again if the click was lost
+                    self.click(button)
+                    clicked = time.monotonic()
                 consented = True
             elif raw and consented and until and until(raw):
                 return raw
@@ -255,11 +258,16 @@ class WindowsRun(unittest.TestCase):
         # "Yes" starts the elevated --firewall copy through the shell's "runas".
         progress = None
         consented = False
+        clicked = 0.0
         end = time.monotonic() + 120
         while time.monotonic() < end and process.poll() is None:
             raw = self.grab()
-            if raw and not consented and self.shows_consent(raw):
-                self.click(CONSENT_YES)
+            if raw and self.shows_consent(raw):
+                # Again while the screen stays: a click made while Wine still places the
+                # window lands beside the button and is lost.
+                if time.monotonic() - clicked > 3:
+                    self.click(CONSENT_YES)
+                    clicked = time.monotonic()
                 consented = True
             elif raw and self.shows_progress(raw):
                 progress = raw

@@ -142,7 +142,7 @@ TEST_F(FullRun, ASecondUpdaterOnTheSameFolderEndsTouchingNothing) {
     EXPECT_TRUE(system.shortcuts.empty());
 }
 
-// The consent screen holds the run until the user answers.
+// The consent screen holds the run until the user answers, and takes the first answer only.
 TEST_F(FullRun, BlockedFirewallWaitsForTheUsersAnswer) {
     for (bool yes : {true, false}) {
         fs::create_directories(root() / "app");
@@ -156,6 +156,8 @@ TEST_F(FullRun, BlockedFirewallWaitsForTheUsersAnswer) {
         EXPECT_FALSE(driver.updateScreenShown());  // nothing goes on by itself
 
         driver.answerFirewallConsent(yes);
+        driver.answerFirewallConsent(yes);  // a double click, counted once
+        driver.answerFirewallConsent(!yes);
         for (int i = 0; i < 6000 && !driver.closeRequested(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(driver.closeRequested());

@@ -8,6 +8,22 @@ namespace updater {
 
 using namespace updater::tasks;
 
+namespace {
+
+// Lets the chain behind it run for the first answer only: the consent screen's buttons stay
+// until the next screen is built, and a double click (or "No" after "Yes") must not start a
+// second elevated copy or a second folder choice.
+class FirstAnswerTask final : public TaskBase {
+public:
+    explicit FirstAnswerTask(std::atomic<bool>& answered) : answered_(answered) {}
+    bool execute() override { return !answered_.exchange(true); }
+
+private:
+    std::atomic<bool>& answered_;  // the run's, which outlives its commands
+};
+
+}  // namespace
+
 UpdateRun::UpdateRun(UpdaterApi& api, RunView& view)
     : api_(api), view_(view), relay_(std::make_shared<CURLListenerRelay>(*this)) {
     api_.updateState.addListener(this);
@@ -52,12 +68,16 @@ void UpdateRun::firewallChecked(bool blocksClient) {
 }
 
 TaskBase::Ptr UpdateRun::firewallConsentCommand(bool allow) {
+    auto first = std::make_shared<FirstAnswerTask>(consentAnswered_);
     auto checkFolders = std::make_shared<StartCheckWorkingFolderTask>(this);
-    if (!allow)
-        return checkFolders;
+    if (!allow) {
+        first->addOnSuccess(checkFolders);
+        return first;
+    }
     auto addRule = std::make_shared<StartAddFirewallRule>(this);
     addRule->addOnSuccess(checkFolders);
-    return addRule;
+    first->addOnSuccess(addRule);
+    return first;
 }
 
 // 3. SelectWorkingFolderTask selected an absolute folder.

@@ -24,6 +24,7 @@
 // RunHost, so the owner stops api.pool before it destroys the run; the downloads reach it
 // only through relay_, which the destructor detaches.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,7 +64,7 @@ public:
     bool installFolderSelected() override;
     void playerStarted() override;
 
-    // RunAnswers
+    // RunAnswers. The consent commands act on the first answer only.
     TaskBase::Ptr firewallConsentCommand(bool allow) override;
     TaskBase::Ptr exitCommand() override;
 
@@ -75,6 +76,7 @@ public:
 private:
     UpdaterApi& api_;
     RunView& view_;
+    std::atomic<bool> consentAnswered_{false};
     mutable std::mutex argumentsLock_;
     std::string branch_;
     std::string commandLine_;
