@@ -10,8 +10,8 @@
 #include "gui/player_gui.h"
 #include "gui/static.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/gui/counting_task.h"
 #include "tests/graphics/fake_graphics.h"
+#include "tests/gui/counting_task.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/process_launch.h"
-
 #include "tests/support/temp_folder.h"
 #include "tests/support/this_system.h"
 
