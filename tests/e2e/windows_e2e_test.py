@@ -263,8 +263,7 @@ class WindowsRun(unittest.TestCase):
         while time.monotonic() < end and process.poll() is None:
             raw = self.grab()
             if raw and self.shows_consent(raw):
-                # Again while the screen stays: a click made while Wine still places the
-                # window lands beside the button and is lost.
+                # Again while the screen stays, as a user would: the run takes one answer.
                 if time.monotonic() - clicked > 3:
                     self.click(CONSENT_YES)
                     clicked = time.monotonic()
