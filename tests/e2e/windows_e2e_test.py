@@ -209,24 +209,39 @@ class WindowsRun(unittest.TestCase):
                                 stderr=subprocess.DEVNULL)
 
     def answer_consent(self, process, button, until=None):
-        """Clicks `button` on the consent screen and watches the frames until `until` holds
-        for one (returned) or the process ends."""
-        consented = False
-        clicked = 0.0
+        """Clicks `button` once the consent screen shows, then watches the frames. Answers
+        (taken, frame): taken is False when the screen still shows 20 s after the click (the
+        click never arrived); frame is the first later frame for which `until` holds."""
+        clicked = None
         end = time.monotonic() + 120
         while time.monotonic() < end and process.poll() is None:
             raw = self.grab()
             if raw and self.shows_consent(raw):
-                if time.monotonic() - clicked > 3:  # again if the click was lost
+                if clicked is None:
                     self.click(button)
                     clicked = time.monotonic()
-                consented = True
-            elif raw and consented and until and until(raw):
-                return raw
+                elif time.monotonic() - clicked > 20:
+                    return False, None
+            elif raw and clicked is not None and (until is None or until(raw)):
+                return True, raw
             time.sleep(0.2)
-        self.assertTrue(consented, "the firewall consent screen did not appear:\n" +
-                        self.log_text())
-        return None
+        self.assertIsNotNone(clicked, "the firewall consent screen did not appear:\n" +
+                             self.log_text())
+        return True, None
+
+    def start_and_answer(self, folder, arguments, button, until=None):
+        """Starts the updater in folder and answers its consent screen; answers the process and
+        the frame of answer_consent. Under Wine a window now and then gets no pointer input at
+        all (the updater idles on the consent screen, the pointer over the button; see
+        tests/e2e/CMakeLists.txt): such a start is ended and made again, up to three times."""
+        for _ in range(3):
+            process = self.start(folder, *arguments)
+            taken, frame = self.answer_consent(process, button, until)
+            if taken:
+                return process, frame
+            process.kill()
+            process.wait()
+        self.fail("three starts in a row took no click on the consent screen")
 
     def finish(self, process, limit=120):
         try:
@@ -248,39 +263,14 @@ class WindowsRun(unittest.TestCase):
         # --firewall copy may load it (loaded, it writes the marker).
         shutil.copy2(PLANTED_LIB, download / "logging.dll")
         marker = self.root / "planted-marker"
-        env = dict(ENV, BRUMEWELL_LOG_DIR=windows_path(self.logs),
-                   BRUMEWELL_STUB_ARGV_FILE=windows_path(self.root / "player-argv"),
-                   BRUMEWELL_PLANTED_MARKER=windows_path(marker))
-        process = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
-                                    f"--branch={BRANCH}"], env=env, cwd=download,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Wine's firewall answers that nothing is allowed: the consent screen comes first, and
         # "Yes" starts the elevated --firewall copy through the shell's "runas".
-        progress = None
-        consented = False
-        clicked = 0.0
-        end = time.monotonic() + 120
-        while time.monotonic() < end and process.poll() is None:
-            raw = self.grab()
-            if raw and self.shows_consent(raw):
-                # Again while the screen stays, as a user would: the run takes one answer.
-                if time.monotonic() - clicked > 3:
-                    self.click(CONSENT_YES)
-                    clicked = time.monotonic()
-                consented = True
-            elif raw and self.shows_progress(raw):
-                progress = raw
-                break
-            time.sleep(0.2)
+        process, progress = self.start_and_answer(download, [f"--branch={BRANCH}"], CONSENT_YES,
+                                                  until=self.shows_progress)
         if progress and SCREENSHOT:
             subprocess.run(["convert", "-size", f"{W}x{H}", "-depth", "8", "rgb:-", SCREENSHOT],
                            input=progress, check=True, timeout=X_TIMEOUT)
-        try:
-            self.assertEqual(process.wait(120), 0, self.log_text())
-        except subprocess.TimeoutExpired:
-            process.kill()
-            self.fail("the updater did not end:\n" + self.log_text())
-        self.assertTrue(consented, "the firewall consent screen did not appear")
+        self.assertEqual(self.finish(process), 0, self.log_text())
         self.assertIsNotNone(progress, "no frame showed the spinner and the size line")
 
         for name, content in self.release.items():
@@ -297,20 +287,8 @@ class WindowsRun(unittest.TestCase):
 
         # The second run: everything is in place, nothing is fetched, the player starts again.
         (self.root / "player-argv").unlink()
-        second = subprocess.Popen(["wine", str(download / "BrumewellClient.exe"),
-                                   f"--branch={BRANCH}"], env=env, cwd=download,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        end = time.monotonic() + 120
-        while time.monotonic() < end and second.poll() is None:
-            raw = self.grab()
-            if raw and self.shows_consent(raw):
-                self.click(CONSENT_YES)
-            time.sleep(0.2)
-        try:
-            self.assertEqual(second.wait(30), 0, self.log_text())
-        except subprocess.TimeoutExpired:
-            second.kill()
-            self.fail("the second run did not end:\n" + self.log_text())
+        second, _ = self.start_and_answer(download, [f"--branch={BRANCH}"], CONSENT_YES)
+        self.assertEqual(self.finish(second, 60), 0, "the second run:\n" + self.log_text())
         self.assertEqual(self.player_argv(), argv, "the second run did not start the player")
         self.assertEqual(self.file_requests(), downloads, "the second run fetched files")
         self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
@@ -323,8 +301,7 @@ class WindowsRun(unittest.TestCase):
         # A portable installation's own logging library, which the elevated copy may load.
         shutil.copy2(LOGGING_LIB, portable / "logging.dll")
         typed = [f"--branch={BRANCH}", 'say "hi"', "C:\\dir\\", "\u00fcn\u00ef\u20ac\u0436"]
-        process = self.start(portable, *typed)
-        self.answer_consent(process, CONSENT_YES)
+        process, _ = self.start_and_answer(portable, typed, CONSENT_YES)
         self.assertEqual(self.finish(process), 0, self.log_text())
 
         for name, content in self.release.items():
@@ -351,8 +328,8 @@ class WindowsRun(unittest.TestCase):
         download = self.root / "download"
         download.mkdir()
         shutil.copy2(CLIENT, download / "BrumewellClient.exe")
-        process = self.start(download)  # no service listens on either port
-        error = self.answer_consent(process, CONSENT_NO, until=self.shows_error)
+        # No service listens on either port.
+        process, error = self.start_and_answer(download, [], CONSENT_NO, until=self.shows_error)
         self.assertIsNotNone(error, "the error screen did not appear:\n" + self.log_text())
         self.click(ERROR_EXIT)
         self.assertEqual(self.finish(process, 60), 0, self.log_text())
