@@ -56,7 +56,6 @@ public:
 
     updater::UpdaterApi& updaterApi() { return *api_; }
     updater::UpdateRun& run() { return *run_; }
-    FakeSystem& fakeSystem() { return fake_; }
 
     // RunView
     void show(updater::Screen screen) override;
