@@ -28,14 +28,14 @@
 #include "graphics/glfw_message_thread.h"
 #include "graphics/graphics_context_opengl_glfw.h"
 #include "graphics/gui_root.h"
-#include "platform/glfw_handler.h"
+#include "graphics/glfw_handler.h"
 
 struct LogicalSize {
     std::int32_t width;
     std::int32_t height;
 };
 
-class GLFWAppWindow : public platform::glfwHandlerWin32, public GLFWMessageThread {
+class GLFWAppWindow : public glfwHandlerWin32, public GLFWMessageThread {
 public:
     GLFWAppWindow();
     // Runs the close sequence if it has not run. A derived window whose hooks the render

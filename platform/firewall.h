@@ -1,7 +1,7 @@
 #pragma once
 // Firewall exceptions for the updater and the player: are both programs allowed through, and
-// letting them through. The caller holds a COMInitializer on its thread. Windows asks
-// Windows Firewall; Linux has no per-application firewall, so both executables count as
+// letting them through. Windows asks Windows Firewall (each call takes COM for its own
+// thread while it runs); Linux has no per-application firewall, so both executables count as
 // allowed there and nothing is ever added.
 
 #include "platform/hresult.h"

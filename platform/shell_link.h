@@ -1,6 +1,7 @@
 #pragma once
 // One shortcut object of the system shell: IShellLinkW with its IPersistFile on Windows (the
-// thread holds a COMInitializer), a freedesktop desktop entry on Linux. One thread only.
+// object holds COM for its thread while it lives), a freedesktop desktop entry on Linux. One
+// thread only.
 
 #include <filesystem>
 #include <memory>

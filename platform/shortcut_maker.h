@@ -1,6 +1,6 @@
 #pragma once
 // A desktop shortcut to an installed executable. Created, initialised and used within one
-// task run on one thread, which holds a COMInitializer. Nothing is shared between threads.
+// task run on one thread. Nothing is shared between threads.
 
 #include <filesystem>
 #include <memory>

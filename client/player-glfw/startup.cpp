@@ -19,7 +19,6 @@
 #include "graphics/glfw_app_window.h"
 #include "graphics/glfw_logger.h"
 #include "net/http_library.h"
-#include "platform/com_initializer.h"
 #include "platform/command_line_split.h"
 #include "platform/firewall.h"
 #include "platform/thread_name.h"
@@ -40,8 +39,6 @@ int runFirewallOnly() {
     // Elevated, started from wherever the user ran the updater: no library from beside it
     // unless that is an installation, none from elsewhere.
     app::setLogLibrarySearch(platform::LibrarySearch::kInstallationOnly);
-    platform::COMInitializer com;
-    com.init();
     platform::OpenFirewall();
     return 0;
 }

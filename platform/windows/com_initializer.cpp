@@ -1,4 +1,4 @@
-#include "platform/com_initializer.h"
+#include "platform/windows/com_initializer.h"
 
 #include <objbase.h>
 #include <windows.h>

@@ -10,6 +10,7 @@
 // clang-format on
 
 #include "app/paths.h"
+#include "platform/windows/com_initializer.h"
 #include "platform/windows/windows_firewall_manager.h"
 
 namespace {
@@ -164,12 +165,16 @@ public:
 namespace platform {
 
 HResult CheckFirewall(bool& allEnabled) {
+    COMInitializer com;
+    com.init();
     ComFirewall backend;
     return CheckFirewall(backend, app::getExecutablePath(),
                          app::getPlayerExecutablePath(app::getExecutableFolder()), allEnabled);
 }
 
 void OpenFirewall() {
+    COMInitializer com;
+    com.init();
     ComFirewall backend;
     OpenFirewall(backend, app::getExecutablePath(),
                  app::getPlayerExecutablePath(app::getExecutableFolder()));

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/windows/com_initializer.h"
+
 namespace platform {
 namespace {
 
@@ -17,8 +19,11 @@ using Microsoft::WRL::ComPtr;
 
 class ComShellLink final : public ShellLink {
 public:
-    ComShellLink(ComPtr<IShellLinkW> shellLink, ComPtr<IPersistFile> persistFile)
-        : shellLink_(std::move(shellLink)), persistFile_(std::move(persistFile)) {}
+    ComShellLink(std::unique_ptr<COMInitializer> com, ComPtr<IShellLinkW> shellLink,
+                 ComPtr<IPersistFile> persistFile)
+        : com_(std::move(com)),
+          shellLink_(std::move(shellLink)),
+          persistFile_(std::move(persistFile)) {}
 
     bool setPath(const std::filesystem::path& target) override {
         return SUCCEEDED(shellLink_->SetPath(target.c_str()));
@@ -29,6 +34,8 @@ public:
     }
 
 private:
+    // First, so that COM outlives the interfaces below.
+    std::unique_ptr<COMInitializer> com_;
     ComPtr<IShellLinkW> shellLink_;
     ComPtr<IPersistFile> persistFile_;
 };
@@ -36,6 +43,8 @@ private:
 }  // namespace
 
 std::unique_ptr<ShellLink> ShellLink::create() {
+    auto com = std::make_unique<COMInitializer>();
+    com->init();
     ComPtr<IShellLinkW> shellLink;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 &shellLink)))
@@ -43,7 +52,8 @@ std::unique_ptr<ShellLink> ShellLink::create() {
     ComPtr<IPersistFile> persistFile;
     if (FAILED(shellLink.As(&persistFile)))
         return nullptr;
-    return std::make_unique<ComShellLink>(std::move(shellLink), std::move(persistFile));
+    return std::make_unique<ComShellLink>(std::move(com), std::move(shellLink),
+                                          std::move(persistFile));
 }
 
 std::filesystem::path shortcutFileName(std::string_view baseName) {

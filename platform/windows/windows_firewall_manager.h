@@ -1,6 +1,7 @@
 #pragma once
 // The current profile of the system firewall and its authorised applications. One manager
-// lives for one check or one registration, on one thread that holds a COMInitializer.
+// lives for one check or one registration, on one thread that holds a COMInitializer
+// (platform/windows/firewall.cpp takes one around each call).
 
 #include <filesystem>
 #include <memory>

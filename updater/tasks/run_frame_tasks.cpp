@@ -7,7 +7,6 @@
 
 #include "app/log.h"
 #include "app/paths.h"
-#include "platform/com_initializer.h"
 #include "platform/process_launch.h"
 #include "updater/updater_api.h"
 
@@ -16,8 +15,6 @@ namespace fs = std::filesystem;
 
 bool CheckFirewallTask::execute() {
     UpdaterApi& api = run_->updaterApi();
-    platform::COMInitializer com;
-    com.init();
     bool enabled = false;
     const platform::HResult result = api.services().checkFirewall(enabled);
     run_->firewallChecked(platform::succeeded(result) && !enabled);
@@ -86,8 +83,6 @@ bool AddShortCutTask::execute() {
     if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
         return true;
     const fs::path target = app::getUpdaterExecutablePath(api.updateState.getSelectedPath());
-    platform::COMInitializer com;
-    com.init();
     api.services().addShortcut(target);
     return true;
 }

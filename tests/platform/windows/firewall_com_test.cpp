@@ -1,6 +1,7 @@
 // The firewall's COM path on the system it runs on. Wine's firewall objects answer S_OK and
 // store nothing; the decisions in every case are tested over the fake backend
-// (firewall_test.cpp), these check the real calls' answers and log.
+// (firewall_test.cpp), these check the real calls' answers and log. The calls take COM
+// themselves: the tests' threads hold none.
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,11 @@
 #include <vector>
 
 #include "../log_capture.h"
-#include "platform/com_initializer.h"
 #include "platform/firewall.h"
 
 namespace {
 
 TEST(FirewallCom, CheckAnswersWithoutErrors) {
-    platform::COMInitializer com;
-    ASSERT_GE(com.init(), 0);
     LogCapture log;
     bool allEnabled = true;
     const auto result = platform::CheckFirewall(allEnabled);
@@ -27,8 +25,6 @@ TEST(FirewallCom, CheckAnswersWithoutErrors) {
 // the firewall leaves disabled is reported once (Wine's stub keeps both disabled: two lines),
 // and the check afterwards answers "all enabled" exactly when nothing was reported.
 TEST(FirewallCom, OpenReportsWhatTheCheckThenFinds) {
-    platform::COMInitializer com;
-    ASSERT_GE(com.init(), 0);
     LogCapture log;
     platform::OpenFirewall();
     const std::vector<std::string> lines = log.lines();

@@ -1,4 +1,5 @@
-// A shortcut written through IShellLinkW/IPersistFile and read back the same way.
+// A shortcut written through IShellLinkW/IPersistFile and read back the same way, on a
+// thread that holds no COM of its own (the link object takes it).
 
 #include "platform/shell_link.h"
 
@@ -7,14 +8,12 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include "platform/com_initializer.h"
+#include "platform/windows/com_initializer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 TEST(ShellLink, WritesATargetThatReadsBack) {
-    platform::COMInitializer com;
-    ASSERT_GE(com.init(), 0);
     testing_support::TempFolder folder;
     const auto target = folder.path() / L"Br\u00fcmewell" / L"Brumewell.exe";
     std::filesystem::create_directories(target.parent_path());
@@ -31,6 +30,10 @@ TEST(ShellLink, WritesATargetThatReadsBack) {
     ASSERT_TRUE(link->setPath(target));
     ASSERT_TRUE(link->save(linkPath));
     ASSERT_TRUE(std::filesystem::exists(linkPath));
+    link.reset();
+
+    platform::COMInitializer com;  // the reading side's own
+    ASSERT_GE(com.init(), 0);
 
     IShellLinkW* reader = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,

@@ -1,16 +1,20 @@
+#include "graphics/glfw_handler.h"
+
+#include <cstdint>
+
+#include "app/log.h"
 #include "graphics/glfw.h"
 #include "graphics/glfw_logger.h"
-#include "platform/glfw_handler.h"
 
 namespace {
 
-platform::glfwHandlerBase* handlerOf(GLFWwindow* window) {
-    return static_cast<platform::glfwHandlerBase*>(glfwGetWindowUserPointer(window));
+glfwHandlerBase* handlerOf(GLFWwindow* window) {
+    return static_cast<glfwHandlerBase*>(glfwGetWindowUserPointer(window));
 }
 
 }  // namespace
 
-void platform::glfwHandlerBase::installCallbacks(GLFWwindow* window) {
+void glfwHandlerBase::installCallbacks(GLFWwindow* window) {
     glfwSetWindowUserPointer(window, this);
     glfwSetWindowPosCallback(window,
                              [](GLFWwindow* w, int x, int y) { handlerOf(w)->onWindowPos(x, y); });
@@ -39,4 +43,15 @@ void platform::glfwHandlerBase::installCallbacks(GLFWwindow* window) {
         window, [](GLFWwindow* w, unsigned int codepoint) { handlerOf(w)->onChar(codepoint); });
     GLFWLogger::install();
     installPlatformHandler(window);
+}
+
+void glfwHandlerWin32::installPlatformHandler(GLFWwindow* window) {
+    const std::int32_t error = hook_.install(
+        window,
+        [this](void* hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+            return handleWin32Message(hwnd, message, wParam, lParam);
+        });
+    if (error < 0)
+        LOG_ERROR << "Error: " << error;
+    previousWindowProc = hook_.previousProcedure();
 }

@@ -1,16 +1,14 @@
 #pragma once
-// Receivers of a GLFW window's callbacks, and the native message hook of the Windows build.
-// GLFW itself is not included here: only the graphics layer links it, and it defines
-// installCallbacks.
+// Receivers of a GLFW window's callbacks, and the native message hook in front of them.
 //
 // Threads: every operation runs on the main thread (GLFW calls back from its event
 // processing there).
 
 #include <cstdint>
 
-struct GLFWwindow;
+#include "platform/native_message_hook.h"
 
-namespace platform {
+struct GLFWwindow;
 
 class glfwHandlerBase {
 public:
@@ -38,9 +36,9 @@ public:
     void installCallbacks(GLFWwindow* window);
 };
 
-// On Windows the window procedure is replaced, so that a derived window sees each native
-// message first (the window carries a pointer to this handler as its property "BRUMEWELL").
-// Elsewhere there is no hook and handleWin32Message is never called.
+// A derived window sees each native message first where the system has them (Windows);
+// elsewhere handleWin32Message is never called. The hook is a member, so it outlives the
+// window, which the derived window destroys before its bases go.
 class glfwHandlerWin32 : public glfwHandlerBase {
 public:
     void installPlatformHandler(GLFWwindow* window) override;
@@ -57,6 +55,7 @@ public:
 
     // The window procedure that was in place before the hook (a WNDPROC), 0 without one.
     std::intptr_t previousWindowProc = 0;
-};
 
-}  // namespace platform
+private:
+    platform::NativeMessageHook hook_;
+};

@@ -1,11 +1,13 @@
 #pragma once
+// Only the system sources whose calls need COM hold one, around those calls: nothing above
+// the platform layer knows of COM.
 
 #include "platform/hresult.h"
 
 namespace platform {
 
 // COM for the calling thread (apartment-threaded, OLE1/DDE off) for as long as the object
-// lives. Systems without COM succeed and do nothing.
+// lives.
 class COMInitializer {
 public:
     COMInitializer() = default;
