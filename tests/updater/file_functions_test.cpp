@@ -124,6 +124,17 @@ TEST(RandomNames, TenCharactersOfTheAlphabet) {
     EXPECT_FALSE(isTemporaryDownloadName("abcdefghij.downloads"));
 }
 
+// One name per entry, the same in every run: a file's content and its name both make it, so
+// two entries of one content never share a partial download.
+TEST(RandomNames, ResumableNamesBelongToOneEntry) {
+    const std::string digest = std::string(64, 'a');
+    const std::string name = resumableDownloadName(digest, "lib/a.dll");
+    EXPECT_TRUE(isTemporaryDownloadName(name)) << name;
+    EXPECT_EQ(resumableDownloadName(digest, "lib\\a.dll"), name);  // one file of the folder
+    EXPECT_NE(resumableDownloadName(digest, "lib/b.dll"), name);
+    EXPECT_NE(resumableDownloadName(std::string(64, 'b'), "lib/a.dll"), name);
+}
+
 // Two workers of a new pool (whose threads may reuse the ids of ended ones) must not draw
 // the same names, or their downloads would share one temporary file.
 TEST(RandomNames, DifferOnNewThreadsThatReuseIds) {
