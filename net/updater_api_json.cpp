@@ -214,6 +214,9 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     std::uint64_t kept = 0;
     if (resume) {
         std::error_code error;
+        // The name is known in advance: a link put there is never followed.
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(destination, error)))
+            std::filesystem::remove(destination, error);
         if (std::filesystem::is_regular_file(destination, error))
             kept = std::filesystem::file_size(destination, error);
         if (error)
@@ -226,7 +229,8 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     FileSink sink(destination, request.digest, request.maxBytes);
     bool ok = kept > 0 ? sink.openToResume(kept) : sink.open();
     bool keep = resume && ok;
-    if (ok && !(resume && kept == *request.maxBytes)) {
+    // A partial file that already has every byte needs no request: its digest decides.
+    if (ok && !(kept > 0 && kept == *request.maxBytes)) {
         if (kept > 0) {
             LOG_INFO << "resuming " << net::urlForLog(url) << " from byte " << kept;
             setRangeFrom(kept);

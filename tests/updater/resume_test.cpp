@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "net/sha256.h"
@@ -175,6 +176,21 @@ TEST_F(Resume, StartsOverWhenThePartialFileOrTheAnswerIsWrong) {
         EXPECT_LE(total - before, c.maxSent);
         before = total;
     }
+}
+
+// The partial file's name is known in advance: a link of that name is never written through.
+TEST_F(Resume, ALinkInPlaceOfThePartialFileIsNotFollowed) {
+    const fs::path outside = fixture.scratch() / "outside.bin";
+    const std::string half = content.substr(0, content.size() / 2);
+    writeText(outside, half);
+    fs::create_directories(install);
+    std::error_code error;
+    fs::create_symlink(outside, partial, error);
+    if (error)
+        GTEST_SKIP() << "this system makes no symbolic links here: " << error.message();
+    ASSERT_TRUE(download());
+    EXPECT_EQ(readText(install / "big.bin"), content);
+    EXPECT_EQ(readText(outside), half);
 }
 
 // A run finds the partial file a killed run left for an entry and transfers only the rest;
