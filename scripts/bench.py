@@ -14,6 +14,7 @@ Measured once: the CPU share of an error screen left open, and a check of a mani
 many entries (default 100,000)."""
 
 import argparse
+import hashlib
 import json
 import os
 import platform
@@ -396,11 +397,14 @@ def manifest_entries(tree, branch):
 
 
 def write_md5_list(tree):
-    """The release's list without its SHA-256 digests, as branch "md5": checked by MD5."""
-    folder = tree / "updater/check_update/player-win"
-    listing = json.loads((folder / "release.json").read_text())
+    """The release's list without its SHA-256 digests, as branch "md5" (whose product name is
+    the updater's for every branch but the default one): checked by MD5."""
+    lists = tree / "updater/check_update"
+    listing = json.loads((lists / "player-win/release.json").read_text())
     for entry in listing["response"]["files"]:
         entry.pop("sha256", None)
+    folder = lists / hashlib.md5(b"player-win_brumewell").hexdigest()
+    folder.mkdir(parents=True, exist_ok=True)
     (folder / "md5.json").write_text(json.dumps(listing))
 
 
