@@ -57,17 +57,19 @@ bool FileSink::openToResume(std::uint64_t kept) {
     std::error_code error;
     // Anything after the kept bytes is dropped before the rest is written.
     std::filesystem::resize_file(path_, kept, error);
-    std::ifstream existing(path_, std::ios::binary);
     std::uint64_t read = 0;
-    std::vector<char> buffer(kReadChunk);
-    while (!error && existing && read < kept) {
-        const auto want =
-            static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), kept - read));
-        existing.read(buffer.data(), want);
-        const auto got = static_cast<std::size_t>(existing.gcount());
-        hash(buffer.data(), got);
-        read += got;
-    }
+    {
+        std::ifstream existing(path_, std::ios::binary);
+        std::vector<char> buffer(kReadChunk);
+        while (!error && existing && read < kept) {
+            const auto want =
+                static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), kept - read));
+            existing.read(buffer.data(), want);
+            const auto got = static_cast<std::size_t>(existing.gcount());
+            hash(buffer.data(), got);
+            read += got;
+        }
+    }  // closed before the file is opened for writing
     if (read != kept) {
         LOG_WARNING << "Failed to read the partial file " << path_;
         failed_ = true;

@@ -16,7 +16,7 @@ namespace updater::tasks {
 
 // Makes every entry's job (its download and removal flags, and what a download needs), then
 // announces the result. Also removes temporary download files that a killed run left in the
-// folder.
+// folder, but the partial downloads of the list's entries, which their downloads continue.
 class CheckFilesTask final : public TaskBase, public UpdaterApiChild {
 public:
     CheckFilesTask(UpdaterApi* api, std::filesystem::path folder)
