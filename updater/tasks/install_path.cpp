@@ -1,6 +1,7 @@
 #include "updater/tasks/install_path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 
 #include "net/md5.h"
