@@ -125,11 +125,16 @@ bool CURLHelper::performGET(const std::string& url) {
         curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, nullptr);
         curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     }
+    const bool ranged = rangeFrom_ > 0;
+    const std::string range = ranged ? std::to_string(rangeFrom_) + "-" : std::string();
+    rangeFrom_ = 0;
+    curl_easy_setopt(handle, CURLOPT_RANGE, ranged ? range.c_str() : nullptr);
     responseBody_.clear();
     perform(url);
-    if (lastHttpCode_ != 200)
+    const bool answered = lastHttpCode_ == 200 || (ranged && lastHttpCode_ == 206);
+    if (!answered)
         LOG_ERROR << "curl failed GET http: " << lastHttpCode_ << ' ' << net::urlForLog(url);
-    return lastResult_ == CURLE_OK && lastHttpCode_ == 200;
+    return lastResult_ == CURLE_OK && answered;
 }
 
 bool CURLHelper::requestDummy(const std::string& url, long limitMs) {
@@ -140,6 +145,7 @@ bool CURLHelper::requestDummy(const std::string& url, long limitMs) {
     // Replaces the total limit of the handle (libcurl keeps one for both TIMEOUT options);
     // 0 would mean none.
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::clamp(limitMs, 1L, kDummyLimitMs));
+    curl_easy_setopt(handle, CURLOPT_RANGE, nullptr);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteCallback);
@@ -187,6 +193,8 @@ std::size_t CURLHelper::WriteCallback(char* data, std::size_t size, std::size_t 
         LOG_ERROR << "refused a body longer than " << self->maxBodySize_ << " bytes";
         return bytes == 0 ? 1 : kRefuse;
     }
+    if (self->received_ == 0 && self->sink_ && !self->beginSink())
+        return bytes == 0 ? 1 : kRefuse;
     self->received_ += bytes;
     if (self->sink_) {
         if (!self->sink_->write(data, bytes))
@@ -210,6 +218,18 @@ bool CURLHelper::bodyIsUnencoded() {
         return true;
     LOG_ERROR << "refused a body with an encoding that was not asked for: " << value;
     return false;
+}
+
+bool CURLHelper::beginSink() {
+    long code = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
+    std::string contentRange;
+    curl_header* header = nullptr;
+    if (curl_easy_header(handle_.get(), "Content-Range", 0, CURLH_HEADER, -1, &header) ==
+            CURLHE_OK &&
+        header && header->value)
+        contentRange = header->value;
+    return sink_->begin(code, contentRange);
 }
 
 int CURLHelper::XProgressCallback(void* helper, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

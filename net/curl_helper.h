@@ -51,6 +51,11 @@ public:
     // listener still hears every chunk. A chunk the sink refuses ends the transfer.
     bool requestGET(const std::string& url, ResponseSink& sink);
 
+    // The next requestGET asks for the body from byte `offset` on ("Range: bytes=offset-")
+    // and takes a 206 answer as success too; the sink hears which answer came (begin). 0:
+    // the whole body. Applies to that one request.
+    void setRangeFrom(std::uint64_t offset) { rangeFrom_ = offset; }
+
     // A short probe: 2-second total limit, or limitMs when that is shorter (kept on the
     // handle until the next requestGET), progress settings untouched. True only on success
     // with status 200; nothing is logged for other statuses.
@@ -105,6 +110,8 @@ private:
     void perform(const std::string& url);
     // The first chunk of a body that should not be encoded: whether it is not.
     bool bodyIsUnencoded();
+    // The first chunk of a body going into a sink: tells it which answer came.
+    bool beginSink();
 
     std::shared_ptr<net::CurlHandlePool> handlePool_;  // before handle_: outlives it
     net::CurlEasyHandle handle_;
@@ -116,7 +123,8 @@ private:
     ResponseSink* sink_ = nullptr;  // set only for the duration of a streaming request
     std::uint64_t maxBodySize_ = 0;
     long lowSpeedBytesPerSecond_ = 1000;
-    long lowSpeedSeconds_;        // the build's setting until setLowSpeedLimit
-    std::uint64_t received_ = 0;  // body bytes of the running transfer
+    long lowSpeedSeconds_;         // the build's setting until setLowSpeedLimit
+    std::uint64_t received_ = 0;   // body bytes of the running transfer
+    std::uint64_t rangeFrom_ = 0;  // of the next requestGET only
     bool acceptEncoding_ = true;
 };

@@ -1,8 +1,48 @@
 #include "net/file_sink.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
 #include "app/log.h"
 
-FileSink::FileSink(std::filesystem::path path) : path_(std::move(path)) {}
+namespace {
+
+constexpr std::size_t kReadChunk = 1 << 16;
+
+// Whether contentRange ("bytes FIRST-LAST/TOTAL") begins at first.
+bool rangeStartsAt(const std::string& contentRange, std::uint64_t first) {
+    const std::string unit = "bytes ";
+    if (contentRange.compare(0, unit.size(), unit) != 0)
+        return false;
+    const char* digits = contentRange.c_str() + unit.size();
+    if (*digits < '0' || *digits > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits, &end, 10);
+    return errno == 0 && *end == '-' && value == first;
+}
+
+}  // namespace
+
+FileSink::FileSink(std::filesystem::path path, net::DigestKind digest,
+                   std::optional<std::uint64_t> maxFileBytes)
+    : path_(std::move(path)), maxFileBytes_(maxFileBytes) {
+    if (digest == net::DigestKind::kSha256)
+        sha256_.emplace();
+    else
+        md5_.emplace();
+}
+
+void FileSink::hash(const char* data, std::size_t size) {
+    if (sha256_)
+        sha256_->update(data, size);
+    else
+        md5_->update(data, size);
+}
 
 bool FileSink::open() {
     file_.open(path_, std::ios::binary | std::ios::trunc);
@@ -13,16 +53,92 @@ bool FileSink::open() {
     return !failed_;
 }
 
+bool FileSink::openToResume(std::uint64_t kept) {
+    std::error_code error;
+    // Anything after the kept bytes is dropped before the rest is written.
+    std::filesystem::resize_file(path_, kept, error);
+    std::uint64_t read = 0;
+    {
+        std::ifstream existing(path_, std::ios::binary);
+        std::vector<char> buffer(kReadChunk);
+        while (!error && existing && read < kept) {
+            const auto want =
+                static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), kept - read));
+            existing.read(buffer.data(), want);
+            const auto got = static_cast<std::size_t>(existing.gcount());
+            hash(buffer.data(), got);
+            read += got;
+        }
+    }  // closed before the file is opened for writing
+    if (read != kept) {
+        LOG_WARNING << "Failed to read the partial file " << path_;
+        failed_ = true;
+        return false;
+    }
+    file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
+    file_.seekp(static_cast<std::streamoff>(kept));
+    if (!file_) {
+        LOG_WARNING << "Failed to open file " << path_;
+        failed_ = true;
+        return false;
+    }
+    kept_ = fileBytes_ = kept;
+    return true;
+}
+
+bool FileSink::startOver() {
+    file_.close();
+    if (sha256_)
+        sha256_->finishHex();
+    else
+        md5_->finishHex();
+    kept_ = fileBytes_ = 0;
+    return open();
+}
+
+bool FileSink::begin(long httpCode, const std::string& contentRange) {
+    begun_ = true;
+    if (httpCode == 200) {
+        if (kept_ > 0) {
+            LOG_INFO << "the server sent the whole file, not the rest asked for: starting over";
+            return startOver();
+        }
+        return true;
+    }
+    if (httpCode == 206) {
+        if (kept_ > 0 && rangeStartsAt(contentRange, kept_))
+            return true;
+        LOG_WARNING << "refused a partial answer for another range than asked: "
+                    << (contentRange.empty() ? "none" : contentRange);
+        keepable_ = false;
+        failed_ = true;
+        return false;
+    }
+    // The range cannot be given: what the file holds is of no use to this content.
+    if (httpCode == 416)
+        keepable_ = false;
+    dropBody_ = true;
+    return true;
+}
+
 bool FileSink::write(const char* data, std::size_t size) {
     if (failed_)
         return false;
+    if (dropBody_)
+        return true;
+    if (maxFileBytes_ && size > *maxFileBytes_ - fileBytes_) {
+        LOG_ERROR << "refused a file longer than " << *maxFileBytes_ << " bytes";
+        failed_ = true;
+        return false;
+    }
     file_.write(data, static_cast<std::streamsize>(size));
     if (!file_) {
         LOG_WARNING << "Failed to write file " << path_;
         failed_ = true;
         return false;
     }
-    md5_.update(data, size);
+    hash(data, size);
+    fileBytes_ += size;
     return true;
 }
 
@@ -35,4 +151,8 @@ bool FileSink::close() {
         failed_ = true;
     }
     return !failed_;
+}
+
+std::string FileSink::digestHex() {
+    return sha256_ ? sha256_->finishHex() : md5_->finishHex();
 }

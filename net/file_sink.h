@@ -1,20 +1,36 @@
 #pragma once
-// A response sink that writes the body into a file while computing its MD5, so a download
-// of any size takes the same small amount of memory.
+// A response sink that writes the body into a file while computing its digest, so a download
+// of any size takes the same small amount of memory. It can also continue a file that an
+// earlier transfer began, after the bytes already there.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "net/file_request.h"
 #include "net/md5.h"
 #include "net/response_sink.h"
+#include "net/sha256.h"
 
 class FileSink final : public ResponseSink {
 public:
-    explicit FileSink(std::filesystem::path path);
+    // maxFileBytes: the file may not grow beyond it (what it kept plus the body).
+    FileSink(std::filesystem::path path, net::DigestKind digest,
+             std::optional<std::uint64_t> maxFileBytes = {});
 
     // Creates or truncates the file; logs and answers false when it cannot be opened.
     bool open();
+
+    // Keeps the file's first `kept` bytes, hashing them, and writes after them; an answer of
+    // the whole file (200) then starts it over. False, logged, when they cannot be read.
+    bool openToResume(std::uint64_t kept);
+
+    // 200 is the whole file; 206 is taken only for a resumed file and a Content-Range that
+    // starts where it ends. The body of any other status is no content and is dropped (the
+    // request fails on its status).
+    bool begin(long httpCode, const std::string& contentRange) override;
 
     // Writes and hashes one chunk; logs the first failure and answers false from then on.
     bool write(const char* data, std::size_t size) override;
@@ -22,14 +38,31 @@ public:
     // Flushes and closes; false when any write failed or the file could not be finished.
     bool close();
 
-    // MD5 of every byte written; call once, after close().
-    std::string md5Hex() { return md5_.finishHex(); }
+    // The digest of every byte of the file; call once, after close().
+    std::string digestHex();
+
+    std::uint64_t fileBytes() const { return fileBytes_; }
+    bool begun() const { return begun_; }
+
+    // Whether the file still holds a beginning of the content worth resuming from: false
+    // once an answer showed it is not (a range the server cannot give, another range).
+    bool keepable() const { return keepable_; }
 
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    void hash(const char* data, std::size_t size);
+    bool startOver();
+
     const std::filesystem::path path_;
+    const std::optional<std::uint64_t> maxFileBytes_;
     std::ofstream file_;
-    net::Md5 md5_;
+    std::optional<net::Md5> md5_;
+    std::optional<net::Sha256> sha256_;
+    std::uint64_t kept_ = 0;       // bytes an earlier transfer left, kept
+    std::uint64_t fileBytes_ = 0;  // bytes in the file now
+    bool begun_ = false;
+    bool dropBody_ = false;
+    bool keepable_ = true;
     bool failed_ = false;
 };

@@ -17,6 +17,7 @@ struct FileEntry {
     std::string url;
     std::string filename;  // relative to the installation folder, as the service sent it
     std::string md5;       // 32 lower-case hexadecimal digits
+    std::string sha256;    // 64 lower-case hexadecimal digits, or empty when not listed
     std::string accessMode;
     std::optional<std::uint64_t> size;  // bytes, when the list gives it: caps the download
 };

@@ -9,6 +9,8 @@
 #include "app/log.h"
 #include "net/build_settings.h"
 #include "net/file_sink.h"
+#include "net/sha256.h"
+#include "net/url_for_log.h"
 
 namespace {
 
@@ -54,6 +56,23 @@ bool readSize(const rapidjson::Value& file, std::optional<std::uint64_t>& size) 
         return false;
     }
     size = found->value.GetUint64();
+    return true;
+}
+
+// The optional "sha256" of a file: 64 hexadecimal digits when present, kept in lower case.
+bool readSha256(const rapidjson::Value& file, std::string& sha256) {
+    const auto found = file.FindMember("sha256");
+    if (found == file.MemberEnd())
+        return true;
+    if (!found->value.IsString() ||
+        !net::isSha256Text({found->value.GetString(), found->value.GetStringLength()})) {
+        LOG_WARNING << "sha256 is not 64 hexadecimal digits";
+        return false;
+    }
+    sha256 = found->value.GetString();
+    for (char& c : sha256)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
     return true;
 }
 
@@ -144,7 +163,7 @@ bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
         if (!readFlag(file, "may_be_modified", entry.mayBeModified) ||
             !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
             !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
-            !readSize(file, entry.size))
+            !readSize(file, entry.size) || !readSha256(file, entry.sha256))
             return errorJsonFormatChanged();
         readString(file, "url", entry.url);
         readString(file, "filename", entry.filename);
@@ -179,20 +198,61 @@ void UpdaterAPIJson::prepareFileRequest(std::optional<std::uint64_t> maxBytes) {
 
 bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
                                  std::string& md5Hex, std::optional<std::uint64_t> maxBytes) {
-    prepareFileRequest(maxBytes);
-    FileSink sink(destination);
-    bool ok = sink.open();
-    if (ok) {
-        ok = requestGET(url, sink);
-        ok = sink.close() && ok;
+    net::FileRequest request;
+    request.maxBytes = maxBytes;
+    net::FileResult result;
+    if (!requestFile(url, destination, request, result))
+        return false;
+    md5Hex = std::move(result.digestHex);
+    return true;
+}
+
+bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
+                                 const net::FileRequest& request, net::FileResult& result) {
+    prepareFileRequest(request.maxBytes);
+    const bool resume = request.resume && request.maxBytes;
+    std::uint64_t kept = 0;
+    if (resume) {
+        std::error_code error;
+        // The name is known in advance: a link put there is never followed.
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(destination, error)))
+            std::filesystem::remove(destination, error);
+        if (std::filesystem::is_regular_file(destination, error))
+            kept = std::filesystem::file_size(destination, error);
+        if (error)
+            kept = 0;
+        if (kept > *request.maxBytes) {
+            LOG_INFO << "a partial download longer than its file: starting over";
+            kept = 0;
+        }
     }
+    FileSink sink(destination, request.digest, request.maxBytes);
+    bool ok = kept > 0 ? sink.openToResume(kept) : sink.open();
+    bool keep = resume && ok;
+    // A partial file that already has every byte needs no request: its digest decides.
+    if (ok && !(kept > 0 && kept == *request.maxBytes)) {
+        if (kept > 0) {
+            LOG_INFO << "resuming " << net::urlForLog(url) << " from byte " << kept;
+            setRangeFrom(kept);
+        }
+        ok = requestGET(url, sink);
+        // An empty body reaches the sink only here.
+        if (ok && !sink.begun())
+            ok = sink.begin(lastHttpCode(), std::string());
+        keep = resume && sink.keepable();
+    }
+    ok = sink.close() && ok;
     if (!ok) {
-        // A partial file is never left behind for the caller to mistake for a download.
-        std::error_code ignored;
-        std::filesystem::remove(destination, ignored);
+        // A partial file is never left behind for the caller to mistake for a download, but
+        // one kept for resuming.
+        if (!keep) {
+            std::error_code ignored;
+            std::filesystem::remove(destination, ignored);
+        }
         return false;
     }
-    md5Hex = sink.md5Hex();
+    result.digestHex = sink.digestHex();
+    result.bytes = sink.fileBytes();
     return true;
 }
 

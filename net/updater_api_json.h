@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/base_api_json.h"
+#include "net/file_request.h"
 #include "net/update_list.h"
 
 class UpdaterAPIJson : public BaseAPIJson {
@@ -24,8 +25,9 @@ public:
 
     // GET <serverBaseUrl>/updater/check_update.json?product=..&version=..&branch=.. with
     // percent-encoded values; fills list (passed empty). An element of "files" that is not an
-    // object, a flag present with another type than a JSON boolean, or a "size" that is not a
-    // whole number fails the whole request and list stays unchanged: a partly understood
+    // object, a flag present with another type than a JSON boolean, a "size" that is not a
+    // whole number, or a "sha256" that is not 64 hexadecimal digits (either case; kept in
+    // lower case) fails the whole request and list stays unchanged: a partly understood
     // release must not be applied. A missing flag reads as true.
     bool requestCheckVersionGetUpdateList(const std::string& serverBaseUrl,
                                           const std::string& product, const std::string& version,
@@ -45,6 +47,15 @@ public:
     // that arrives content-encoded: no encoding is asked for.
     bool requestFile(const std::string& url, const std::filesystem::path& destination,
                      std::string& md5Hex, std::optional<std::uint64_t> maxBytes = {});
+
+    // The same, with the digest the request names, and resumable: with request.resume and
+    // request.maxBytes, the bytes destination already holds are hashed and only the rest is
+    // asked for (none when they are already maxBytes); a partial file longer than maxBytes,
+    // an answer of the whole file (200), a 416 or a 206 for another range start over. A
+    // failed resumable transfer leaves what arrived in destination, unless the answer showed
+    // it is not the content's beginning. The caller compares result with the expected file.
+    bool requestFile(const std::string& url, const std::filesystem::path& destination,
+                     const net::FileRequest& request, net::FileResult& result);
 
     // Read the last answer (responseBody()) as the server list or the file list; the
     // requests above call them after their transfer.

@@ -5,13 +5,16 @@ Measured in alternating rounds (the updater first in odd rounds, the raw tools f
 ones) so that a change in the machine's load hits both:
 - first install: the updater from its start until the player started, against
   `curl --parallel --parallel-max 2` of every file followed by `md5sum -c`;
-- up-to-date check: the updater over the installed release, against `md5sum -c` of it;
+- up-to-date check: the updater over the installed release, against `sha256sum -c` of it (the
+  published list gives sizes and SHA-256), and over the same release listed without SHA-256
+  (checked by MD5) against `md5sum -c`;
 - CPU seconds of the whole install, peak resident memory (with and without the pages of the
   GL driver's libraries), start-up until the first frame.
 Measured once: the CPU share of an error screen left open, and a check of a manifest with
 many entries (default 100,000)."""
 
 import argparse
+import hashlib
 import json
 import os
 import platform
@@ -393,6 +396,18 @@ def manifest_entries(tree, branch):
     return [entry for entry in listing["response"]["files"] if not entry["should_be_removed"]]
 
 
+def write_md5_list(tree):
+    """The release's list without its SHA-256 digests, as branch "md5" (whose product name is
+    the updater's for every branch but the default one): checked by MD5."""
+    lists = tree / "updater/check_update"
+    listing = json.loads((lists / "player-win/release.json").read_text())
+    for entry in listing["response"]["files"]:
+        entry.pop("sha256", None)
+    folder = lists / hashlib.md5(b"player-win_brumewell").hexdigest()
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "md5.json").write_text(json.dumps(listing))
+
+
 def raw_install(entries, folder, port):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
@@ -402,6 +417,8 @@ def raw_install(entries, folder, port):
             out.write(f'url = "{entry["url"]}"\noutput = "{folder / entry["filename"]}"\n')
     sums = OUT / "md5sums"
     sums.write_text("".join(f'{entry["md5"]}  {entry["filename"]}\n' for entry in entries))
+    (OUT / "sha256sums").write_text(
+        "".join(f'{entry["sha256"]}  {entry["filename"]}\n' for entry in entries))
     start = time.time()
     curl = Run(["curl", "-sS", "--fail", "--parallel", "--parallel-max", "2", "--create-dirs",
                 "--cacert", str(CA / "ca.pem"), "-K", str(config)])
@@ -414,13 +431,13 @@ def raw_install(entries, folder, port):
             "maxrss_mib": max(curl.maxrss_mib, md5.maxrss_mib)}
 
 
-def raw_check(folder):
+def raw_check(folder, tool="md5sum"):
     start = time.time()
-    md5 = Run(["md5sum", "--quiet", "-c", str(OUT / "md5sums")], cwd=folder)
-    md5.wait()
-    if md5.process.returncode:
-        sys.exit("bench: md5sum found a difference")
-    return {"seconds": md5.end - start, "cpu": md5.cpu}
+    check = Run([tool, "--quiet", "-c", str(OUT / tool.replace("sum", "sums"))], cwd=folder)
+    check.wait()
+    if check.process.returncode:
+        sys.exit(f"bench: {tool} found a difference")
+    return {"seconds": check.end - start, "cpu": check.cpu}
 
 
 # --- report ------------------------------------------------------------------------------
@@ -471,6 +488,7 @@ def main():
     data = prepare_data(options)
     tree = data / "tree"
     entries = manifest_entries(tree, "release")
+    write_md5_list(tree)
     load_start = load_average()
     display, xvfb = start_display()
     nginx = start_nginx(tree, options.port)
@@ -487,18 +505,22 @@ def main():
                 home = updater.home("home", True)
                 record["install"] = updater.run(home)
                 record["check"] = updater.run(home)
+                record["check_md5"] = updater.run(home, ["--branch=md5"])
 
             def theirs():
                 record["raw_install"] = raw_install(entries, raw_folder, options.port)
+                record["raw_check_sha256"] = raw_check(raw_folder, "sha256sum")
                 record["raw_check"] = raw_check(raw_folder)
 
             for step in ((ours, theirs) if number % 2 else (theirs, ours)):
                 step()
-            if record["install"] is None or record["check"] is None:
+            if None in (record["install"], record["check"], record["check_md5"]):
                 sys.exit("bench: the updater did not start the player (see build/bench/run/logs)")
-            say("  updater install {:.2f} s, check {:.2f} s; curl+md5sum {:.2f} s, md5sum {:.2f} s".format(
-                record["install"]["seconds"], record["check"]["seconds"],
-                record["raw_install"]["seconds"], record["raw_check"]["seconds"]))
+            say("  updater install {:.2f} s, check {:.2f} s (by MD5 {:.2f} s); curl+md5sum {:.2f} s, "
+                "sha256sum {:.2f} s, md5sum {:.2f} s".format(
+                    record["install"]["seconds"], record["check"]["seconds"],
+                    record["check_md5"]["seconds"], record["raw_install"]["seconds"],
+                    record["raw_check_sha256"]["seconds"], record["raw_check"]["seconds"]))
             rounds.append(record)
         say(f"idle screen for {options.idle_seconds:.0f} s")
         idle = updater.idle(options.idle_seconds)
@@ -522,14 +544,16 @@ def main():
         return [r[kind].get(field) for r in rounds]
 
     m = {kind: {field: median(series(kind, field)) for field in rounds[0][kind]}
-         for kind in ("install", "check", "raw_install", "raw_check")}
+         for kind in ("install", "check", "check_md5", "raw_install", "raw_check_sha256",
+                      "raw_check")}
     result = {
         "machine": machine(), "load_start": load_start, "load_end": load_average(),
         "options": {"size": options.size, "files": options.files, "rounds": options.rounds,
                     "manifest_entries": options.manifest_entries},
         "rounds": rounds, "medians": m,
         "ratios": {"install": ratio(m["install"]["seconds"], m["raw_install"]["seconds"]),
-                   "check": ratio(m["check"]["seconds"], m["raw_check"]["seconds"]),
+                   "check": ratio(m["check"]["seconds"], m["raw_check_sha256"]["seconds"]),
+                   "check_md5": ratio(m["check_md5"]["seconds"], m["raw_check"]["seconds"]),
                    "install_cpu": ratio(m["install"]["cpu"], m["raw_install"]["cpu"]),
                    "install_cpu_without_drawing": ratio(m["install"]["cpu_without_drawing"],
                                                         m["raw_install"]["cpu"])},
@@ -543,8 +567,12 @@ def main():
     rows = [
         (f"first install of {size}, start → player started", fmt(m["install"]["seconds"]),
          fmt(m["raw_install"]["seconds"]) + " (curl + md5sum -c)", fmt(r["install"], "×")),
-        ("up-to-date check, start → player started", fmt(m["check"]["seconds"]),
-         fmt(m["raw_check"]["seconds"]) + " (md5sum -c)", fmt(r["check"], "×")),
+        ("up-to-date check by size and SHA-256, start → player started",
+         fmt(m["check"]["seconds"]), fmt(m["raw_check_sha256"]["seconds"]) + " (sha256sum -c)",
+         fmt(r["check"], "×")),
+        ("up-to-date check by MD5 (a list without SHA-256), start → player started",
+         fmt(m["check_md5"]["seconds"]), fmt(m["raw_check"]["seconds"]) + " (md5sum -c)",
+         fmt(r["check_md5"], "×")),
         ("CPU seconds of the install", fmt(m["install"]["cpu"]), fmt(m["raw_install"]["cpu"]),
          fmt(r["install_cpu"], "×")),
         ("the same without the drawing threads (software OpenGL, render thread)",

@@ -1,7 +1,8 @@
 """The real updater under Xvfb, against dev-service mirrors: first run, second run, service
 down, a file that keeps failing (alone, and while a large one still downloads), a portable
 run, a run where the build put the executable, a second copy on the same folder, a window
-closed during a download. Screens are read from screenshots."""
+closed during a download, a run killed mid-file and started again. Screens are read from
+screenshots."""
 
 import ctypes
 import hashlib
@@ -384,8 +385,43 @@ class Run(Harness):
         # Well below the player's minute: the transfers stop.
         self.assertEqual(self.finish(process, 30), 0)
         self.assertFalse((self.root / "player-argv").exists())
+        # What arrived of the player stays for the next run, under its resumable name only.
         install = self.home / ".local/share/Brumewell"
+        for partial in install.glob("*.download"):
+            self.assertRegex(partial.name, r"^[0-9a-f]{32}\.download$")
+
+    def test_killed_mid_file_the_next_run_asks_for_the_rest(self):
+        name = "data/set0/blob0.bin"
+        path = self.file_path(name)
+        size = len(self.release[name])
+        # Only the first request of the file is slow: about half a minute for all of it.
+        self.serve(json.dumps({"faults": [dict(self.slow(name, seconds=30), count=1)]}))
+        updater = self.updater_in(self.root / "download")
+        process, env = self.start(updater)
+        log = self.logs / f"service-{SERVICE_PORT}.log"
+        for _ in range(600):
+            if f"GET {path} 200" in log.read_text():
+                break
+            time.sleep(0.05)
+        else:
+            self.fail(f"the file was never asked for; log:\n{self.log_text()}")
+        time.sleep(4)
+        process.kill()  # SIGKILL: nothing of the updater runs after it
+        process.wait(10)
+        install = self.home / ".local/share/Brumewell"
+        # The other files arrived at full speed long before: one partial file, the slow one's.
+        partials = list(install.glob("*.download"))
+        self.assertEqual(len(partials), 1, [p.name for p in partials])
+        kept = partials[0].stat().st_size
+        self.assertTrue(0 < kept < size, kept)
+
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        self.assertEqual((install / name).read_bytes(), self.release[name])
         self.assertEqual(list(install.glob("*.download")), [])
+        lines = log.read_text().splitlines()
+        self.assertIn(f"GET {path} 206", lines)
+        self.assertIn(f"sent {size - kept} bytes for {path}", lines)
 
     def test_a_second_copy_on_the_same_folder_ends_touching_nothing(self):
         # Slow enough that the first copy still downloads while the second starts and ends.

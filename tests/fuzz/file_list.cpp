@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<publish::ManifestEntry> written;
     for (const updater::FileEntry& entry : list.files)
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
-                           entry.mayBeModified, entry.shouldBeRemoved, entry.size});
+                           entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256});
     answer.set(publish::manifestJson(written, ""));
     updater::UpdateList again;
     FUZZ_CHECK(acceptedByVersionCheck(answer, again));
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(after.mayBeModified == before.mayBeModified);
         FUZZ_CHECK(after.shouldBeRemoved == before.shouldBeRemoved);
         FUZZ_CHECK(after.size == before.size);
+        FUZZ_CHECK(after.sha256 == before.sha256);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/updater_api_json.h"
@@ -172,8 +173,26 @@ TEST(UpdateListTest, ReadsFlagsAndTextsWithDefaults) {
     EXPECT_EQ(c.filename, "c");  // text up to the first NUL
 }
 
-// A flag of another type than a JSON boolean, or a size that is not a whole number, makes
-// the whole list unreadable: "false" or 0 must never read as "delete".
+TEST(UpdateListTest, ReadsSha256InLowerCase) {
+    const std::string lower(64, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"("sha256":")" + lower + "\"", lower},
+        {R"("sha256":")" + std::string(32, 'A') + std::string(32, '9') + "\"",
+         std::string(32, 'a') + std::string(32, '9')},
+        {R"("md5":"x")", ""},  // none listed
+    };
+    for (const auto& [member, expected] : cases) {
+        AnswerParser parser;
+        parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"a",)" + member + "}]}}");
+        updater::UpdateList list;
+        ASSERT_TRUE(parser.readUpdateList(list)) << member;
+        EXPECT_EQ(list.files.at(0).sha256, expected) << member;
+    }
+}
+
+// A flag of another type than a JSON boolean, a size that is not a whole number or a sha256
+// that is not 64 hex digits makes the whole list unreadable: "false" or 0 must never read as
+// "delete", and a file must never be checked against a digest cut short.
 TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
     const char* const members[] = {
         R"("should_be_removed":"false")",
@@ -184,6 +203,14 @@ TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
         R"("size":-1)",
         R"("size":"12")",
         R"("size":1.5)",
+        R"("sha256":"0123456789abcdef0123456789abcdef")",  // an MD5's length
+        R"("sha256":"0000000000000000000000000000000000000000000000000000000000000000f")",
+        R"("sha256":"000000000000000000000000000000000000000000000000000000000000000g")",
+        R"("sha256":"00000000000000000000000000000000000000000000000000000000000000\u00000")",
+        R"("sha256":"")",
+        R"("sha256":null)",
+        R"("sha256":12)",
+        R"("sha256":["0000000000000000000000000000000000000000000000000000000000000000"])",
     };
     for (const char* member : members) {
         AnswerParser parser;

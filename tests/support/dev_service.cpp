@@ -60,6 +60,10 @@ std::string faultJson(const Fault& fault) {
         json << ", \"endless\": true";
     if (fault.gzipBombBytes > 0)
         json << ", \"gzip_bomb\": " << fault.gzipBombBytes;
+    if (fault.ignoreRange)
+        json << ", \"ignore_range\": true";
+    if (fault.rangeFromZero)
+        json << ", \"range_from_start\": true";
     json << "}";
     return json.str();
 }
@@ -237,6 +241,26 @@ std::vector<std::string> DevService::output() const {
 std::size_t DevService::outputCount() const {
     const std::lock_guard<std::mutex> guard(lock_);
     return lines_.size();
+}
+
+bool DevService::waitForBytesSent(const std::string& path, std::size_t bodies, std::uint64_t& bytes,
+                                  std::chrono::seconds timeout) const {
+    const std::string suffix = " bytes for " + path;
+    std::size_t found = 0;
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait_for(guard, timeout, [&] {
+        found = 0;
+        bytes = 0;
+        for (const std::string& line : lines_) {
+            if (line.rfind("sent ", 0) != 0 || line.size() <= suffix.size() ||
+                line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            ++found;
+            bytes += std::stoull(line.substr(5));
+        }
+        return found >= bodies || ended_;
+    });
+    return found == bodies;
 }
 
 bool DevService::waitForOutput(const std::string& text, std::chrono::seconds timeout) const {

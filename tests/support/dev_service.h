@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ struct Fault {
     Fault& hanging() { return hang = true, *this; }
     Fault& endlessBody() { return endless = true, *this; }
     Fault& gzipBomb(long decodedBytes) { return gzipBombBytes = decodedBytes, *this; }
+    Fault& ignoringRange() { return ignoreRange = true, *this; }
+    Fault& rangeFromStart() { return rangeFromZero = true, *this; }
 
     std::string prefix;
     std::optional<int> status;          // answer with this HTTP status instead
@@ -47,6 +50,8 @@ struct Fault {
     bool hang = false;                  // read the request, never answer
     bool endless = false;               // a body without a length that never ends
     long gzipBombBytes = 0;             // this many zeros, gzip-encoded unasked
+    bool ignoreRange = false;           // the whole file (200) when a range is asked
+    bool rangeFromZero = false;         // a 206 of the whole file, whatever range is asked
 };
 
 struct DevServiceOptions {
@@ -85,6 +90,11 @@ public:
 
     // The service's output lines so far ("GET /path?query 200", ...).
     std::vector<std::string> output() const;
+
+    // Waits until the service has reported `bodies` bodies sent for path (its "sent N bytes for
+    // PATH" lines, query included) and adds up their bytes; false when they do not come.
+    bool waitForBytesSent(const std::string& path, std::size_t bodies, std::uint64_t& bytes,
+                          std::chrono::seconds timeout = std::chrono::seconds(30)) const;
 
     // Waits until an output line contains text.
     bool waitForOutput(const std::string& text,

@@ -5,7 +5,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "net/curl_helper.h"
@@ -49,6 +51,44 @@ TEST_F(DevServiceTest, ScenarioFaultsCountDown) {
     EXPECT_EQ(client.responseBody(), "content");
     // Other prefixes were never affected.
     EXPECT_TRUE(client.requestGET(service.url() + "/api/v1/update_servers_list.json"));
+}
+
+// "bytes=N-" ranges of the tree's files, the faults that answer them wrongly, and the body
+// bytes of every answer in the log.
+TEST_F(DevServiceTest, AnswersRangesAndLogsTheBytesSent) {
+    DevService service(tree());
+    ASSERT_TRUE(service.start());
+    using testing_support::Fault;
+    const struct {
+        const char* name;
+        std::uint64_t from;
+        std::optional<Fault> fault;
+        long code;
+        const char* body;
+    } cases[] = {
+        {"the rest", 3, std::nullopt, 206, "tent"},
+        {"the last byte", 6, std::nullopt, 206, "t"},
+        {"past the end", 7, std::nullopt, 416, ""},
+        {"ignored", 3, Fault("/files/").ignoringRange(), 200, "content"},
+        {"from the start", 3, Fault("/files/").rangeFromStart(), 206, "content"},
+        {"cut", 1, Fault("/files/").truncated(2), 0, "on"},  // no status for a broken transfer
+    };
+    std::uint64_t expectedSent = 0;
+    std::size_t bodies = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.fault ? service.setFaults({*c.fault}) : service.clearFaults());
+        CURLHelper client;
+        client.setAcceptEncoding(false);  // the log counts bytes on the wire
+        client.setRangeFrom(c.from);
+        client.requestGET(service.url() + "/files/a");
+        EXPECT_EQ(client.lastHttpCode(), c.code) << c.name;
+        EXPECT_EQ(client.responseBody(), c.body) << c.name;
+        expectedSent += std::string(c.body).size();
+        bodies += c.code != 416;
+    }
+    std::uint64_t sent = 0;
+    EXPECT_TRUE(service.waitForBytesSent("/files/a", bodies, sent));
+    EXPECT_EQ(sent, expectedSent);
 }
 
 TEST_F(DevServiceTest, ServesOnlyTheTreesRoutes) {

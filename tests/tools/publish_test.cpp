@@ -151,6 +151,7 @@ TEST(NameRulesTest, RefusesWhatAClientCannotInstall) {
         {".remove", "\".remove\" suffix"},
         {"old.dll.REMOVE", "\".remove\" suffix"},  // a Windows client sweeps it too
         {"A1B2C3D4E5.DOWNLOAD", "temporary download names"},
+        {"0123456789ABCDEF0123456789abcdef.Download", "temporary download names"},
     };
     for (const Case& c : cases) {
         const std::string rule = nameRuleBroken(c.name);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "net/updater_api_json.h"
 #include "tests/support/dev_service.h"
 #include "tests/support/file_text.h"
@@ -89,6 +90,17 @@ TEST(RoundTripTest, PublishedReleaseReadsBackThroughTheClient) {
             << entry.url;
         EXPECT_EQ(md5, entry.md5) << entry.filename;
         EXPECT_EQ(fs::file_size(folder.path() / "download"), *entry.size) << entry.filename;
+        // And with the listed SHA-256, computed by the transfer.
+        net::FileRequest strong;
+        strong.digest = net::DigestKind::kSha256;
+        strong.maxBytes = entry.size;
+        net::FileResult result;
+        ASSERT_TRUE(client.requestFile(entry.url, folder.path() / "download", strong, result));
+        EXPECT_EQ(result.digestHex, entry.sha256) << entry.filename;
+        EXPECT_EQ(result.bytes, *entry.size) << entry.filename;
+        if (entry.filename == "lib/liblogging.so") {
+            EXPECT_EQ(entry.sha256, net::sha256Hex("library"));
+        }
     }
 
     // The release branch was never published in this tree.

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "net/sha256.h"
 #include "tests/support/temp_folder.h"
 #include "updater/tasks/install_path.h"
 
@@ -45,6 +49,45 @@ TEST(Md5Check, FilesMatchExactLowerCaseDigitsAndMissingOnesNever) {
     EXPECT_TRUE(checkFileMD5(folder.path() / "dir", kEmptyMd5));
 }
 
+// With a size and a SHA-256 listed, both decide and the MD5 is not looked at; without either,
+// the MD5 decides as before.
+TEST(ContentCheck, SizeAndSha256WhenListedElseMd5) {
+    testing_support::TempFolder folder;
+    const fs::path abc = folder.path() / "abc";
+    write(abc, "abc");
+    const std::string sha = net::sha256Hex("abc");
+    const std::string otherSha = net::sha256Hex("abd");
+    const struct {
+        const char* name;
+        std::string md5;
+        std::string sha256;
+        std::optional<std::uint64_t> size;
+        bool upToDate;
+    } cases[] = {
+        {"size and sha256 match", "", sha, 3, true},
+        {"sha256 differs, md5 matches", kAbcMd5, otherSha, 3, false},
+        {"size differs", kAbcMd5, sha, 4, false},
+        {"sha256 without size: md5 decides", kAbcMd5, otherSha, std::nullopt, true},
+        {"neither: md5 decides", "00000000000000000000000000000000", "", 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkFileContent(abc, c.md5, c.sha256, c.size), c.upToDate) << c.name;
+    EXPECT_FALSE(checkFileContent(folder.path() / "missing", "", net::sha256Hex(""), 0));
+}
+
+// The size is compared first: a file of another size is never read (this one, a terabyte of
+// holes, would take many minutes to hash).
+TEST(ContentCheck, AnotherSizeIsNotHashed) {
+    testing_support::TempFolder folder;
+    const fs::path huge = folder.path() / "huge";
+    write(huge, "");
+    std::error_code error;
+    fs::resize_file(huge, std::uint64_t{1} << 40, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of a terabyte here: " << error.message();
+    EXPECT_FALSE(checkFileSha256(huge, 1, net::sha256Hex("x")));
+}
+
 TEST(RemoveFile, DeletesOrRenamesWhatCannotBeDeleted) {
     testing_support::TempFolder folder;
     const fs::path busy = folder.path() / "busy";
@@ -79,6 +122,17 @@ TEST(RandomNames, TenCharactersOfTheAlphabet) {
     EXPECT_FALSE(isTemporaryDownloadName("abc.download"));
     EXPECT_FALSE(isTemporaryDownloadName("abcdefghi-.download"));
     EXPECT_FALSE(isTemporaryDownloadName("abcdefghij.downloads"));
+}
+
+// One name per entry, the same in every run: a file's content and its name both make it, so
+// two entries of one content never share a partial download.
+TEST(RandomNames, ResumableNamesBelongToOneEntry) {
+    const std::string digest = std::string(64, 'a');
+    const std::string name = resumableDownloadName(digest, "lib/a.dll");
+    EXPECT_TRUE(isTemporaryDownloadName(name)) << name;
+    EXPECT_EQ(resumableDownloadName(digest, "lib\\a.dll"), name);  // one file of the folder
+    EXPECT_NE(resumableDownloadName(digest, "lib/b.dll"), name);
+    EXPECT_NE(resumableDownloadName(std::string(64, 'b'), "lib/a.dll"), name);
 }
 
 // Two workers of a new pool (whose threads may reuse the ids of ended ones) must not draw

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "net/sha256.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "updater/tasks/version_check_tasks.h"
@@ -274,7 +275,8 @@ TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
 // duplicate: nothing is downloaded, the updater's own file stays as it was.
 TEST_F(HeadlessRun, ListsNamingTheUpdatersOwnFilesAreRefused) {
     ASSERT_TRUE(fixture.publish({{"one", {"one"}}}));
-    for (const char* name : {"updater.lock", "Q1w2E3r4T5.download", "lib/old.dll.remove"}) {
+    for (const char* name : {"updater.lock", "Q1w2E3r4T5.download",
+                             "0123456789abcdef0123456789ABCDEF.download", "lib/old.dll.remove"}) {
         SCOPED_TRACE(name);
         writeText(install / "updater.lock", "");
         fixture.writeFileList("[" + entry("a.txt", storedUrl(fixture, "one"), md5Of("one")) + "," +
@@ -287,6 +289,32 @@ TEST_F(HeadlessRun, ListsNamingTheUpdatersOwnFilesAreRefused) {
         EXPECT_FALSE(fs::exists(install / "a.txt"));
         EXPECT_EQ(readText(install / "updater.lock"), "");
     }
+}
+
+// An entry with a size and a SHA-256: what the mirror serves must have both, whatever its MD5.
+std::string strongEntry(const std::string& name, const std::string& url, const std::string& md5,
+                        std::size_t size, const std::string& sha256) {
+    std::string text = entry(name, url, md5);
+    text.pop_back();
+    return text + R"(, "size": )" + std::to_string(size) + R"(, "sha256": ")" + sha256 + R"("})";
+}
+
+TEST_F(HeadlessRun, AFileWhoseSha256FailsIsNotInstalledWhateverItsMd5) {
+    ASSERT_TRUE(fixture.publish({{"a.bin", {"fresh"}}}));
+    writeText(install / "a.bin", "old");
+    // The MD5 of the bytes served, but the SHA-256 of others.
+    fixture.writeFileList("[" +
+                          strongEntry("a.bin", storedUrl(fixture, "fresh"), md5Of("fresh"), 5,
+                                      net::sha256Hex("fresh!")) +
+                          "]");
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), kUpdateError);
+    EXPECT_EQ(readText(install / "a.bin"), "old");
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 10);
+    for (const auto& item : fs::directory_iterator(install))
+        EXPECT_NE(item.path().extension(), ".download") << item.path();
 }
 
 TEST_F(HeadlessRun, AnUpperCaseMd5FailsAfterTenAttempts) {

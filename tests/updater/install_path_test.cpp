@@ -91,6 +91,17 @@ const NameCase kNames[] = {
     {"lib/Q1w2E3r4T5.download", "lib/Q1w2E3r4T5.download", kFree, false},  // top only
     {"Q1w2E3r4T.download", "Q1w2E3r4T.download", kFree, false},
     {"Q1w2E3r4-5.download", "Q1w2E3r4-5.download", kFree, false},
+    // A resumable download's shape: 32 hex digits, either case.
+    {"0123456789abcdef0123456789abcdef.download", "0123456789abcdef0123456789abcdef.download",
+     kReserved, false},
+    {"0123456789ABCDEF0123456789abcdef.download", "0123456789ABCDEF0123456789abcdef.download",
+     kReserved, false},
+    {"g123456789abcdef0123456789abcdef.download", "g123456789abcdef0123456789abcdef.download",
+     kFree, false},
+    {"123456789abcdef0123456789abcdef.download", "123456789abcdef0123456789abcdef.download", kFree,
+     false},
+    {"lib/0123456789abcdef0123456789abcdef.download",
+     "lib/0123456789abcdef0123456789abcdef.download", kFree, false},
     {".brumewell-probe-Q1w2E3r4T5.tmp", ".brumewell-probe-Q1w2E3r4T5.tmp", kReserved, false},
     {".brumewell-probe-Q1w2.tmp", ".brumewell-probe-Q1w2.tmp", kFree, false},
     {"a.remove", "a.remove", kReserved, false},

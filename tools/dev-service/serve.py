@@ -47,7 +47,7 @@ class Faults:
     """Fault entries by path prefix; the longest matching prefix applies. Thread-safe."""
 
     KEYS = {"prefix", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang",
-            "endless", "gzip_bomb"}
+            "endless", "gzip_bomb", "ignore_range", "range_from_start"}
 
     def __init__(self):
         self.lock = threading.Lock()
@@ -149,6 +149,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_body(404, b"not found\n", "text/plain", fault)
         kind = "application/json" if target.endswith(".json") else "application/octet-stream"
         size = os.path.getsize(target)
+        start = range_start(self.headers.get("Range"))
+        if start is not None and not (fault and fault.get("ignore_range")):
+            if fault and fault.get("range_from_start"):
+                start = 0
+            return self.send_range(target, size, start, kind, fault)
         if size <= GZIP_LIMIT:
             with open(target, "rb") as f:
                 return self.send_body(200, f.read(), kind, fault)
@@ -191,14 +196,28 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.write_chunks([body], fault)
 
-    def send_file(self, path, size, kind, fault):
-        self.send_response(200)
+    def send_range(self, path, size, start, kind, fault):
+        """206 with the file from start on, or 416 when start is at or past its end."""
+        if start >= size:
+            self.send_response(416)
+            self.send_header("Content-Range", f"bytes */{size}")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.send_file(path, size, kind, fault, start)
+
+    def send_file(self, path, size, kind, fault, start=None):
+        """The file as it is, streamed; from start on as a 206 when start is given."""
+        self.send_response(200 if start is None else 206)
         self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(size))
+        self.send_header("Content-Length", str(size - (start or 0)))
+        if start is not None:
+            self.send_header("Content-Range", f"bytes {start}-{size - 1}/{size}")
         self.end_headers()
 
         def chunks():
             with open(path, "rb") as f:
+                f.seek(start or 0)
                 first = True
                 while block := f.read(CHUNK):
                     yield corrupt(block, fault) if first else block
@@ -250,6 +269,7 @@ class Handler(BaseHTTPRequestHandler):
         throttle = int(fault.get("throttle", 0)) if fault else 0
         remaining = int(fault["truncate"]) if fault and "truncate" in fault else None
         piece = max(1, min(CHUNK, throttle // 10)) if throttle else CHUNK
+        sent = 0
         try:
             for chunk in chunks:
                 for start in range(0, len(chunk), piece):
@@ -260,6 +280,7 @@ class Handler(BaseHTTPRequestHandler):
                         part = part[:remaining]
                         remaining -= len(part)
                     self.wfile.write(part)
+                    sent += len(part)
                     if throttle:
                         self.wfile.flush()
                         time.sleep(len(part) / throttle)
@@ -267,6 +288,16 @@ class Handler(BaseHTTPRequestHandler):
                         raise ConnectionAbortedError
         except (ConnectionError, ssl.SSLError, TimeoutError):
             self.close_connection = True
+        finally:
+            say(f"sent {sent} bytes for {self.path}")
+
+
+def range_start(header):
+    """N of a "bytes=N-" range header; None for no header or any other form."""
+    if not header or not header.startswith("bytes=") or not header.endswith("-"):
+        return None
+    digits = header[len("bytes="):-1]
+    return int(digits) if digits.isdigit() and digits.isascii() else None
 
 
 def corrupt(body, fault):

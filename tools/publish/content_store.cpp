@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_files.h"
 
@@ -45,15 +46,21 @@ bool sameVersion(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
+// The two digests of one reading.
+struct Digests {
+    std::string md5;
+    std::string sha256;
+};
+
 // Reads input from its start to its end, hashing it and, when output >= 0, copying it there.
-// readError/writeError: errno of a failed read or write, 0 otherwise.
 bool copyAndHash(int input, int output, const fs::path& name, const fs::path& outputName,
-                 ProgressLine* progress, std::string& md5, std::uint64_t& bytes, Failure& failure) {
+                 ProgressLine* progress, Digests& digests, std::uint64_t& bytes, Failure& failure) {
     if (lseek(input, 0, SEEK_SET) != 0)
         return failure.set(ExitCode::Io,
                            "cannot read " + name.string() + ": " + systemError(errno));
     std::vector<char> buffer(kChunkBytes);
     net::Md5 digest;
+    net::Sha256 strong;
     bytes = 0;
     for (;;) {
         const ssize_t count = read(input, buffer.data(), buffer.size());
@@ -66,6 +73,7 @@ bool copyAndHash(int input, int output, const fs::path& name, const fs::path& ou
             break;
         const auto size = static_cast<std::size_t>(count);
         digest.update(buffer.data(), size);
+        strong.update(buffer.data(), size);
         bytes += size;
         for (std::size_t written = 0; output >= 0 && written < size;) {
             const ssize_t done = write(output, buffer.data() + written, size - written);
@@ -80,7 +88,7 @@ bool copyAndHash(int input, int output, const fs::path& name, const fs::path& ou
         if (progress)
             progress->advance(size);
     }
-    md5 = digest.finishHex();
+    digests = {digest.finishHex(), strong.finishHex()};
     return true;
 }
 
@@ -93,12 +101,12 @@ bool sameContentNow(const ReleaseFile& file, const std::string& md5, std::uint64
     if (input.get() < 0 || fstat(input.get(), &before) != 0 ||
         static_cast<std::uint64_t>(before.st_size) != size)
         return false;
-    std::string now;
+    Digests now;
     std::uint64_t bytes = 0;
     Failure ignored;
     struct stat after {};
     return copyAndHash(input.get(), -1, file.path, {}, nullptr, now, bytes, ignored) &&
-           bytes == size && now == md5 && stat(file.path.c_str(), &after) == 0 &&
+           bytes == size && now.md5 == md5 && stat(file.path.c_str(), &after) == 0 &&
            sameVersion(before, after);
 }
 
@@ -150,14 +158,14 @@ bool ContentStore::store(const ReleaseFile& file, bool dryRun, ProgressLine& pro
     };
 
     // Only content of a size already stored can be there: read it once to find out.
-    std::string known;
+    Digests known;
     if (dryRun || storedSizes_.count(size)) {
         std::uint64_t bytes = 0;
         if (!copyAndHash(input.get(), -1, file.path, {}, &progress, known, bytes, failure))
             return false;
-        if (!unchanged(bytes) && !sameContentNow(file, known, size))
+        if (!unchanged(bytes) && !sameContentNow(file, known.md5, size))
             return changed(file, failure);
-        result = {known, size, !contains(known, size)};
+        result = {known.md5, known.sha256, size, !contains(known.md5, size)};
         if (dryRun || !result.added)
             return true;
     }
@@ -166,10 +174,12 @@ bool ContentStore::store(const ReleaseFile& file, bool dryRun, ProgressLine& pro
     Descriptor output(createTemporary(temporaries_, temporary, failure));
     if (output.get() < 0)
         return false;
-    std::string md5;
+    Digests copiedDigests;
     std::uint64_t bytes = 0;
-    const bool copied = copyAndHash(input.get(), output.get(), file.path, temporary,
-                                    known.empty() ? &progress : nullptr, md5, bytes, failure);
+    const bool copied =
+        copyAndHash(input.get(), output.get(), file.path, temporary,
+                    known.md5.empty() ? &progress : nullptr, copiedDigests, bytes, failure);
+    const std::string& md5 = copiedDigests.md5;
     const int closed = close(output.release());
     const int closeError = errno;
     if (copied && closed != 0)
@@ -181,7 +191,7 @@ bool ContentStore::store(const ReleaseFile& file, bool dryRun, ProgressLine& pro
     }
     bytesWritten_ += bytes;
     // Checked twice: the source is still the version copied, and a first reading agrees.
-    if ((!known.empty() && known != md5) ||
+    if ((!known.md5.empty() && known.md5 != md5) ||
         (!unchanged(bytes) && !sameContentNow(file, md5, size))) {
         unlink(temporary.c_str());
         return changed(file, failure);
@@ -189,7 +199,7 @@ bool ContentStore::store(const ReleaseFile& file, bool dryRun, ProgressLine& pro
     if (!putInPlace(temporary, tree_ / storedFileName(md5), failure))
         return false;
     storedSizes_.insert(size);
-    result = {md5, size, true};
+    result = {md5, copiedDigests.sha256, size, true};
     return true;
 }
 

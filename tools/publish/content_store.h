@@ -1,8 +1,8 @@
 #pragma once
 // The tree's content store (files/<first two md5 digits>/<md5>): a release file is read, its
-// MD5 taken while it is copied, and checked against the file on disk once more before its
-// copy is put in place (its size, modification time and identity, and when they differ its
-// MD5 read again). Content already stored is never written again.
+// MD5 and SHA-256 taken while it is copied, and checked against the file on disk once more before
+// its copy is put in place (its size, modification time and identity, and when they differ its MD5
+// read again). Content already stored is never written again.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +17,7 @@ namespace publish {
 
 struct StoredContent {
     std::string md5;
+    std::string sha256;
     std::uint64_t size = 0;
     bool added = false;  // written by this run (or, in a dry run, would be)
 };

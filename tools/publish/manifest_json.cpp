@@ -76,6 +76,10 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::s
                     key(writer, "size");
                     writer.Uint64(*entry.size);
                 }
+                if (!entry.sha256.empty()) {
+                    key(writer, "sha256");
+                    text(writer, entry.sha256);
+                }
                 writer.EndObject();
             }
             writer.EndArray();
@@ -134,6 +138,7 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
         entry.filename = stringMember(file, "filename");
         entry.url = stringMember(file, "url");
         entry.md5 = stringMember(file, "md5");
+        entry.sha256 = stringMember(file, "sha256");
         entry.accessMode = stringMember(file, "access_mode");
         entry.mayBeModified = boolMember(file, "may_be_modified");
         entry.shouldBeRemoved = boolMember(file, "should_be_removed");

@@ -16,6 +16,7 @@ struct ManifestEntry {
     bool mayBeModified = false;
     bool shouldBeRemoved = false;
     std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
+    std::string sha256;  // 64 lower-case hex digits of a release file; empty for a removal
 };
 
 std::string serverListJson(const std::vector<std::string>& servers);

@@ -82,8 +82,8 @@ std::string reservedNameReason(const std::string& name) {
         case ReservedName::kProbeShape:
             return "the shape of the updater's probe file";
         case ReservedName::kDownloadShape:
-            return "the shape of the updater's temporary download names (ten letters or digits "
-                   "and \".download\")";
+            return "the shape of the updater's temporary download names (ten letters or digits, "
+                   "or 32 hexadecimal digits, and \".download\")";
         case ReservedName::kRemoveSuffix:
             return "the \".remove\" suffix of files it deletes";
         case ReservedName::kNone:

@@ -238,6 +238,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.accessMode = file.accessMode;
         entry.mayBeModified = matchesAny(file.name, options.mayBeModified);
         entry.md5 = content.md5;
+        entry.sha256 = content.sha256;
         entry.size = content.size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
         entries.push_back(std::move(entry));

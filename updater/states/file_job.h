@@ -19,6 +19,7 @@ struct FileJob {
     // The rest only for a download.
     std::string url;
     std::string md5;                    // 32 lower-case hexadecimal digits
+    std::string sha256;                 // 64 lower-case hexadecimal digits; empty: not listed
     std::optional<std::uint64_t> size;  // caps the download when the list gives it
     std::string accessMode;
     bool mayBeModified = false;  // a present copy is left alone, whatever its content

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "app/log.h"
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "platform/file_names.h"
 #include "platform/narrow_names.h"
 
@@ -49,23 +51,49 @@ bool pathExists(const fs::path& path) {
     return fs::exists(fs::status(path, error)) && !error;
 }
 
-bool checkFileMD5(const fs::path& path, const std::string& md5) {
-    if (!pathExists(path))
-        return false;
-    net::Md5 digest;
+namespace {
+
+// Feeds the file's content to digest; an unreadable file counts as empty.
+template <typename Digest>
+void hashFile(const fs::path& path, Digest& digest) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
             << "Failed to open file: " << pathToLogText(path);
-    } else {
-        // One buffer per thread: zeroing a fresh 64 KiB for every file cost more than
-        // hashing the small files of a large release.
-        thread_local std::vector<char> buffer(kChunk);
-        while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
-               file.gcount() > 0)
-            digest.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+        return;
     }
+    // One buffer per thread: zeroing a fresh 64 KiB for every file cost more than
+    // hashing the small files of a large release.
+    thread_local std::vector<char> buffer(kChunk);
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+           file.gcount() > 0)
+        digest.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+}
+
+}  // namespace
+
+bool checkFileMD5(const fs::path& path, const std::string& md5) {
+    if (!pathExists(path))
+        return false;
+    net::Md5 digest;
+    hashFile(path, digest);
     return digest.finishHex() == md5;
+}
+
+bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != size || error)
+        return false;
+    net::Sha256 digest;
+    hashFile(path, digest);
+    return digest.finishHex() == sha256;
+}
+
+bool checkFileContent(const fs::path& path, const std::string& md5, const std::string& sha256,
+                      std::optional<std::uint64_t> size) {
+    if (!sha256.empty() && size)
+        return checkFileSha256(path, *size, sha256);
+    return checkFileMD5(path, md5);
 }
 
 bool removeFile(const fs::path& path) {

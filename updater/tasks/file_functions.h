@@ -2,7 +2,9 @@
 // File helpers shared by the check, download and removal tasks. Any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,16 @@ bool pathExists(const std::filesystem::path& path);
 // unreadable file counts as empty. Hashed in fixed-size chunks; an upper-case md5 never
 // matches.
 bool checkFileMD5(const std::filesystem::path& path, const std::string& md5);
+
+// Whether the file exists with size bytes and hashes to sha256 (64 lower-case hex digits). The
+// size is looked at first: a file of another size is not read.
+bool checkFileSha256(const std::filesystem::path& path, std::uint64_t size,
+                     const std::string& sha256);
+
+// Whether the file is the listed content: by size and SHA-256 when the list gives both,
+// otherwise by MD5.
+bool checkFileContent(const std::filesystem::path& path, const std::string& md5,
+                      const std::string& sha256, std::optional<std::uint64_t> size);
 
 // Deletes the file; one that cannot be deleted (in use) is renamed to its name + ".remove"
 // (+ ".remove" again while an older leftover of that name cannot be deleted), to be deleted

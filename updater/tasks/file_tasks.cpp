@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -34,8 +36,27 @@ bool stillInside(const states::FileJob& job) {
     return !job.target.empty() && resolveInstallPath(job.folder, job.filename, again);
 }
 
-// Temporary files of downloads that never finished (the process was killed).
-void removeLeftoverDownloads(const fs::path& folder) {
+// Whether a download of this content is checked by size and SHA-256 (else by MD5).
+bool strongCheck(const std::string& sha256, const std::optional<std::uint64_t>& size) {
+    return !sha256.empty() && size.has_value();
+}
+
+// The temporary file a download of the entry resumes from; empty when it cannot resume (its
+// size is not listed: nothing would bound what is kept).
+std::string resumableName(const std::string& filename, const std::string& md5,
+                          const std::string& sha256, const std::optional<std::uint64_t>& size) {
+    if (!size)
+        return {};
+    return resumableDownloadName(strongCheck(sha256, size) ? sha256 : md5, filename);
+}
+
+// Temporary files of downloads that never finished (the process was killed), but those a
+// download of the list may resume from.
+void removeLeftoverDownloads(const fs::path& folder, const UpdateList& list) {
+    std::set<std::string> resumable;
+    for (const FileEntry& entry : list.files)
+        if (!entry.shouldBeRemoved)
+            resumable.insert(resumableName(entry.filename, entry.md5, entry.sha256, entry.size));
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -43,7 +64,7 @@ void removeLeftoverDownloads(const fs::path& folder) {
         std::string name;
         if (entry->is_regular_file(error) &&
             platform::narrowFromPath(entry->path().filename(), name) &&
-            isTemporaryDownloadName(name))
+            isTemporaryDownloadName(name) && !resumable.count(name))
             fs::remove(entry->path(), error);
     }
 }
@@ -91,7 +112,8 @@ private:
         } else {
             const bool present = pathExists(target);
             job.needsRemove = entry.shouldBeRemoved && present;
-            job.needsDownload = !entry.shouldBeRemoved && !checkFileMD5(target, entry.md5);
+            job.needsDownload = !entry.shouldBeRemoved &&
+                                !checkFileContent(target, entry.md5, entry.sha256, entry.size);
             if (present && entry.mayBeModified)
                 job.needsDownload = false;
         }
@@ -102,6 +124,7 @@ private:
         if (job.needsDownload) {
             job.url = entry.url;
             job.md5 = entry.md5;
+            job.sha256 = entry.sha256;
             job.size = entry.size;
             job.accessMode = entry.accessMode;
             job.mayBeModified = entry.mayBeModified;
@@ -134,8 +157,8 @@ private:
 }  // namespace
 
 bool CheckFilesTask::execute() {
-    removeLeftoverDownloads(folder_);
     std::shared_ptr<const UpdateList> list = api->updateState.getUpdateList();
+    removeLeftoverDownloads(folder_, *list);
     if (app::AppConfig::instance().getBool("Debug.DisableUpdation", "0")) {
         // Updating is switched off: nothing is checked, fetched or removed.
         for (const FileEntry& entry : list->files) {
@@ -171,7 +194,8 @@ bool SuperDownloadFileTask::execute() {
         return false;
     }
     const fs::path& target = job_.target;
-    if (pathExists(target) && (checkFileMD5(target, job_.md5) || job_.mayBeModified)) {
+    if (pathExists(target) &&
+        (checkFileContent(target, job_.md5, job_.sha256, job_.size) || job_.mayBeModified)) {
         api->updateState.markFileDone(job_.filename, false);
         return true;
     }
@@ -179,8 +203,10 @@ bool SuperDownloadFileTask::execute() {
     fs::create_directories(target.parent_path(), error);
 
     // In the installation folder itself, so the final rename stays on one file system.
-    const fs::path temporary = job_.folder / makeTemporaryDownloadName();
-    if (!downloadFile(job_.url, temporary, job_.md5))
+    const std::string resumable = resumableName(job_.filename, job_.md5, job_.sha256, job_.size);
+    const fs::path temporary =
+        job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
+    if (!downloadFile(job_.url, temporary))
         return false;
 
     // A file that cannot take its place fails the run: the player must not start without it.
@@ -192,12 +218,21 @@ bool SuperDownloadFileTask::execute() {
     return true;
 }
 
-bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path& temporary,
-                                         const std::string& md5) {
+bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path& temporary) {
+    const bool strong = strongCheck(job_.sha256, job_.size);
+    net::FileRequest request;
+    request.digest = strong ? net::DigestKind::kSha256 : net::DigestKind::kMd5;
+    request.maxBytes = job_.size;
+    request.resume = job_.size.has_value();
     const bool done = retry(kDownloadAttempts, true, [&] {
-        std::string md5Hex;
-        if (client.requestFile(url, temporary, md5Hex, job_.size) && md5Hex == md5)
+        net::FileResult result;
+        if (!client.requestFile(url, temporary, request, result))
+            return false;  // what arrived stays for the next attempt when it can resume
+        if (strong ? result.bytes == *job_.size && result.digestHex == job_.sha256
+                   : result.digestHex == job_.md5)
             return true;
+        LOG_WARNING << "the download of " << job_.filename
+                    << " is not the listed content: starting over";
         std::error_code error;
         fs::remove(temporary, error);
         return false;

@@ -16,7 +16,7 @@ namespace updater::tasks {
 
 // Makes every entry's job (its download and removal flags, and what a download needs), then
 // announces the result. Also removes temporary download files that a killed run left in the
-// folder.
+// folder, but the partial downloads of the list's entries, which their downloads continue.
 class CheckFilesTask final : public TaskBase, public UpdaterApiChild {
 public:
     CheckFilesTask(UpdaterApi* api, std::filesystem::path folder)
@@ -28,7 +28,7 @@ private:
 };
 
 // Downloads one file (10 attempts) into a temporary file of the installation folder while
-// its MD5 is computed, then replaces the old file with the verified copy. A name that would
+// its digest is computed, then replaces the old file with the verified copy. A name that would
 // leave the folder (refused by the check, or by a second look right before the disk is
 // touched) fails the task without touching the disk. The task holds its listener, so the
 // listener lives as long as the transfer that calls it.
@@ -40,10 +40,11 @@ public:
 
     bool execute() override;
 
-    // Fetches url into temporary until its content hashes to md5. The temporary file is
-    // gone after a failed attempt.
-    bool downloadFile(const std::string& url, const std::filesystem::path& temporary,
-                      const std::string& md5);
+    // Fetches url into temporary until it is the job's content: by size and SHA-256 when the
+    // job has both, else by MD5. With a known size the temporary file keeps what a broken
+    // attempt received, and the next attempt asks for the rest; content that fails its check
+    // is deleted, so the next attempt starts over.
+    bool downloadFile(const std::string& url, const std::filesystem::path& temporary);
 
 private:
     const states::FileJob job_;

@@ -1,8 +1,10 @@
 #include "updater/tasks/install_path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 
+#include "net/md5.h"
 #include "platform/file_names.h"
 #include "platform/folder_lock.h"
 #include "platform/narrow_names.h"
@@ -35,6 +37,17 @@ bool hasRandomShape(const std::string& name, const std::string& prefix, std::siz
     return true;
 }
 
+// count hexadecimal digits (either case), suffix.
+bool hasHexShape(const std::string& name, std::size_t count, const std::string& suffix) {
+    if (name.size() != count + suffix.size() || name.compare(count, suffix.size(), suffix) != 0)
+        return false;
+    return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(count), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+constexpr std::size_t kResumableLength = 32;
+
 }  // namespace
 
 std::string makeTemporaryDownloadName() {
@@ -42,7 +55,13 @@ std::string makeTemporaryDownloadName() {
 }
 
 bool isTemporaryDownloadName(const std::string& name) {
-    return hasRandomShape(name, "", kRandomLength, kDownloadSuffix);
+    return hasRandomShape(name, "", kRandomLength, kDownloadSuffix) ||
+           hasHexShape(name, kResumableLength, kDownloadSuffix);
+}
+
+std::string resumableDownloadName(const std::string& expectedDigest, const std::string& filename) {
+    // The listed name as the folder compares it: one file, one partial download.
+    return net::md5Hex(expectedDigest + '\n' + installNameKey(filename)) + kDownloadSuffix;
 }
 
 std::string makeFolderProbeName() {
@@ -152,7 +171,8 @@ ReservedName reservedNameKind(const std::string& key, std::string (*keyOf)(std::
         return ReservedName::kProbeFile;
     if (hasRandomShape(key, keyOf(kProbePrefix), kRandomLength, keyOf(kProbeSuffix)))
         return ReservedName::kProbeShape;
-    if (hasRandomShape(key, "", kRandomLength, keyOf(kDownloadSuffix)))
+    if (hasRandomShape(key, "", kRandomLength, keyOf(kDownloadSuffix)) ||
+        hasHexShape(key, kResumableLength, keyOf(kDownloadSuffix)))
         return ReservedName::kDownloadShape;
     return ReservedName::kNone;
 }

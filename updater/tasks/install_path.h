@@ -12,10 +12,15 @@
 
 namespace updater::tasks {
 
-// A new name for a download's temporary file, and whether a file name has that shape: 10
-// letters or digits and ".download".
+// A new name for a download's temporary file, and whether a file name has the shape of one:
+// 10 letters or digits and ".download", or a resumable download's name.
 std::string makeTemporaryDownloadName();
 bool isTemporaryDownloadName(const std::string& name);
+
+// The temporary file of a download that can be resumed, the same for every run: 32 lower-case
+// hexadecimal digits (derived from the content's expected digest and the listed name, so two
+// entries of the same content never share one) and ".download".
+std::string resumableDownloadName(const std::string& expectedDigest, const std::string& filename);
 
 // A new name for the folder probe's test file, and whether a name has that shape.
 std::string makeFolderProbeName();
@@ -55,7 +60,7 @@ enum class ReservedName {
     kLockFile,       // the folder's lock file
     kProbeFile,      // "test_file.txt"
     kProbeShape,     // the folder probe's shape
-    kDownloadShape,  // a temporary download's shape
+    kDownloadShape,  // a temporary download's shape (either of them)
     kRemoveSuffix,   // ".remove" at the end, at any depth
 };
 
