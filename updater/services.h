@@ -2,6 +2,7 @@
 // The system services an update run uses, with the real ones as default. Tests replace them
 // with fakes and temporary folders. Any thread may call them.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -30,6 +31,8 @@ struct Services {
         startProcess;
     // Puts the desktop shortcut to target unless one exists. The caller's thread has COM.
     std::function<void(const std::filesystem::path& target)> addShortcut;
+    // What this user may still write on the file system of folder; false when unknown.
+    std::function<bool(const std::filesystem::path& folder, std::uint64_t& bytes)> freeSpace;
 };
 
 }  // namespace updater
