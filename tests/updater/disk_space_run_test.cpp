@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "tests/support/log_capture.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
@@ -122,12 +123,15 @@ TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
         bool known;
         std::uint64_t free;
         std::string error;
+        std::string logged;
     };
     const Case cases[] = {
-        {"nothing free", true, 0, "Not enough disk space: 65 MB needed, 0 MB free"},
-        {"one byte short", true, needed - 1, "Not enough disk space: 65 MB needed, 64 MB free"},
-        {"just enough", true, needed, ""},
-        {"unknown", false, 0, ""},
+        {"nothing free", true, 0, "Not enough disk space: 65 MB needed, 0 MB free",
+         "Not enough disk space: 65 MB needed, 0 MB free (67117064 bytes needed, 0 free)"},
+        {"one byte short", true, needed - 1, "Not enough disk space: 65 MB needed, 64 MB free",
+         "(67117064 bytes needed, 67117063 free)"},
+        {"just enough", true, needed, "", ""},
+        {"unknown", false, 0, "", "the free disk space is unknown, downloading without the check"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +139,7 @@ TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
         writeOldFiles();
         const auto before = snapshot(install);
         const int requestsBefore = fileRequests(fixture.mirror(0));
+        testing_support::clearCapturedLog();
         std::mutex asked;
         std::vector<fs::path> folders;
         system.services.freeSpace = [&](const fs::path& folder, std::uint64_t& bytes) {
@@ -151,6 +156,9 @@ TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
             EXPECT_EQ(driver.error(), c.error);
         }
         EXPECT_EQ(folders, std::vector<fs::path>{install});
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(testing_support::logContains(c.logged));
+        }
         if (c.error.empty()) {
             EXPECT_EQ(readText(install / "data" / "big.bin"), "fresh");
             EXPECT_EQ(readText(install / "data" / "new.bin"), "new");
