@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 #include "platform/firewall.h"
+#include "platform/free_space.h"
 #include "platform/process_launch.h"
 #include "platform/shell_link.h"
 #include "platform/shortcut_maker.h"
@@ -27,6 +28,7 @@ Services::Services()
       roamingAppDataFolder(&app::getRoamingAppDataFolder),
       checkFirewall([](bool& allEnabled) { return platform::CheckFirewall(allEnabled); }),
       startProcess(&startWithoutWaiting),
-      addShortcut(&addDesktopShortcut) {}
+      addShortcut(&addDesktopShortcut),
+      freeSpace(&platform::freeSpace) {}
 
 }  // namespace updater

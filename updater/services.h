@@ -2,6 +2,7 @@
 // The system services an update run uses, with the real ones as default. Tests replace them
 // with fakes and temporary folders. Any thread may call them.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -22,14 +23,16 @@ struct Services {
     // Parent of the per-user installation folder.
     std::function<std::filesystem::path()> roamingAppDataFolder;
     // allEnabled = the updater and the player may pass the firewall; a failure code when the
-    // check could not be made. The caller's thread has COM.
+    // check could not be made.
     std::function<platform::HResult(bool& allEnabled)> checkFirewall;
     // Starts a program, normally or elevated; never waits for it. Answers whether it started
     // (an elevated start: whether the prompt could be shown) and the system's error code.
     std::function<platform::StartResult(const platform::LaunchRequest& request, bool elevated)>
         startProcess;
-    // Puts the desktop shortcut to target unless one exists. The caller's thread has COM.
+    // Puts the desktop shortcut to target unless one exists.
     std::function<void(const std::filesystem::path& target)> addShortcut;
+    // What this user may still write on the file system of folder; false when unknown.
+    std::function<bool(const std::filesystem::path& folder, std::uint64_t& bytes)> freeSpace;
 };
 
 }  // namespace updater

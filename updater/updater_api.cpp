@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/log.h"
+#include "updater/tasks/disk_space_check.h"
 #include "updater/tasks/file_functions.h"
 
 namespace updater {
@@ -30,7 +31,18 @@ void UpdaterApi::checkFiles(const std::filesystem::path& folder) {
 
 void UpdaterApi::updateFiles(TaskBase::Ptr extraOnFailure,
                              const std::shared_ptr<CURLListener>& listener) {
-    for (states::FileJob& job : updateState.takeFileJobs()) {
+    // The disk is asked on a worker: this may run inside the model's notification, and a
+    // network drive can be slow to answer.
+    auto start = std::make_shared<tasks::StartFileJobsTask>(this, updateState.takeFileJobs(),
+                                                            extraOnFailure, listener);
+    start->addOnFailure(std::move(extraOnFailure));
+    pool.post(start);
+}
+
+void UpdaterApi::postFileJobs(std::vector<states::FileJob> jobs,
+                              const TaskBase::Ptr& extraOnFailure,
+                              const std::shared_ptr<CURLListener>& listener) {
+    for (states::FileJob& job : jobs) {
         // A file is downloaded or removed, never both: the check asks for a download only
         // of a file that is to stay.
         if (job.needsRemove)

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/curl_handle_pool.h"
 #include "platform/folder_lock.h"
 #include "tasks/thread_pool.h"
 #include "updater/services.h"
 #include "updater/states/error_state.h"
+#include "updater/states/file_job.h"
 #include "updater/states/update_state.h"
 #include "updater/task_factory.h"
 #include "updater/updater_settings.h"
@@ -36,8 +38,14 @@ public:
 
     // Posts one download per file that needs it and one removal per file to remove, as the
     // last file check found them (in the folder it checked); each is posted once. Every
-    // download holds the listener (may be null) until it ends.
+    // download holds the listener (may be null) until it ends. First, when the list gives
+    // every download's size, the folder's free space is checked: short of it, the run ends on
+    // the error screen and nothing is posted.
     void updateFiles(TaskBase::Ptr extraOnFailure, const std::shared_ptr<CURLListener>& listener);
+
+    // Posts the jobs as updateFiles describes, with no check of the disk.
+    void postFileJobs(std::vector<states::FileJob> jobs, const TaskBase::Ptr& extraOnFailure,
+                      const std::shared_ptr<CURLListener>& listener);
 
     // Takes the installation folder's lock for the rest of the run, so that a second updater
     // started on the same folder (a double click) leaves it alone. False only when another

@@ -1,0 +1,210 @@
+// Whole runs against a dev-service mirror on a disk too small for the release: the free
+// space is asked before the first byte, and a disk that fills anyway leaves the old files.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/folder_lock.h"
+#include "tests/support/log_capture.h"
+#include "tests/updater/fake_system.h"
+#include "tests/updater/release_fixture.h"
+#include "tests/updater/run_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMiB = 1 << 20;
+constexpr const char* kUpdateError =
+    "Failed to update files, please check folder permissions and internet connection";
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every entry under folder with its content (folders empty; a long one by its size, so that
+// a failure prints a line), the run's lock file left out.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        const std::string name = item.path().lexically_relative(folder).generic_string();
+        if (name == platform::kFolderLockFileName)
+            continue;
+        std::string content = item.is_regular_file() ? readText(item.path()) : "";
+        if (content.size() > 64)
+            content = std::to_string(content.size()) + " bytes";
+        entries[name] = content;
+    }
+    return entries;
+}
+
+int fileRequests(testing_support::DevService& service) {
+    int count = 0;
+    for (const auto& line : service.output())
+        count += line.find("GET /files/") != std::string::npos;
+    return count;
+}
+
+// A small tmpfs (the tests run as root) at a folder, unmounted when it goes.
+class Tmpfs {
+public:
+    Tmpfs(const fs::path& at, const char* options) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
+        if (!mounted_)
+            error_ = std::strerror(errno);
+    }
+    ~Tmpfs() {
+        if (mounted_)
+            umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+class DiskSpaceRun : public ::testing::Test {
+protected:
+    DiskSpaceRun()
+        : install(fixture.scratch() / "install"),
+          system(fixture.scratch() / "app" / "BrumewellClient", fixture.scratch()) {}
+
+    void SetUp() override { ASSERT_TRUE(fixture.started()); }
+
+    updater::UpdaterSettings settings() {
+        updater::UpdaterSettings settings;
+        settings.serviceBaseUrl = fixture.mirror(0).url();
+        settings.fallbackServerUrl = fixture.mirror(0).url();
+        settings.retryPause = std::chrono::milliseconds(20);  // counted, not timed
+        return settings;
+    }
+
+    // An installation of an older release, with a file of the user's.
+    void writeOldFiles() {
+        writeText(install / "data" / "big.bin", "old");
+        writeText(install / "mine.txt", "the user's");
+    }
+
+    ReleaseFixture fixture;
+    fs::path install;
+    FakeSystem system;
+};
+
+// Through the services' seam: what the system answers decides, before any request for a
+// file, between the error screen and the run as it always was.
+TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
+    ASSERT_TRUE(fixture.publish({{"data/big.bin", {"fresh"}}, {"data/new.bin", {"new"}}}));
+    // Needed: 8 bytes, a block for each of the two files, and the 64 MiB reserve; just over
+    // 64 MiB, so 65 MB rounded up.
+    const std::uint64_t needed = 8 + 2 * 4096 + 64 * kMiB;
+    struct Case {
+        const char* what;
+        bool known;
+        std::uint64_t free;
+        std::string error;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"nothing free", true, 0, "Not enough disk space: 65 MB needed, 0 MB free",
+         "Not enough disk space: 65 MB needed, 0 MB free (67117064 bytes needed, 0 free)"},
+        {"one byte short", true, needed - 1, "Not enough disk space: 65 MB needed, 64 MB free",
+         "(67117064 bytes needed, 67117063 free)"},
+        {"just enough", true, needed, "", ""},
+        {"unknown", false, 0, "", "the free disk space is unknown, downloading without the check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install);
+        writeOldFiles();
+        const auto before = snapshot(install);
+        const int requestsBefore = fileRequests(fixture.mirror(0));
+        testing_support::clearCapturedLog();
+        std::mutex asked;
+        std::vector<fs::path> folders;
+        system.services.freeSpace = [&](const fs::path& folder, std::uint64_t& bytes) {
+            std::lock_guard<std::mutex> guard(asked);
+            folders.push_back(folder);
+            if (c.known)
+                bytes = c.free;
+            return c.known;
+        };
+        {
+            RunDriver driver(settings(), install, "", system.services);
+            driver.start();
+            ASSERT_TRUE(driver.waitForEnd());
+            EXPECT_EQ(driver.error(), c.error);
+        }
+        EXPECT_EQ(folders, std::vector<fs::path>{install});
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(testing_support::logContains(c.logged));
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(readText(install / "data" / "big.bin"), "fresh");
+            EXPECT_EQ(readText(install / "data" / "new.bin"), "new");
+        } else {
+            EXPECT_EQ(snapshot(install), before);
+            EXPECT_EQ(fileRequests(fixture.mirror(0)), requestsBefore);
+        }
+    }
+}
+
+// The real system's answer: a 4 MiB disk holding the old release takes no 8 MiB file.
+TEST_F(DiskSpaceRun, ASmallDiskRefusesTheReleaseWithNothingWritten) {
+    Tmpfs disk(install, "size=4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+    ASSERT_TRUE(fixture.publish({{"data/big.bin", {std::string(8 * kMiB, 'b')}}}));
+    writeOldFiles();
+    const auto before = snapshot(install);
+    RunDriver driver(settings(), install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    // 8 MiB, a block and the reserve rounded up; 4 MiB less the old files' two pages, down.
+    EXPECT_EQ(driver.error(), "Not enough disk space: 73 MB needed, 3 MB free");
+    EXPECT_EQ(snapshot(install), before);
+    EXPECT_EQ(fileRequests(fixture.mirror(0)), 0);
+}
+
+// Another program took the room after the check: the download fails on the full disk, and
+// the run ends on the update error with the old file in place and no temporary file left.
+TEST_F(DiskSpaceRun, ADiskThatFillsAnywayKeepsTheOldFiles) {
+    Tmpfs disk(install, "size=1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+    ASSERT_TRUE(fixture.publish({{"data/big.bin", {std::string(2 * kMiB, 'b')}}}));
+    writeOldFiles();
+    const auto before = snapshot(install);
+    system.services.freeSpace = [](const fs::path&, std::uint64_t& bytes) {
+        bytes = 1ull << 40;
+        return true;
+    };
+    RunDriver driver(settings(), install, "", system.services);
+    driver.start();
+    ASSERT_TRUE(driver.waitForEnd());
+    EXPECT_EQ(driver.error(), kUpdateError);
+    EXPECT_GT(fileRequests(fixture.mirror(0)), 0);
+    EXPECT_EQ(snapshot(install), before);
+}
+
+}  // namespace
