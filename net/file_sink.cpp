@@ -134,6 +134,8 @@ bool FileSink::write(const char* data, std::size_t size) {
     file_.write(data, static_cast<std::streamsize>(size));
     if (!file_) {
         LOG_WARNING << "Failed to write file " << path_;
+        // Most likely a full disk: the partial file goes, to give its room back.
+        keepable_ = false;
         failed_ = true;
         return false;
     }
@@ -148,6 +150,7 @@ bool FileSink::close() {
     file_.close();
     if (!failed_ && !file_) {
         LOG_WARNING << "Failed to write file " << path_;
+        keepable_ = false;
         failed_ = true;
     }
     return !failed_;

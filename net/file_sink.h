@@ -45,7 +45,8 @@ public:
     bool begun() const { return begun_; }
 
     // Whether the file still holds a beginning of the content worth resuming from: false
-    // once an answer showed it is not (a range the server cannot give, another range).
+    // once an answer showed it is not (a range the server cannot give, another range), or the
+    // disk refused a write (its room is given back).
     bool keepable() const { return keepable_; }
 
     const std::filesystem::path& path() const { return path_; }
