@@ -24,15 +24,20 @@ void Sha256::update(const void* data, std::size_t size) {
         EVP_DigestUpdate(context_->evp.get(), data, size);
 }
 
-std::string Sha256::finishHex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+std::array<unsigned char, 32> Sha256::finish() {
+    std::array<unsigned char, 32> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context_->evp.get(), digest, &length);
+    EVP_DigestFinal_ex(context_->evp.get(), digest.data(), &length);
     EVP_DigestInit_ex(context_->evp.get(), EVP_sha256(), nullptr);
+    return digest;
+}
+
+std::string Sha256::finishHex() {
+    const std::array<unsigned char, 32> digest = finish();
     std::string hex;
-    hex.reserve(length * 2);
+    hex.reserve(digest.size() * 2);
     char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < digest.size(); ++i) {
         std::snprintf(pair, sizeof pair, "%02x", digest[i]);
         hex += pair;
     }

@@ -2,6 +2,7 @@
 // SHA-256 digests (FIPS 180-4) through OpenSSL, fed in pieces so files of any size take fixed
 // memory.
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ public:
     // 64 lower-case hexadecimal digits of everything fed so far; the digest is then finished
     // and a new one starts.
     std::string finishHex();
+    // The same digest as 32 bytes.
+    std::array<unsigned char, 32> finish();
 
 private:
     struct Context;

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
 #include <string>
 
 #include "net/chunker.h"
+#include "net/file_chunks.h"
+#include "net/sha256.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -77,6 +82,41 @@ TEST(ChunkIndex, RefusesAnythingElse) {
         EXPECT_FALSE(net::readChunkIndex(bytes, read)) << c.name;
         EXPECT_EQ(read.fileSize, 7u) << c.name;  // unchanged
     }
+}
+
+// A file's index: its chunks in order, each with the SHA-256 of its bytes.
+TEST(ChunkIndex, IndexesAFileChunkByChunk) {
+    testing_support::TempFolder folder;
+    std::string bytes(3 * net::kMaxChunk + 1234, '\0');
+    std::mt19937 random(5);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    const auto path = folder.path() / "big.bin";
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    net::ChunkIndex index;
+    ASSERT_TRUE(net::chunkFile(path, index));
+    EXPECT_EQ(index.fileSize, bytes.size());
+    ASSERT_GT(index.chunks.size(), 3u);
+    std::uint64_t offset = 0;
+    for (const net::FileChunk& chunk : index.chunks) {
+        EXPECT_EQ(chunk.offset, offset);
+        net::Sha256 sha256;
+        sha256.update(bytes.data() + chunk.offset, chunk.length);
+        EXPECT_EQ(chunk.sha256, sha256.finish());
+        offset += chunk.length;
+    }
+    EXPECT_EQ(offset, bytes.size());
+
+    net::ChunkIndex untouched = index;
+    EXPECT_FALSE(net::chunkFile(folder.path() / "missing.bin", untouched));
+    EXPECT_EQ(untouched.chunks.size(), index.chunks.size());
+    net::ChunkIndex empty;
+    std::ofstream(folder.path() / "empty.bin", std::ios::binary).flush();
+    ASSERT_TRUE(net::chunkFile(folder.path() / "empty.bin", empty));
+    EXPECT_EQ(empty.fileSize, 0u);
+    EXPECT_TRUE(empty.chunks.empty());
 }
 
 }  // namespace
