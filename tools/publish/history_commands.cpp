@@ -225,8 +225,12 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
         std::string id;
         if (!readList(list, entries, id, failure))
             return false;
-        for (const ManifestEntry& entry : entries)
+        for (const ManifestEntry& entry : entries) {
             named.insert(entry.md5);
+            if (entry.chunks)
+                named.insert(
+                    fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
+        }
     }
     std::uint64_t filesRemoved = 0, bytesRemoved = 0;
     for (fs::recursive_directory_iterator it(tree / "files", code), end; !code && it != end;

@@ -80,6 +80,17 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::s
                     key(writer, "sha256");
                     text(writer, entry.sha256);
                 }
+                if (entry.chunks) {
+                    key(writer, "chunks");
+                    writer.StartObject();
+                    key(writer, "url");
+                    text(writer, entry.chunks->url);
+                    key(writer, "sha256");
+                    text(writer, entry.chunks->sha256);
+                    key(writer, "size");
+                    writer.Uint64(entry.chunks->size);
+                    writer.EndObject();
+                }
                 writer.EndObject();
             }
             writer.EndArray();
@@ -145,6 +156,16 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
         const auto size = file.FindMember("size");
         if (size != file.MemberEnd() && size->value.IsUint64())
             entry.size = size->value.GetUint64();
+        const auto chunks = file.FindMember("chunks");
+        if (chunks != file.MemberEnd() && chunks->value.IsObject()) {
+            ChunkIndexRef ref;
+            ref.url = stringMember(chunks->value, "url");
+            ref.sha256 = stringMember(chunks->value, "sha256");
+            const auto indexSize = chunks->value.FindMember("size");
+            if (indexSize != chunks->value.MemberEnd() && indexSize->value.IsUint64())
+                ref.size = indexSize->value.GetUint64();
+            entry.chunks = std::move(ref);
+        }
         entries.push_back(std::move(entry));
     }
     return true;

@@ -8,6 +8,13 @@
 
 namespace publish {
 
+// Where a large file's chunk index is served, and what it must be.
+struct ChunkIndexRef {
+    std::string url;
+    std::string sha256;  // of the index's bytes
+    std::uint64_t size = 0;
+};
+
 struct ManifestEntry {
     std::string filename;
     std::string url;
@@ -17,6 +24,7 @@ struct ManifestEntry {
     bool shouldBeRemoved = false;
     std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
     std::string sha256;  // 64 lower-case hex digits of a release file; empty for a removal
+    std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
 };
 
 std::string serverListJson(const std::vector<std::string>& servers);

@@ -5,6 +5,7 @@
 //   updater/check_update/<product>/<branch>.json    a branch's file list; product and branch
 //                                                   percent-encoded as the updater sends them
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
+//   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
 //   nginx.conf                                      serves the above
 //   .publish/lock                                   held by the run writing the tree
 //   .publish/tmp/                                   files being written (never served)
@@ -43,6 +44,8 @@ std::filesystem::path liveListsRoot(const std::filesystem::path& tree);
 
 // Relative, '/'-separated: "files/ab/ab12...".
 std::string storedFileName(const std::string& md5);
+// "files/<first two md5 digits>/<sha256>.chunks": a chunk index, beside its file's content.
+std::string storedChunkIndexName(const std::string& md5, const std::string& sha256);
 
 // A tree that brumewell-publish wrote before (it has a server list or its work folder).
 bool isPublishedTree(const std::filesystem::path& tree);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/publish/chunk_indexes.h"
 #include "tools/publish/content_store.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
@@ -241,6 +242,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.sha256 = content.sha256;
         entry.size = content.size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
+        if (!storeChunkIndex(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
+                             entry.chunks, failure))
+            return false;
         entries.push_back(std::move(entry));
     }
     line.finish();
