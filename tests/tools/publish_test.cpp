@@ -143,6 +143,7 @@ TEST(NameRulesTest, RefusesWhatAClientCannotInstall) {
         {"\xe2\x82", "not UTF-8"},      // cut short
         {"updater.lock", "the updater's lock file"},
         {"Updater.Lock", "the updater's lock file"},
+        {"UPDATER.published", "the updater's record of the installed release"},
         {"test_file.txt", "the updater's probe file"},
         {".brumewell-probe-a1B2c3D4e5.tmp", "probe file"},
         {"a1B2c3D4e5.download", "temporary download names"},

@@ -40,6 +40,15 @@ private:
     RunHost* run_;
 };
 
+// After a run that put every file in place: records the installed list's publication time in
+// the installation folder, so an older list is refused from now on. Only when the build
+// checks signatures; always succeeds.
+class RecordInstalledReleaseTask final : public TaskBase, public UpdaterApiChild {
+public:
+    explicit RecordInstalledReleaseTask(UpdaterApi* api) : UpdaterApiChild(api) {}
+    bool execute() override;
+};
+
 // Stores its message as the run's error, which brings up the error screen.
 class ErrorTask final : public TaskBase, public UpdaterApiChild {
 public:
