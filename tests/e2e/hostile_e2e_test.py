@@ -59,6 +59,7 @@ def edit_manifest(edit):
         document = json.loads(path.read_text())
         edit(case, document["response"]["files"])
         path.write_text(json.dumps(document))
+        base.sign_list(path)
     return apply
 
 
@@ -150,7 +151,8 @@ class HostileRun(Harness):
                             "--files-url", f"https://localhost:{SERVICE_PORT}",
                             "--server", f"https://localhost:{SERVICE_PORT}",
                             "--server", f"https://localhost:{MIRROR_PORT}",
-                            "--may-be-modified", "config/*.ini"],
+                            "--may-be-modified", "config/*.ini",
+                            "--signing-key", str(base.SIGNING_KEY)],
                            check=True, stdout=subprocess.DEVNULL)
 
     def serve_case(self, faults):
