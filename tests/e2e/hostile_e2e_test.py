@@ -79,6 +79,16 @@ def duplicate_name(case, files):
     files.append(twin)
 
 
+def unsigned_list(case):
+    (case.tree / f"{MANIFEST}.sig").unlink()
+
+
+def newer_release_installed(case):
+    # The installation's record says a list newer than the served one was installed.
+    case.install.mkdir(parents=True, exist_ok=True)
+    (case.install / "updater.published").write_text(f"{int(time.time()) + 3600}\n")
+
+
 def cleartext_mirror(case):
     # The service lists one mirror, over plain HTTP; the fallback port serves it in clear too.
     servers = case.tree / "api/v1/update_servers_list.json"
@@ -125,6 +135,10 @@ CASES = [
      "Failed to put the file in place"),
     ("player_not_executable", player_not_executable, None, None, None, "error",
      "startup error 13"),
+    ("unsigned_list", None, unsigned_list, None, None, "error",
+     "the file list's signature could not be fetched"),
+    ("replayed_list", None, None, None, newer_release_installed, "error",
+     "an older release replayed"),
 ]
 
 
