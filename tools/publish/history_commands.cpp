@@ -240,13 +240,14 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
                 continue;
             }
             ++listsRemoved;
+            if (options.dryRun)
+                continue;
+            if (!fs::remove(history[i].path, code))
+                return failure.set(ExitCode::Io, "cannot remove " + history[i].path.string() +
+                                                     ": " + code.message());
             // The signature goes with its list, after it: no list is ever left without one.
-            if (!options.dryRun && (!fs::remove(history[i].path, code) ||
-                                    !removeTreeFile(signaturePath(history[i].path), failure)))
-                return code
-                           ? failure.set(ExitCode::Io, "cannot remove " + history[i].path.string() +
-                                                           ": " + code.message())
-                           : false;
+            if (!removeTreeFile(signaturePath(history[i].path), failure))
+                return false;
         }
     }
     // Content stays while any kept or live list names it.
