@@ -86,7 +86,7 @@ def unsigned_list(case):
 def newer_release_installed(case):
     # The installation's record says a list newer than the served one was installed.
     case.install.mkdir(parents=True, exist_ok=True)
-    (case.install / "updater.published").write_text(f"{int(time.time()) + 3600}\n")
+    (case.install / "updater.published").write_text(f"{int(time.time()) + 3600} release\n")
 
 
 def cleartext_mirror(case):

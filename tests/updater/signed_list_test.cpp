@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -110,7 +111,7 @@ const SignedListCase kCases[] = {
     {"published_before_the_installed_release",
      [](RunSetup& s) {
          writeText(s.install / updater::tasks::kPublishedStateFileName,
-                   std::to_string(secondsNow() + 3600) + "\n");
+                   std::to_string(secondsNow() + 3600) + " release\n");
      },
      nullptr, false, "before the installed release"},
     {"expired", [](RunSetup& s) { s.fixture.setExpiresIn(-60); }, nullptr, false,
@@ -170,16 +171,18 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
         return;
     }
     EXPECT_EQ(countOutput(fixture.mirror(0), signatureRequest), 1);
-    const std::string recorded = readText(state);
-    ASSERT_FALSE(recorded.empty());
-    EXPECT_GE(std::stoull(recorded) + 5, started);
-    EXPECT_LE(std::stoull(recorded), secondsNow());
+    const std::optional<std::uint64_t> recorded =
+        updater::tasks::readInstalledPublished(setup.install, "release");
+    ASSERT_TRUE(recorded);
+    EXPECT_GE(*recorded + 5, started);
+    EXPECT_LE(*recorded, secondsNow());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignedList, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A later run of the same installation accepts the list it installed, and a newer one.
+// A later run of the same installation accepts the list it installed, and a newer one; a
+// newer list of another branch installed there does not make the default branch's older.
 TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
     ReleaseFixture fixture(1);
     ASSERT_TRUE(fixture.started());
@@ -195,6 +198,7 @@ TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
         ASSERT_TRUE(driver.waitForCloseOrConsent());
         EXPECT_EQ(driver.error(), "") << "run " << run;
     }
+    ASSERT_TRUE(updater::tasks::writeInstalledPublished(install, "beta", UINT64_MAX));
     std::map<std::string, ReleaseFile> next = kRelease;
     next["data/a.bin"].content = "newer a";
     ASSERT_TRUE(fixture.publish(next));

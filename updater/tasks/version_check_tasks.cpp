@@ -27,11 +27,11 @@ std::uint64_t secondsNow() {
 }
 
 // Whether a signed list may be installed: its signature by one of keys over exactly listBytes,
-// not expired, and not older than what the installation in folder installed last. Logs why
-// not, one line.
+// not expired, and not older than what the installation in folder installed last of branch. Logs
+// why not, one line.
 bool isTrustedList(const std::string& listBytes, const std::string& signature,
                    const std::vector<std::string>& keys, const UpdateList& list,
-                   const std::filesystem::path& folder) {
+                   const std::filesystem::path& folder, const std::string& branch) {
     switch (net::checkListSignature(listBytes, signature, keys)) {
         case net::ListSignature::kValid:
             break;
@@ -53,7 +53,7 @@ bool isTrustedList(const std::string& listBytes, const std::string& signature,
                   << " seconds ago: a mirror may be holding back newer releases";
         return false;
     }
-    const std::optional<std::uint64_t> installed = readInstalledPublished(folder);
+    const std::optional<std::uint64_t> installed = readInstalledPublished(folder, branch);
     if (installed && list.published.value_or(0) < *installed) {
         LOG_ERROR << "the file list was published at " << list.published.value_or(0)
                   << ", before the installed release (" << *installed
@@ -90,8 +90,8 @@ bool CheckVersionGetUpdateListTask::execute() {
                 LOG_ERROR << "the file list's signature could not be fetched";
                 return false;
             }
-            if (!isTrustedList(listBytes, signature, keys, list,
-                               api->updateState.getSelectedPath()))
+            if (!isTrustedList(listBytes, signature, keys, list, api->updateState.getSelectedPath(),
+                               branch_))
                 return false;
         }
         // Two entries for one file would race each other's downloads and never both finish:
@@ -126,13 +126,17 @@ bool StartUpdateTask::execute() {
 }
 
 bool RecordInstalledReleaseTask::execute() {
+    UpdaterApi& api = run_->updaterApi();
     // Without keys nothing is checked, so nothing is recorded: the folder stays as it was.
-    if (api->settings().manifestKeys.empty())
+    if (api.settings().manifestKeys.empty())
         return true;
-    const std::optional<std::uint64_t> published = api->updateState.getUpdateList()->published;
+    std::string branch = run_->branch();
+    if (branch.empty())
+        branch = kDefaultBranch;
+    const std::optional<std::uint64_t> published = api.updateState.getUpdateList()->published;
     // A failed record only weakens the next check; the release is in place either way.
     if (published)
-        writeInstalledPublished(api->updateState.getSelectedPath(), *published);
+        writeInstalledPublished(api.updateState.getSelectedPath(), branch, *published);
     return true;
 }
 

@@ -41,12 +41,16 @@ private:
 };
 
 // After a run that put every file in place: records the installed list's publication time in
-// the installation folder, so an older list is refused from now on. Only when the build
+// the installation folder for the run's branch, so an older list of it is refused from now
+// on. Only when the build
 // checks signatures; always succeeds.
-class RecordInstalledReleaseTask final : public TaskBase, public UpdaterApiChild {
+class RecordInstalledReleaseTask final : public TaskBase {
 public:
-    explicit RecordInstalledReleaseTask(UpdaterApi* api) : UpdaterApiChild(api) {}
+    explicit RecordInstalledReleaseTask(RunHost* run) : run_(run) {}
     bool execute() override;
+
+private:
+    RunHost* run_;
 };
 
 // Stores its message as the run's error, which brings up the error screen.
