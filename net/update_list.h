@@ -25,6 +25,12 @@ struct FileEntry {
 struct UpdateList {
     bool updateRequired = false;
     std::vector<FileEntry> files;  // in the order of the answer
+    // The envelope's publication time and expiry, seconds since the epoch, when given as
+    // whole numbers; timesMalformed when either is there as anything else. Only a signed
+    // list is held to them.
+    std::optional<std::uint64_t> published;
+    std::optional<std::uint64_t> expires;
+    bool timesMalformed = false;
 };
 
 }  // namespace updater

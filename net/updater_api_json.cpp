@@ -19,6 +19,9 @@ constexpr int kFileTimeoutSeconds = 900;
 // The service's answers are small; a body beyond this is refused rather than kept in memory.
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
 
+// A signature is 64 bytes; anything much longer is not one and is not kept.
+constexpr std::size_t kMaxSignatureBytes = 4096;
+
 const rapidjson::Value* arrayMember(const rapidjson::Value& object, const char* name) {
     if (!object.IsObject())
         return nullptr;
@@ -74,6 +77,19 @@ bool readSha256(const rapidjson::Value& file, std::string& sha256) {
         if (c >= 'A' && c <= 'F')
             c = static_cast<char>(c - 'A' + 'a');
     return true;
+}
+
+// An optional envelope time: a whole number of seconds when present. Another type leaves it
+// unset and marks the list's times malformed.
+void readEnvelopeTime(const rapidjson::Value& document, const char* name,
+                      std::optional<std::uint64_t>& time, bool& malformed) {
+    const auto found = document.FindMember(name);
+    if (found == document.MemberEnd())
+        return;
+    if (found->value.IsUint64())
+        time = found->value.GetUint64();
+    else
+        malformed = true;
 }
 
 }  // namespace
@@ -141,11 +157,25 @@ bool UpdaterAPIJson::requestCheckVersionGetUpdateList(const std::string& serverB
     return readUpdateList(list);
 }
 
+bool UpdaterAPIJson::requestListSignature(const std::string& serverBaseUrl,
+                                          const std::string& product, const std::string& version,
+                                          const std::string& branch, std::string& signature) {
+    setMaxBodySize(kMaxSignatureBytes);
+    setAcceptEncoding(false);
+    if (!requestGET(serverBaseUrl + "/updater/check_update.json.sig" +
+                    checkUpdateQuery(product, version, branch)))
+        return false;
+    signature = responseBody();
+    return true;
+}
+
 bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
     rapidjson::Document document;
     const rapidjson::Value* response = readEnvelope(document);
     if (!response)
         return false;
+    readEnvelopeTime(document, "published", list.published, list.timesMalformed);
+    readEnvelopeTime(document, "expires", list.expires, list.timesMalformed);
     if (!readFlag(*response, "update_required", list.updateRequired))
         return errorJsonFormatChanged();
     const rapidjson::Value* files = arrayMember(*response, "files");

@@ -33,6 +33,13 @@ public:
                                           const std::string& product, const std::string& version,
                                           const std::string& branch, updater::UpdateList& list);
 
+    // GET <serverBaseUrl>/updater/check_update.json.sig with the version check's query: the
+    // detached signature of the file list, its raw bytes into signature. Taken only as it is
+    // (no content encoding) and at most a few kilobytes.
+    bool requestListSignature(const std::string& serverBaseUrl, const std::string& product,
+                              const std::string& version, const std::string& branch,
+                              std::string& signature);
+
     // Times a probe (requestDummy, given up after limitMs) of url; milliseconds is stored
     // even when the probe fails.
     bool measureServer(const std::string& url, std::int64_t& milliseconds,

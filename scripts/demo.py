@@ -135,7 +135,8 @@ def main():
     subprocess.run([str(BUILD / "bin/brumewell-publish"), "--release", str(release), "--out", str(tree),
                     "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
                     "--server", f"https://localhost:{SERVICE_PORT}", "--server", f"https://localhost:{MIRROR_PORT}",
-                    "--may-be-modified", "config/*.ini", "--remove", "old/obsolete.dat"],
+                    "--may-be-modified", "config/*.ini", "--remove", "old/obsolete.dat",
+                    "--signing-key", str(CA / "signing-key.pem")],
                    check=True, stdout=subprocess.DEVNULL)
 
     home = Path.home() if options.real_home else BUILD / "home"

@@ -1,12 +1,14 @@
 #include "updater/updater_settings.h"
 
 #include "net/build_settings.h"
+#include "net/manifest_keys.h"
 
 namespace updater {
 
 UpdaterSettings::UpdaterSettings()
     : serviceBaseUrl(net::serviceBaseUrl()),
       fallbackServerUrl(net::fallbackServerUrl()),
-      probeDeadline(std::chrono::seconds(BRUMEWELL_PROBE_DEADLINE_SECONDS)) {}
+      probeDeadline(std::chrono::seconds(BRUMEWELL_PROBE_DEADLINE_SECONDS)),
+      manifestKeys(net::builtinManifestKeys()) {}
 
 }  // namespace updater

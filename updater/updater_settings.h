@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace updater {
 
@@ -14,6 +15,9 @@ struct UpdaterSettings {
     std::chrono::milliseconds retryPause{500};
     // From the server list's arrival to the choice of a server, however many mirrors hang.
     std::chrono::milliseconds probeDeadline;
+    // PEM texts of the Ed25519 keys one of which must have signed the file list; empty: no
+    // signature is asked for. The build's keys by default.
+    std::vector<std::string> manifestKeys;
 };
 
 }  // namespace updater

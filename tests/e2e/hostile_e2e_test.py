@@ -59,6 +59,7 @@ def edit_manifest(edit):
         document = json.loads(path.read_text())
         edit(case, document["response"]["files"])
         path.write_text(json.dumps(document))
+        base.sign_list(path)
     return apply
 
 
@@ -76,6 +77,16 @@ def duplicate_name(case, files):
     twin["md5"], twin["url"] = entry_of(files, "data/set1/blob1.bin")["md5"], \
         entry_of(files, "data/set1/blob1.bin")["url"]
     files.append(twin)
+
+
+def unsigned_list(case):
+    (case.tree / f"{MANIFEST}.sig").unlink()
+
+
+def newer_release_installed(case):
+    # The installation's record says a list newer than the served one was installed.
+    case.install.mkdir(parents=True, exist_ok=True)
+    (case.install / "updater.published").write_text(f"{int(time.time()) + 3600} release\n")
 
 
 def cleartext_mirror(case):
@@ -124,6 +135,10 @@ CASES = [
      "Failed to put the file in place"),
     ("player_not_executable", player_not_executable, None, None, None, "error",
      "startup error 13"),
+    ("unsigned_list", None, unsigned_list, None, None, "error",
+     "the file list's signature could not be fetched"),
+    ("replayed_list", None, None, None, newer_release_installed, "error",
+     "an older release replayed"),
 ]
 
 
@@ -150,7 +165,8 @@ class HostileRun(Harness):
                             "--files-url", f"https://localhost:{SERVICE_PORT}",
                             "--server", f"https://localhost:{SERVICE_PORT}",
                             "--server", f"https://localhost:{MIRROR_PORT}",
-                            "--may-be-modified", "config/*.ini"],
+                            "--may-be-modified", "config/*.ini",
+                            "--signing-key", str(base.SIGNING_KEY)],
                            check=True, stdout=subprocess.DEVNULL)
 
     def serve_case(self, faults):

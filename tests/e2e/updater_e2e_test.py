@@ -75,6 +75,16 @@ def blob(i):
     return hashlib.sha256(str(i).encode()).digest() * 12000
 
 
+# The build's throw-away key (scripts/make-test-ca), which its updater trusts.
+SIGNING_KEY = CA / "signing-key.pem"
+
+
+def sign_list(path):
+    """Signs a file list changed after publishing, as the publisher signs one."""
+    subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", str(SIGNING_KEY),
+                    "-in", str(path), "-out", f"{path}.sig"], check=True)
+
+
 def published_path(content):
     """Where the service publishes a file of this content: under its MD5."""
     md5 = hashlib.md5(content).hexdigest()
@@ -194,7 +204,8 @@ class Harness(unittest.TestCase):
                         "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",
-                        "--may-be-modified", "config/*.ini"], check=True, stdout=subprocess.DEVNULL)
+                        "--may-be-modified", "config/*.ini", "--signing-key", str(SIGNING_KEY)],
+                       check=True, stdout=subprocess.DEVNULL)
         return files
 
     def serve(self, faults=None):

@@ -117,7 +117,10 @@ class WindowsRun(unittest.TestCase):
                         "--branch", BRANCH, "--files-url", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",
-                        "--may-be-modified", "config/*.ini"], check=True, stdout=subprocess.DEVNULL)
+                        "--may-be-modified", "config/*.ini",
+                        # The build's throw-away key, which the Windows build compiles in too.
+                        "--signing-key", str(SOURCE / "build/test-ca/signing-key.pem")],
+                       check=True, stdout=subprocess.DEVNULL)
         return files
 
     def serve(self, faults):

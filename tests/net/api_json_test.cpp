@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -235,6 +237,31 @@ TEST(UpdateListTest, UpdateRequiredFalseAndNoFiles) {
     ASSERT_TRUE(parser.readUpdateList(list));
     EXPECT_FALSE(list.updateRequired);
     EXPECT_TRUE(list.files.empty());
+}
+
+// The envelope's times are read for the signature check; a malformed one is flagged, not
+// refused here, so a list read without keys is read as it always was.
+TEST(UpdateListTest, EnvelopeTimesAreReadAndMalformedOnesFlagged) {
+    struct Case {
+        const char* members;
+        std::optional<std::uint64_t> published, expires;
+        bool malformed;
+    } cases[] = {
+        {"", {}, {}, false},
+        {R"(,"published":1765900000,"expires":1768492000)", 1765900000, 1768492000, false},
+        {R"(,"published":"1765900000")", {}, {}, true},
+        {R"(,"published":-1)", {}, {}, true},
+        {R"(,"expires":1.5)", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        AnswerParser parser;
+        parser.setAnswer(std::string(R"({"status":1,"response":{"files":[]})") + c.members + "}");
+        updater::UpdateList list;
+        ASSERT_TRUE(parser.readUpdateList(list)) << c.members;
+        EXPECT_EQ(list.published, c.published) << c.members;
+        EXPECT_EQ(list.expires, c.expires) << c.members;
+        EXPECT_EQ(list.timesMalformed, c.malformed) << c.members;
+    }
 }
 
 TEST(UpdateListTest, BadElementLeavesTheListUntouched) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/list_signature.h"
 #include "net/md5.h"
 #include "tests/support/dev_service.h"
 #include "tests/support/file_text.h"
@@ -168,6 +169,7 @@ protected:
         options.nginx.certificate = (ca / "server.pem").string();
         options.nginx.key = (ca / "server.key").string();
         options.nginx.serverName = "localhost";
+        options.signingKey = ca / "signing-key.pem";
         return run(options);
     }
     // The served list's release id, after checking that every file it names is served with
@@ -179,6 +181,15 @@ protected:
         std::vector<ManifestEntry> entries;
         std::string id;
         EXPECT_TRUE(readManifestJson(list.body, entries, id)) << list.body;
+        // Its signature, at the same query, over exactly the bytes served.
+        const Answer signature =
+            fetch(base_ + "/updater/check_update.json.sig?product=player-win&branch=release");
+        EXPECT_EQ(signature.status, 200);
+        EXPECT_EQ(net::checkListSignature(
+                      list.body, signature.body,
+                      {testing_support::readFile(testing_support::DevService::testCaFolder() /
+                                                 "signing-key.pub.pem")}),
+                  net::ListSignature::kValid);
         for (const ManifestEntry& entry : entries) {
             const Answer file = fetch(entry.url);
             EXPECT_EQ(file.status, 200) << entry.url;
@@ -213,6 +224,8 @@ TEST_F(NginxRoundTripTest, RollbackAndPruneAsServed) {
     EXPECT_NE(content.headers.find("immutable"), std::string::npos) << content.headers;
     EXPECT_EQ(fetch(base_ + "/.publish/lock").status, 404);
     EXPECT_EQ(fetch(base_ + "/nginx.conf").status, 404);
+    EXPECT_EQ(fetch(base_ + "/updater/check_update.json.sig?product=..&branch=release").status,
+              404);
 
     ASSERT_TRUE(publishVersion("v2", "two"));
     EXPECT_EQ(servedRelease(), "v2");

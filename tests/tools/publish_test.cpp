@@ -1,6 +1,7 @@
 // brumewell-publish: options, the layout rules, what it refuses and what a publish leaves.
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -10,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "net/list_signature.h"
 #include "net/md5.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
+#include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
@@ -72,6 +75,13 @@ TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
         {{"--bogus", "x"}, "unknown option --bogus"},
         {{"--release"}, "missing value for --release"},
         {{"--version"}, ""},
+        {{"--make-key", "keys"}, ""},
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--expires-in",
+          "30"},
+         "--expires-in needs --signing-key (only a signed list is held to its expiry)"},
+        {{"--signing-key", "k", "--expires-in", "0"}, "bad number for --expires-in: 0"},
+        {{"prune", "--out", "t", "--keep", "1", "--signing-key", "k"},
+         "--signing-key is for publish and rollback"},
     };
     for (const Case& c : cases) {
         PublishOptions options;
@@ -143,6 +153,7 @@ TEST(NameRulesTest, RefusesWhatAClientCannotInstall) {
         {"\xe2\x82", "not UTF-8"},      // cut short
         {"updater.lock", "the updater's lock file"},
         {"Updater.Lock", "the updater's lock file"},
+        {"UPDATER.published", "the updater's record of the installed release"},
         {"test_file.txt", "the updater's probe file"},
         {".brumewell-probe-a1B2c3D4e5.tmp", "probe file"},
         {"a1B2c3D4e5.download", "temporary download names"},
@@ -575,6 +586,94 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
     back.releaseId = "v3";
     ASSERT_TRUE(publish(back, failure)) << failure.message;
     EXPECT_EQ(liveId("release"), "v3");
+}
+
+// The envelope's "published" or "expires" of a list; 0 when it has none.
+std::uint64_t envelopeTime(const std::string& list, const char* name) {
+    rapidjson::Document document;
+    document.Parse(list.c_str());
+    const auto found = document.FindMember(name);
+    return found != document.MemberEnd() && found->value.IsUint64() ? found->value.GetUint64() : 0;
+}
+
+TEST_F(PublishTest, KeysAreMadeOnceAndNeverOverwritten) {
+    const fs::path keys = folder_.path() / "keys";
+    Failure failure;
+    ASSERT_TRUE(makeKeyPair(keys, failure)) << failure.message;
+    struct stat info {};
+    ASSERT_EQ(stat((keys / kPrivateKeyFileName).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(net::isEd25519PublicKey(readFile(keys / kPublicKeyFileName)));
+    const std::string before = readFile(keys / kPrivateKeyFileName);
+    EXPECT_FALSE(makeKeyPair(keys, failure));
+    EXPECT_NE(failure.message.find("never overwritten"), std::string::npos) << failure.message;
+    EXPECT_EQ(readFile(keys / kPrivateKeyFileName), before);
+
+    SigningKey key;
+    EXPECT_FALSE(key.load(keys / kPublicKeyFileName, failure));  // the public half signs nothing
+    EXPECT_EQ(failure.code, ExitCode::Usage);
+}
+
+// The signature stays with the exact bytes of its list: live, in the history, through rollback
+// (signed again or as stored) and prune; an unsigned publish leaves none behind.
+TEST_F(PublishTest, SignaturesTravelWithTheirLists) {
+    const fs::path keys = folder_.path() / "keys";
+    Failure failure;
+    ASSERT_TRUE(makeKeyPair(keys, failure)) << failure.message;
+    const std::vector<std::string> trusted = {readFile(keys / kPublicKeyFileName)};
+    const fs::path live = manifestPath(tree(), "release");
+    const auto liveIsSigned = [&] {
+        return net::checkListSignature(readFile(live), readFile(signaturePath(live)), trusted) ==
+               net::ListSignature::kValid;
+    };
+    PublishOptions o = options("release");
+    o.replace = true;
+    o.signingKey = keys / kPrivateKeyFileName;
+    o.expiresInSeconds = 86400;
+    for (const char* id : {"v1", "v2"}) {
+        writeFile(release() / "version.txt", id);
+        o.releaseId = id;
+        ASSERT_TRUE(publish(o, failure)) << failure.message;
+        EXPECT_TRUE(liveIsSigned()) << id;
+    }
+    const std::string v2 = readFile(live);
+    EXPECT_GT(envelopeTime(v2, "published"), 0u);
+    EXPECT_EQ(envelopeTime(v2, "expires"), envelopeTime(v2, "published") + 86400);
+    const std::vector<HistoryEntry> history = readHistory(historyFolder(tree(), "release"));
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(readFile(history[1].path), v2);
+    EXPECT_EQ(readFile(signaturePath(history[1].path)), readFile(signaturePath(live)));
+
+    PublishOptions back;
+    back.command = Command::Rollback;
+    back.out = tree();
+    back.branch = "release";
+    ASSERT_TRUE(publish(back, failure)) << failure.message;  // v1 as it was stored
+    EXPECT_EQ(readFile(live), readFile(history[0].path));
+    EXPECT_TRUE(liveIsSigned());
+    back.releaseId = "v2";
+    back.signingKey = o.signingKey;  // v2 published anew
+    ASSERT_TRUE(publish(back, failure)) << failure.message;
+    EXPECT_EQ(liveId("release"), "v2");
+    EXPECT_TRUE(liveIsSigned());
+    EXPECT_GE(envelopeTime(readFile(live), "published"), envelopeTime(v2, "published"));
+    EXPECT_EQ(envelopeTime(readFile(live), "expires"), 0u);  // none asked for this time
+
+    PublishOptions prune;
+    prune.command = Command::Prune;
+    prune.out = tree();
+    prune.keep = 1;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(history[0].path));
+    EXPECT_FALSE(fs::exists(signaturePath(history[0].path)));
+    EXPECT_TRUE(fs::exists(signaturePath(history[1].path)));
+
+    o.signingKey.clear();
+    o.expiresInSeconds.reset();
+    o.releaseId = "v3";
+    ASSERT_TRUE(publish(o, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(signaturePath(live)));
+    EXPECT_EQ(readFile(live).find("\"published\""), std::string::npos);
 }
 
 TEST_F(PublishTest, FileChangedWhileReadIsRefused) {

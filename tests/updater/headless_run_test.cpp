@@ -147,7 +147,7 @@ TEST_F(HeadlessRun, RecoversFromTransientFaults) {
     ASSERT_TRUE(driver.waitForEnd());
     EXPECT_EQ(driver.error(), "");
     EXPECT_EQ(driver.updaterApi().updateState.getUpdateServer(), fixture.mirror(0).url());
-    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /updater/check_update.json"), 3);
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /updater/check_update.json?"), 3);
     expectInstalled(files);
 }
 

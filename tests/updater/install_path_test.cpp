@@ -85,6 +85,8 @@ const NameCase kNames[] = {
     {"lib/updater.lock", "lib/updater.lock", kFree, false},  // the lock is the top's own
     {"updater.lock.txt", "updater.lock.txt", kFree, false},
     {"test_file.txt", "test_file.txt", kReserved, false},
+    {"updater.published", "updater.published", kReserved, false},
+    {"lib/updater.published", "lib/updater.published", kFree, false},
     {"data2/test_file.txt", "data2/test_file.txt", kFree, false},
     {"Q1w2E3r4T5.download", "Q1w2E3r4T5.download", kReserved, false},
     {"Q1w2E3r4T5.DOWNLOAD", "Q1w2E3r4T5.DOWNLOAD", kReservedWhereCaseBlind, false},

@@ -4,8 +4,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "net/md5.h"
+#include "tools/publish/list_signing.h"
+#include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 #include "updater/tasks/version_check_tasks.h"
 
@@ -45,6 +48,8 @@ bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
     options.mayBeModified = mayBeModified;
     options.remove = remove;
     options.replace = true;
+    options.signingKey = signingKey_;
+    options.expiresInSeconds = expiresIn_;
     std::ostringstream out;
     publish::Failure failure;
     const bool published = publish::publishRelease(options, out, nullptr, failure);
@@ -57,6 +62,17 @@ void ReleaseFixture::writeFileList(const std::string& filesJson, const std::stri
     const std::string product = updater::tasks::productForBranch(updater::tasks::kProduct, branch);
     const fs::path list = tree_ / "updater" / "check_update" / product / (branch + ".json");
     fs::create_directories(list.parent_path());
-    std::ofstream(list) << R"({"status": 1, "response": {"update_required": false, "files": )"
-                        << filesJson << "}}";
+    const std::string text =
+        R"({"status": 1, "response": {"update_required": false, "files": )" + filesJson + "}}";
+    std::ofstream(list, std::ios::binary) << text;
+    publish::SigningKey key;
+    std::string signature;
+    publish::Failure failure;
+    std::error_code ignored;
+    fs::remove(publish::signaturePath(list), ignored);
+    if (signingKey_.empty())
+        return;
+    if (!key.load(signingKey_, failure) || !key.sign(text, signature, failure))
+        ADD_FAILURE() << "signing failed: " << failure.message;
+    std::ofstream(publish::signaturePath(list), std::ios::binary) << signature;
 }

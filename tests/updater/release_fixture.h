@@ -1,9 +1,11 @@
 #pragma once
 // A published release served by one or more dev-service mirrors, for tests of whole runs.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,15 @@ public:
                  const std::vector<std::string>& mayBeModified = {},
                  const std::vector<std::string>& remove = {});
 
-    // Replaces the file list of a branch with a hand-written "files" array.
+    // Replaces the file list of a branch with a hand-written "files" array (signed as
+    // publish signs).
     void writeFileList(const std::string& filesJson, const std::string& branch = "release");
+
+    // The key publish and writeFileList sign with: by default the build's test key, which
+    // the test build's updater trusts; empty: lists go unsigned.
+    void setSigningKey(std::filesystem::path key) { signingKey_ = std::move(key); }
+    // The expiry publish gives a signed list, in seconds after now (none: it never expires).
+    void setExpiresIn(std::optional<std::int64_t> seconds) { expiresIn_ = seconds; }
 
     testing_support::DevService& mirror(int index) { return *mirrors_.at(index); }
     const std::filesystem::path& tree() const { return tree_; }
@@ -40,6 +49,9 @@ private:
     testing_support::TempFolder folder_;
     std::filesystem::path tree_;
     std::vector<std::unique_ptr<testing_support::DevService>> mirrors_;
+    std::optional<std::int64_t> expiresIn_;
+    std::filesystem::path signingKey_ =
+        testing_support::DevService::testCaFolder() / "signing-key.pem";
     bool started_ = false;
 };
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/log_capture.h"
 #include "tests/updater/recording_listener.h"
@@ -16,6 +18,13 @@ namespace {
 
 using namespace updater::states;
 using Events = std::vector<UpdateStateEvents>;
+
+updater::UpdateList listOf(bool updateRequired, std::vector<updater::FileEntry> files) {
+    updater::UpdateList list;
+    list.updateRequired = updateRequired;
+    list.files = std::move(files);
+    return list;
+}
 
 updater::FileEntry file(const std::string& name) {
     updater::FileEntry entry;
@@ -51,7 +60,7 @@ TEST_F(UpdateStateTest, EmptyListIsUpToDateOnceAfterTheCheck) {
     state.announceCheckResult();
     EXPECT_EQ(listener.take(), Events{});
 
-    state.setUpdateList({false, {file("a")}});
+    state.setUpdateList(listOf(false, {file("a")}));
     state.setFileFlags(flags("a", true, false));
     state.announceCheckResult();
     state.markFileDone("a", true);
@@ -62,7 +71,7 @@ TEST_F(UpdateStateTest, EmptyListIsUpToDateOnceAfterTheCheck) {
 }
 
 TEST_F(UpdateStateTest, OneDownloadOfFourCompletesTheRun) {
-    state.setUpdateList({false, {file("a"), file("b"), file("c"), file("d")}});
+    state.setUpdateList(listOf(false, {file("a"), file("b"), file("c"), file("d")}));
     listener.take();
     for (const char* name : {"a", "b", "d"})
         state.setFileFlags(flags(name, false, false));
@@ -77,7 +86,7 @@ TEST_F(UpdateStateTest, OneDownloadOfFourCompletesTheRun) {
 }
 
 TEST_F(UpdateStateTest, UnknownNamesChangeNoEntry) {
-    state.setUpdateList({false, {file("a"), file("b")}});
+    state.setUpdateList(listOf(false, {file("a"), file("b")}));
     listener.take();
     state.setFileFlags(flags("A", false, false));  // names compare byte for byte
     state.markFileDone("missing", true);
@@ -89,7 +98,7 @@ TEST_F(UpdateStateTest, UnknownNamesChangeNoEntry) {
 }
 
 TEST_F(UpdateStateTest, RepeatedNameChangesItsFirstEntry) {
-    state.setUpdateList({false, {file("a"), file("b"), file("a")}});
+    state.setUpdateList(listOf(false, {file("a"), file("b"), file("a")}));
     listener.take();
     state.setFileFlags(flags("a", false, false));
     state.setFileFlags(flags("b", false, false));
@@ -103,7 +112,7 @@ TEST_F(UpdateStateTest, RepeatedNameChangesItsFirstEntry) {
 }
 
 TEST_F(UpdateStateTest, ProgressFollowsFlagsSetAgainAndANewList) {
-    state.setUpdateList({false, {file("a"), file("b")}});
+    state.setUpdateList(listOf(false, {file("a"), file("b")}));
     state.setFileFlags(flags("a", false, false));
     state.setFileFlags(flags("a", true, false));  // counted once, then no longer
     state.setFileFlags(flags("b", false, true));
@@ -112,7 +121,7 @@ TEST_F(UpdateStateTest, ProgressFollowsFlagsSetAgainAndANewList) {
     state.markFileDone("b", true);  // done twice counts once
     EXPECT_EQ(state.getProgressPercent(), 50u);
 
-    state.setUpdateList({false, {file("b"), file("c")}});  // the names of the old list go
+    state.setUpdateList(listOf(false, {file("b"), file("c")}));  // the names of the old list go
     EXPECT_EQ(state.getProgressPercent(), 0u);
     listener.take();
     state.markFileDone("a", false);
@@ -144,7 +153,7 @@ TEST_F(UpdateStateTest, ManyEntriesAllDoneRaiseUpToDateOnce) {
 // stands: posted twice or left over from an earlier list, a job would fetch a file twice or
 // into the wrong release.
 TEST_F(UpdateStateTest, JobsAreHandedOverOnceInListOrder) {
-    state.setUpdateList({false, {file("a"), file("b"), file("c"), file("d")}});
+    state.setUpdateList(listOf(false, {file("a"), file("b"), file("c"), file("d")}));
     state.setFileFlags(flags("d", false, true));
     state.setFileFlags(flags("b", true, false));
     state.setFileFlags(flags("c", true, false));
@@ -162,7 +171,7 @@ TEST_F(UpdateStateTest, JobsAreHandedOverOnceInListOrder) {
     EXPECT_TRUE(state.takeFileJobs().empty());
 
     state.setFileFlags(flags("a", true, false));
-    state.setUpdateList({false, {file("a")}});
+    state.setUpdateList(listOf(false, {file("a")}));
     EXPECT_TRUE(state.takeFileJobs().empty());
     const std::vector<FileProgress> progress = state.getFileProgress();
     ASSERT_EQ(progress.size(), 1u);

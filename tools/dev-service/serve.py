@@ -24,6 +24,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SERVER_LIST_PATH = "/api/v1/update_servers_list.json"
 CHECK_UPDATE_PATH = "/updater/check_update.json"
+SIGNATURE_SUFFIX = ".sig"  # the list's detached signature, beside it under the same query
 FILES_PREFIX = "/files/"
 CHUNK = 64 * 1024
 GZIP_LIMIT = 8 * 1024 * 1024  # larger bodies are streamed as they are
@@ -164,13 +165,14 @@ class Handler(BaseHTTPRequestHandler):
         root = base = self.server.root
         if url.path == SERVER_LIST_PATH:
             relative = SERVER_LIST_PATH.lstrip("/")
-        elif url.path == CHECK_UPDATE_PATH:
+        elif url.path in (CHECK_UPDATE_PATH, CHECK_UPDATE_PATH + SIGNATURE_SUFFIX):
             query = urllib.parse.parse_qs(url.query)
             product = query.get("product", [""])[0]
             branch = query.get("branch", [""])[0]
             if not product or not branch:
                 return None
-            relative = f"updater/check_update/{escape(product)}/{escape(branch)}.json"
+            suffix = url.path[len(CHECK_UPDATE_PATH):]
+            relative = f"updater/check_update/{escape(product)}/{escape(branch)}.json{suffix}"
         elif url.path.startswith(FILES_PREFIX):
             relative = urllib.parse.unquote(url.path).lstrip("/")
             base = os.path.join(root, FILES_PREFIX.strip("/"))

@@ -5,10 +5,12 @@
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
 
+#include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/progress_line.h"
 #include "tools/publish/published_tree.h"
@@ -65,9 +67,23 @@ fs::path liveListOf(const fs::path& tree, const fs::path& historyFolder) {
            (historyFolder.filename().string() + ".json");
 }
 
+// Makes text live as the branch's list at live, with its signature, signature first (see
+// publishRelease); none removes a signature left from an earlier list.
+bool putListLive(const fs::path& tree, const fs::path& live, const std::string& text,
+                 const std::optional<std::string>& signature, Failure& failure) {
+    if (signature && !replaceTreeFile(tree, signaturePath(live), *signature, failure))
+        return false;
+    if (!replaceTreeFile(tree, live, text, failure))
+        return false;
+    return signature || removeTreeFile(signaturePath(live), failure);
+}
+
 }  // namespace
 
 bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& failure) {
+    SigningKey key;
+    if (!options.signingKey.empty() && !key.load(options.signingKey, failure))
+        return false;
     fs::path tree;
     TreeLock lock;
     if (!openTree(options, tree, failure) ||
@@ -117,7 +133,20 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& f
                                                          "no longer stored (" +
                                                          entry.filename + ")");
     }
-    if (!options.dryRun && !replaceTreeFile(tree, live, text, failure))
+    // Signed again, the earlier release is published anew: an updater that installed a later
+    // list refuses one published before it. Without a key, the stored list goes back with its
+    // stored signature, which only updaters that never installed a later list accept.
+    std::optional<std::string> signature;
+    if (key.loaded()) {
+        signature.emplace();
+        if (!signList(key, entries, id, options.expiresInSeconds, text, *signature, failure))
+            return false;
+    } else if (std::string stored; fs::exists(signaturePath(target->path))) {
+        if (!readTextFile(signaturePath(target->path), stored, failure))
+            return false;
+        signature = stored;
+    }
+    if (!options.dryRun && !putListLive(tree, live, text, signature, failure))
         return false;
     if (options.json) {
         rapidjson::StringBuffer buffer;
@@ -211,9 +240,14 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
                 continue;
             }
             ++listsRemoved;
-            if (!options.dryRun && !fs::remove(history[i].path, code))
+            if (options.dryRun)
+                continue;
+            if (!fs::remove(history[i].path, code))
                 return failure.set(ExitCode::Io, "cannot remove " + history[i].path.string() +
                                                      ": " + code.message());
+            // The signature goes with its list, after it: no list is ever left without one.
+            if (!removeTreeFile(signaturePath(history[i].path), failure))
+                return false;
         }
     }
     // Content stays while any kept or live list names it.

@@ -4,6 +4,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <utility>
+
 namespace publish {
 namespace {
 
@@ -18,7 +20,7 @@ void text(Writer& writer, const std::string& value) {
 }
 
 template <typename Body>
-std::string envelope(Body&& body, const std::string& releaseId = {}) {
+std::string envelope(Body&& body, const std::string& releaseId = {}, const ListTimes& times = {}) {
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writer.SetIndent(' ', 2);
@@ -32,6 +34,13 @@ std::string envelope(Body&& body, const std::string& releaseId = {}) {
     if (!releaseId.empty()) {
         key(writer, "release_id");
         text(writer, releaseId);
+    }
+    for (const auto& [name, time] :
+         {std::pair{"published", times.published}, std::pair{"expires", times.expires}}) {
+        if (time) {
+            key(writer, name);
+            writer.Uint64(*time);
+        }
     }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
@@ -49,7 +58,8 @@ std::string serverListJson(const std::vector<std::string>& servers) {
     });
 }
 
-std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::string& releaseId) {
+std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::string& releaseId,
+                         const ListTimes& times) {
     return envelope(
         [&](Writer& writer) {
             key(writer, "update_required");
@@ -95,7 +105,7 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::s
             }
             writer.EndArray();
         },
-        releaseId);
+        releaseId, times);
 }
 
 namespace {

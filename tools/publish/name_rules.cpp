@@ -77,6 +77,8 @@ std::string reservedNameReason(const std::string& name) {
     switch (updater::tasks::reservedNameKind(caseBlindKey(name), caseBlindKey)) {
         case ReservedName::kLockFile:
             return "the updater's lock file";
+        case ReservedName::kStateFile:
+            return "the updater's record of the installed release";
         case ReservedName::kProbeFile:
             return "the updater's probe file";
         case ReservedName::kProbeShape:

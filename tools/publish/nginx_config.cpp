@@ -71,6 +71,18 @@ server {
         try_files /updater/check_update/$brumewell_product/$brumewell_branch.json =404;
     }
 
+    # The list's detached signature, picked by the same parameters: raw bytes, never
+    # compressed (it is 64 bytes) and asked again each time like its list.
+    location = /updater/check_update.json.sig {
+        types { }
+        default_type application/octet-stream;
+        gzip off;
+        if ($brumewell_product = "") { return 404; }
+        if ($brumewell_branch = "") { return 404; }
+        add_header Cache-Control "no-cache";
+        try_files /updater/check_update/$brumewell_product/$brumewell_branch.json.sig =404;
+    }
+
     # Stored by content: a name never changes its content, so caches may keep it.
     location /files/ {
         types { }

@@ -9,10 +9,12 @@ const char* const kUsage =
                          [--server URL ... [--set-servers]] [--may-be-modified GLOB ...]
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
-                         [--nginx-server-name NAME]
+                         [--nginx-server-name NAME] [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
+                         [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
        brumewell-publish prune --out TREE --keep N [--dry-run]
+       brumewell-publish --make-key DIR
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version
 
 publish writes the static tree the update service serves: the release's files, stored once by
@@ -39,6 +41,14 @@ server list and nginx.conf.
                          rewrite nginx.conf with these (default 443, /etc/nginx/brumewell/
                          fullchain.pem and privkey.pem, "_"); without them an existing
                          nginx.conf is kept
+  --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
+                         beside it (<branch>.json.sig) and the list carries its publication
+                         time ("published"); updaters built with the public key refuse a list
+                         without a valid signature or older than the one they installed
+  --expires-in DAYS      a signed list is refused after this many days ("expires"); default:
+                         it never expires, so publish again within DAYS when you set it
+  --make-key DIR         make a new Ed25519 key pair in DIR (signing-key.pem, mode 0600, and
+                         signing-key.pub.pem for the updater's build); never overwrites
 rollback makes an earlier list of the branch live again: --to ID, or the one before the live
 one. list-releases shows the history. prune removes all but the newest N lists of every branch
 (the live one always stays) and the stored content no remaining list names.
@@ -68,6 +78,13 @@ bool parseNumber(const std::string& text, unsigned maximum, unsigned& value) {
 }
 
 std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
+    if (!options.makeKey.empty())
+        return {};
+    if (options.expiresInSeconds && options.signingKey.empty())
+        return "--expires-in needs --signing-key (only a signed list is held to its expiry)";
+    if (!options.signingKey.empty() && options.command != Command::Publish &&
+        options.command != Command::Rollback)
+        return "--signing-key is for publish and rollback";
     if (options.out.empty())
         return "--out is required";
     switch (options.command) {
@@ -169,7 +186,13 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.nginx.key = value;
         } else if (name == "--nginx-server-name") {
             options.nginx.serverName = value;
-        } else if (name == "--keep" || name == "--nginx-port") {
+        } else if (name == "--signing-key") {
+            options.signingKey = value;
+        } else if (name == "--expires-in" && parseNumber(value, 36500, number) && number > 0) {
+            options.expiresInSeconds = std::int64_t{number} * 24 * 60 * 60;
+        } else if (name == "--make-key") {
+            options.makeKey = value;
+        } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of brumewell-publish.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,8 +37,12 @@ struct PublishOptions {
     bool quiet = false;                      // --quiet
     bool json = false;                       // --json
     NginxOptions nginx;
-    bool help = false;     // --help
-    bool version = false;  // --version
+    std::filesystem::path signingKey;  // --signing-key PEM: sign each list written
+    // --expires-in DAYS: a signed list's expiry, in seconds after its publication time.
+    std::optional<std::int64_t> expiresInSeconds;
+    std::filesystem::path makeKey;  // --make-key DIR: make a signing key pair, nothing else
+    bool help = false;              // --help
+    bool version = false;           // --version
 };
 
 // False with a message in error for an unknown option, a missing or bad value or a missing

@@ -28,6 +28,12 @@ std::filesystem::path manifestPath(const std::filesystem::path& tree, const std:
            (escapeQueryValue(branch) + ".json");
 }
 
+std::filesystem::path signaturePath(const std::filesystem::path& list) {
+    std::filesystem::path signature = list;
+    signature += ".sig";
+    return signature;
+}
+
 std::filesystem::path nginxConfigPath(const std::filesystem::path& tree) {
     return tree / "nginx.conf";
 }

@@ -4,6 +4,8 @@
 //   api/v1/update_servers_list.json                 the server list
 //   updater/check_update/<product>/<branch>.json    a branch's file list; product and branch
 //                                                   percent-encoded as the updater sends them
+//   updater/check_update/<product>/<branch>.json.sig
+//                                                   its detached signature, when signed
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
 //   nginx.conf                                      serves the above
@@ -11,7 +13,7 @@
 //   .publish/tmp/                                   files being written (never served)
 //   .publish/history/<product>/<branch>/<n>.<id>.json
 //                                                   every file list published for a branch,
-//                                                   n counting up from 1
+//                                                   n counting up from 1 (and its .sig)
 //
 // Files are stored by content: branches and releases that share a file share one copy, a
 // published file never changes under a running download, and publishing a branch never
@@ -33,6 +35,8 @@ std::string escapeQueryValue(const std::string& value);
 
 std::filesystem::path serverListPath(const std::filesystem::path& tree);
 std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch);
+// The detached signature beside a file list (live or in the history): its name + ".sig".
+std::filesystem::path signaturePath(const std::filesystem::path& list);
 std::filesystem::path nginxConfigPath(const std::filesystem::path& tree);
 std::filesystem::path workFolder(const std::filesystem::path& tree);
 std::filesystem::path lockPath(const std::filesystem::path& tree);

@@ -9,6 +9,7 @@
 
 #include "tools/publish/chunk_indexes.h"
 #include "tools/publish/content_store.h"
+#include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
@@ -190,6 +191,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     }
     if (!checkFolders(options, release, tree, failure))
         return false;
+    SigningKey key;
+    if (!options.signingKey.empty() && !key.load(options.signingKey, failure))
+        return false;
 
     // Everything from here to the last rename happens under the tree's lock (a dry run writes
     // nothing, not even the lock).
@@ -261,11 +265,21 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         // Content first; then every other file is written in full before any takes its place,
         // and the live list goes last of the served ones: a client that reads the new list
         // finds every file it names, and a failed write leaves the old lists live.
-        const std::string list = manifestJson(entries, id);
-        std::vector<std::pair<std::string, fs::path>> writes = {
-            {list, history / nextHistoryName(entriesBefore, id)}};
+        // A signature goes in place just before its list: once a reader can see the new list,
+        // it finds the new signature beside it.
+        std::string list = manifestJson(entries, id), signature;
+        if (key.loaded() &&
+            !signList(key, entries, id, options.expiresInSeconds, list, signature, failure))
+            return false;
+        const fs::path historyList = history / nextHistoryName(entriesBefore, id);
+        std::vector<std::pair<std::string, fs::path>> writes;
+        if (key.loaded())
+            writes.push_back({signature, signaturePath(historyList)});
+        writes.push_back({list, historyList});
         if (serversChange)
             writes.push_back({serverListJson(servers), serverListPath(tree)});
+        if (key.loaded())
+            writes.push_back({signature, signaturePath(manifest)});
         writes.push_back({list, manifest});
         if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
             writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
@@ -281,6 +295,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
             if (!putInPlace(temporaries[i], writes[i].second, failure))
                 return false;
         }
+        // An unsigned list must not keep an earlier list's signature beside it.
+        if (!key.loaded() && !removeTreeFile(signaturePath(manifest), failure))
+            return false;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -294,6 +311,14 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
 bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* progress,
                 Failure& failure) {
     failure = {};
+    if (!options.makeKey.empty()) {
+        if (!makeKeyPair(options.makeKey, failure))
+            return false;
+        out << "made " << (options.makeKey / kPrivateKeyFileName).string()
+            << " (keep it secret) and " << (options.makeKey / kPublicKeyFileName).string()
+            << " (for BRUMEWELL_MANIFEST_PUBLIC_KEYS)\n";
+        return true;
+    }
     switch (options.command) {
         case Command::Publish:
             return publishRelease(options, out, progress, failure);

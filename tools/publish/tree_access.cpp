@@ -81,4 +81,11 @@ bool replaceTreeFile(const fs::path& tree, const fs::path& target, const std::st
            putInPlace(temporary, target, failure);
 }
 
+bool removeTreeFile(const fs::path& path, Failure& failure) {
+    std::error_code code;
+    if (!fs::remove(path, code) && code)
+        return failure.set(ExitCode::Io, "cannot remove " + path.string() + ": " + code.message());
+    return true;
+}
+
 }  // namespace publish

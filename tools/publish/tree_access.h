@@ -33,4 +33,7 @@ bool readList(const std::filesystem::path& path, std::vector<ManifestEntry>& ent
 bool replaceTreeFile(const std::filesystem::path& tree, const std::filesystem::path& target,
                      const std::string& text, Failure& failure);
 
+// Removes path when it exists; ExitCode::Io when it cannot.
+bool removeTreeFile(const std::filesystem::path& path, Failure& failure);
+
 }  // namespace publish

@@ -9,6 +9,7 @@
 #include "platform/folder_lock.h"
 #include "platform/narrow_names.h"
 #include "updater/tasks/file_functions.h"
+#include "updater/tasks/published_state.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -167,6 +168,8 @@ ReservedName reservedNameKind(const std::string& key, std::string (*keyOf)(std::
         return ReservedName::kNone;  // the rest are made at the top of the folder only
     if (key == keyOf(platform::kFolderLockFileName))
         return ReservedName::kLockFile;
+    if (key == keyOf(kPublishedStateFileName))
+        return ReservedName::kStateFile;
     if (key == keyOf("test_file.txt"))
         return ReservedName::kProbeFile;
     if (hasRandomShape(key, keyOf(kProbePrefix), kRandomLength, keyOf(kProbeSuffix)))

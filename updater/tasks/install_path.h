@@ -47,7 +47,8 @@ std::string installNameKey(const std::string& filename);
 bool findDuplicateName(const std::vector<std::string>& filenames, std::string& duplicate);
 
 // Whether a listed name is one the updater makes or sweeps in the installation folder
-// itself, compared as installNameKey compares names: the folder's lock file, a temporary
+// itself, compared as installNameKey compares names: the folder's lock file, the record of the
+// installed release, a temporary
 // download's shape and the folder probe's shape (at the top of the folder, where they are
 // made), "test_file.txt" (the probe file that earlier builds wrote and deleted there), and
 // anything ending in ".remove" at any depth (the sweep deletes it). A release file of such a
@@ -58,6 +59,7 @@ bool isReservedName(const std::string& filename);
 enum class ReservedName {
     kNone,
     kLockFile,       // the folder's lock file
+    kStateFile,      // the record of the installed release
     kProbeFile,      // "test_file.txt"
     kProbeShape,     // the folder probe's shape
     kDownloadShape,  // a temporary download's shape (either of them)

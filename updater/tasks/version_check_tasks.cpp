@@ -1,18 +1,67 @@
 #include "updater/tasks/version_check_tasks.h"
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/log.h"
 #include "app/version.h"
+#include "net/list_signature.h"
 #include "net/md5.h"
 #include "updater/tasks/install_path.h"
+#include "updater/tasks/published_state.h"
 
 namespace updater::tasks {
 namespace {
 
 constexpr int kAttempts = 3;
+
+std::uint64_t secondsNow() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+// Whether a signed list may be installed: its signature by one of keys over exactly listBytes,
+// not expired, and not older than what the installation in folder installed last of branch. Logs
+// why not, one line.
+bool isTrustedList(const std::string& listBytes, const std::string& signature,
+                   const std::vector<std::string>& keys, const UpdateList& list,
+                   const std::filesystem::path& folder, const std::string& branch) {
+    switch (net::checkListSignature(listBytes, signature, keys)) {
+        case net::ListSignature::kValid:
+            break;
+        case net::ListSignature::kMalformed:
+            LOG_ERROR << "the file list's signature is malformed (" << signature.size()
+                      << " bytes, not " << net::kListSignatureBytes << ")";
+            return false;
+        case net::ListSignature::kNoKey:
+            LOG_ERROR << "the file list is not signed by a key of this build";
+            return false;
+    }
+    if (list.timesMalformed) {
+        LOG_ERROR << "the file list's publication time or expiry is not a whole number";
+        return false;
+    }
+    const std::uint64_t now = secondsNow();
+    if (list.expires && *list.expires <= now) {
+        LOG_ERROR << "the file list expired " << (now - *list.expires)
+                  << " seconds ago: a mirror may be holding back newer releases";
+        return false;
+    }
+    const std::optional<std::uint64_t> installed = readInstalledPublished(folder, branch);
+    if (installed && list.published.value_or(0) < *installed) {
+        LOG_ERROR << "the file list was published at " << list.published.value_or(0)
+                  << ", before the installed release (" << *installed
+                  << "): an older release replayed";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -33,6 +82,18 @@ bool CheckVersionGetUpdateListTask::execute() {
         UpdateList list;
         if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_, list))
             return false;
+        const std::vector<std::string>& keys = api->settings().manifestKeys;
+        if (!keys.empty()) {
+            const std::string listBytes = client.responseBody();
+            std::string signature;
+            if (!client.requestListSignature(server, product, app::kVersion, branch_, signature)) {
+                LOG_ERROR << "the file list's signature could not be fetched";
+                return false;
+            }
+            if (!isTrustedList(listBytes, signature, keys, list, api->updateState.getSelectedPath(),
+                               branch_))
+                return false;
+        }
         // Two entries for one file would race each other's downloads and never both finish:
         // such a list is as unreadable as a malformed one.
         std::vector<std::string> names;
@@ -61,6 +122,21 @@ bool StartUpdateTask::execute() {
     auto check = api.factory.makeCheckVersionGetUpdateListTask(branch, kProduct);
     check->addOnFailure(api.factory.makeErrorTask(kVersionCheckError));
     api.pool.post(check);
+    return true;
+}
+
+bool RecordInstalledReleaseTask::execute() {
+    UpdaterApi& api = run_->updaterApi();
+    // Without keys nothing is checked, so nothing is recorded: the folder stays as it was.
+    if (api.settings().manifestKeys.empty())
+        return true;
+    std::string branch = run_->branch();
+    if (branch.empty())
+        branch = kDefaultBranch;
+    const std::optional<std::uint64_t> published = api.updateState.getUpdateList()->published;
+    // A failed record only weakens the next check; the release is in place either way.
+    if (published)
+        writeInstalledPublished(api.updateState.getSelectedPath(), branch, *published);
     return true;
 }
 

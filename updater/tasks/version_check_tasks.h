@@ -40,6 +40,19 @@ private:
     RunHost* run_;
 };
 
+// After a run that put every file in place: records the installed list's publication time in
+// the installation folder for the run's branch, so an older list of it is refused from now
+// on. Only when the build
+// checks signatures; always succeeds.
+class RecordInstalledReleaseTask final : public TaskBase {
+public:
+    explicit RecordInstalledReleaseTask(RunHost* run) : run_(run) {}
+    bool execute() override;
+
+private:
+    RunHost* run_;
+};
+
 // Stores its message as the run's error, which brings up the error screen.
 class ErrorTask final : public TaskBase, public UpdaterApiChild {
 public:

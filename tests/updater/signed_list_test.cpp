@@ -1,0 +1,212 @@
+// Whole runs against mirrors whose file list is signed, or not, as the build expects.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "net/manifest_keys.h"
+#include "tests/support/log_capture.h"
+#include "tests/updater/release_fixture.h"
+#include "tests/updater/run_driver.h"
+#include "tools/publish/list_signing.h"
+#include "tools/publish/published_tree.h"
+#include "updater/tasks/published_state.h"
+#include "updater/tasks/version_check_tasks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::DevService;
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every file of folder (its lock aside, which the run takes before the version check) with
+// its content.
+std::map<std::string, std::string> contentOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_regular_file() && name != "updater.lock")
+            files[name] = readText(entry.path());
+    }
+    return files;
+}
+
+int countOutput(DevService& service, const std::string& text) {
+    int count = 0;
+    for (const auto& line : service.output())
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+std::uint64_t secondsNow() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+}
+
+struct RunSetup {
+    ReleaseFixture& fixture;
+    updater::UpdaterSettings& settings;
+    fs::path install;
+    fs::path list;  // the branch's live list in the tree
+};
+
+struct SignedListCase {
+    const char* name;
+    std::function<void(RunSetup&)> before;  // before publishing
+    std::function<void(RunSetup&)> after;   // after publishing, before the run
+    bool installs;
+    const char* logged;  // what the refusal's log line says
+};
+
+void PrintTo(const SignedListCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::map<std::string, ReleaseFile> kRelease = {{"lib/Brumewell", {"player", "0755"}},
+                                                     {"data/a.bin", {"new a"}}};
+
+const SignedListCase kCases[] = {
+    {"signed_right", nullptr, nullptr, true, ""},
+    {"signature_missing", nullptr, [](RunSetup& s) { fs::remove(publish::signaturePath(s.list)); },
+     false, "the file list's signature could not be fetched"},
+    {"one_byte_of_the_list_changed", nullptr,
+     [](RunSetup& s) {
+         std::string text = readText(s.list);
+         const std::size_t at = text.find("\"0644\"");
+         ASSERT_NE(at, std::string::npos);
+         text[at + 4] = '0';  // still a valid list, of mode 0640
+         writeText(s.list, text);
+     },
+     false, "the file list is not signed by a key of this build"},
+    {"signed_by_a_key_not_compiled_in",
+     [](RunSetup& s) {
+         publish::Failure failure;
+         ASSERT_TRUE(publish::makeKeyPair(s.fixture.scratch() / "stranger", failure))
+             << failure.message;
+         s.fixture.setSigningKey(s.fixture.scratch() / "stranger" / publish::kPrivateKeyFileName);
+     },
+     nullptr, false, "the file list is not signed by a key of this build"},
+    {"signed_by_the_second_key_compiled_in",
+     [](RunSetup& s) { s.fixture.setSigningKey(DevService::testCaFolder() / "signing-key-2.pem"); },
+     nullptr, true, ""},
+    {"published_before_the_installed_release",
+     [](RunSetup& s) {
+         writeText(s.install / updater::tasks::kPublishedStateFileName,
+                   std::to_string(secondsNow() + 3600) + " release\n");
+     },
+     nullptr, false, "before the installed release"},
+    {"expired", [](RunSetup& s) { s.fixture.setExpiresIn(-60); }, nullptr, false,
+     "the file list expired"},
+    {"no_key_compiled_in_and_no_signature",
+     [](RunSetup& s) {
+         s.settings.manifestKeys.clear();
+         s.fixture.setSigningKey({});
+     },
+     nullptr, true, ""},
+};
+
+class SignedList : public ::testing::TestWithParam<SignedListCase> {};
+
+TEST_P(SignedList, EndsAsTheSignatureAllows) {
+    const SignedListCase& c = GetParam();
+    ReleaseFixture fixture(1);
+    ASSERT_TRUE(fixture.started());
+    updater::UpdaterSettings settings;
+    ASSERT_FALSE(settings.manifestKeys.empty()) << "the test build compiles in its test keys";
+    settings.serviceBaseUrl = fixture.mirror(0).url();
+    settings.fallbackServerUrl = fixture.mirror(0).url();
+    settings.retryPause = std::chrono::milliseconds(20);
+    RunSetup setup{fixture, settings, fixture.scratch() / "install",
+                   fixture.tree() / "updater/check_update/player-win/release.json"};
+    writeText(setup.install / "data/a.bin", "old a");
+    if (c.before)
+        c.before(setup);
+    ASSERT_TRUE(fixture.publish(kRelease));
+    if (c.after)
+        c.after(setup);
+    const auto before = contentOf(setup.install);
+    const std::uint64_t started = secondsNow();
+
+    testing_support::clearCapturedLog();
+    RunDriver driver(settings, setup.install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForCloseOrConsent());
+    const std::string listRequest = "GET /updater/check_update.json?";
+    const std::string signatureRequest = "GET /updater/check_update.json.sig?";
+    if (!c.installs) {
+        EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
+        EXPECT_EQ(countOutput(fixture.mirror(0), listRequest), 3);  // the check's retries
+        EXPECT_EQ(contentOf(setup.install), before);
+        EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+        EXPECT_TRUE(testing_support::logContains(c.logged)) << c.logged;
+        return;
+    }
+    EXPECT_EQ(driver.error(), "");
+    EXPECT_TRUE(driver.closeRequested());
+    EXPECT_EQ(readText(setup.install / "data/a.bin"), "new a");
+    const fs::path state = setup.install / updater::tasks::kPublishedStateFileName;
+    if (settings.manifestKeys.empty()) {
+        // Today's run: no signature asked for, nothing of the updater's own left behind.
+        EXPECT_EQ(countOutput(fixture.mirror(0), signatureRequest), 0);
+        EXPECT_FALSE(fs::exists(state));
+        return;
+    }
+    EXPECT_EQ(countOutput(fixture.mirror(0), signatureRequest), 1);
+    const std::optional<std::uint64_t> recorded =
+        updater::tasks::readInstalledPublished(setup.install, "release");
+    ASSERT_TRUE(recorded);
+    EXPECT_GE(*recorded + 5, started);
+    EXPECT_LE(*recorded, secondsNow());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignedList, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A later run of the same installation accepts the list it installed, and a newer one; a
+// newer list of another branch installed there does not make the default branch's older.
+TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
+    ReleaseFixture fixture(1);
+    ASSERT_TRUE(fixture.started());
+    updater::UpdaterSettings settings;
+    settings.serviceBaseUrl = fixture.mirror(0).url();
+    settings.fallbackServerUrl = fixture.mirror(0).url();
+    settings.retryPause = std::chrono::milliseconds(20);
+    const fs::path install = fixture.scratch() / "install";
+    ASSERT_TRUE(fixture.publish(kRelease));
+    for (int run = 0; run < 2; ++run) {
+        RunDriver driver(settings, install);
+        driver.start();
+        ASSERT_TRUE(driver.waitForCloseOrConsent());
+        EXPECT_EQ(driver.error(), "") << "run " << run;
+    }
+    ASSERT_TRUE(updater::tasks::writeInstalledPublished(install, "beta", UINT64_MAX));
+    std::map<std::string, ReleaseFile> next = kRelease;
+    next["data/a.bin"].content = "newer a";
+    ASSERT_TRUE(fixture.publish(next));
+    RunDriver driver(settings, install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForCloseOrConsent());
+    EXPECT_EQ(driver.error(), "");
+    EXPECT_EQ(readText(install / "data/a.bin"), "newer a");
+}
+
+}  // namespace

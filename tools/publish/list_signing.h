@@ -1,0 +1,56 @@
+#pragma once
+// The vendor's side of signed file lists: an Ed25519 key pair, and the detached signature
+// (64 raw bytes) over the exact bytes of a list, served beside it.
+
+#include <openssl/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/publish/failure.h"
+#include "tools/publish/manifest_json.h"
+
+namespace publish {
+
+// Written by makeKeyPair into its folder.
+inline constexpr const char* kPrivateKeyFileName = "signing-key.pem";
+inline constexpr const char* kPublicKeyFileName = "signing-key.pub.pem";
+
+// Makes a new Ed25519 key pair in folder (created when missing): the private key as PKCS#8
+// PEM, mode 0600, and the public key as PEM (for BRUMEWELL_MANIFEST_PUBLIC_KEYS). An existing
+// file of either name is never overwritten: the run fails instead.
+bool makeKeyPair(const std::filesystem::path& folder, Failure& failure);
+
+// An Ed25519 private key read from a PEM file.
+class SigningKey {
+public:
+    SigningKey();
+    ~SigningKey();
+    SigningKey(SigningKey&&) noexcept;
+    SigningKey& operator=(SigningKey&&) noexcept;
+
+    // False (Io when unreadable, Usage when it is no Ed25519 private key) with the reason.
+    bool load(const std::filesystem::path& pem, Failure& failure);
+    bool loaded() const { return key_ != nullptr; }
+
+    // The 64-byte signature of text.
+    bool sign(const std::string& text, std::string& signature, Failure& failure) const;
+
+private:
+    struct Free {
+        void operator()(EVP_PKEY* key) const;
+    };
+    std::unique_ptr<EVP_PKEY, Free> key_;
+};
+
+// The list of entries (manifestJson) published now, expiring expiresInSeconds later when
+// given, and its signature by key.
+bool signList(const SigningKey& key, const std::vector<ManifestEntry>& entries,
+              const std::string& releaseId, std::optional<std::int64_t> expiresInSeconds,
+              std::string& list, std::string& signature, Failure& failure);
+
+}  // namespace publish
