@@ -6,15 +6,20 @@
 
 #include <atomic>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/chunk_index.h"
+#include "net/file_chunks.h"
 #include "net/list_signature.h"
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
+#include "tools/publish/chunk_indexes.h"
 #include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
@@ -586,6 +591,68 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
     back.releaseId = "v3";
     ASSERT_TRUE(publish(back, failure)) << failure.message;
     EXPECT_EQ(liveId("release"), "v3");
+}
+
+// A large file's entry names a chunk index stored beside its content; small files have none.
+// The index is the one an updater would cut from the served bytes, it survives a prune only
+// while a kept list names it, and one found damaged is made again.
+TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
+    std::string big(kChunkedFileMinSize + 12345, '\0');
+    std::mt19937 random(3);
+    for (char& byte : big)
+        byte = static_cast<char>(random());
+    writeFile(release() / "data/big.bin", big);
+    const auto entryOf = [&](const std::string& name) {
+        std::vector<ManifestEntry> entries;
+        std::string id;
+        EXPECT_TRUE(readManifestJson(readFile(manifestPath(tree(), "release")), entries, id));
+        for (const ManifestEntry& entry : entries)
+            if (entry.filename == name)
+                return entry;
+        ADD_FAILURE() << name << " is not listed";
+        return ManifestEntry{};
+    };
+    Failure failure;
+    PublishOptions o = options("release");
+    o.replace = true;
+    o.releaseId = "v1";
+    ASSERT_TRUE(publish(o, failure)) << failure.message;
+
+    const ManifestEntry first = entryOf("data/big.bin");
+    ASSERT_TRUE(first.chunks);
+    const std::string indexName = storedChunkIndexName(first.md5, first.sha256);
+    EXPECT_EQ(first.chunks->url, "https://files.example/" + indexName);
+    const std::string indexBytes = readFile(tree() / indexName);
+    EXPECT_EQ(first.chunks->sha256, net::sha256Hex(indexBytes));
+    EXPECT_EQ(first.chunks->size, indexBytes.size());
+    net::ChunkIndex stored, cut;
+    ASSERT_TRUE(net::readChunkIndex(indexBytes, stored));
+    ASSERT_TRUE(net::chunkFile(release() / "data/big.bin", cut));
+    EXPECT_EQ(net::writeChunkIndex(stored), net::writeChunkIndex(cut));
+    EXPECT_FALSE(entryOf("bin/app").chunks);
+
+    // Damaged in the tree: made again by the next publish that names the content.
+    writeFile(tree() / indexName, "garbage");
+    writeFile(release() / "version.txt", "v2");
+    o.releaseId = "v2";
+    ASSERT_TRUE(publish(o, failure)) << failure.message;
+    EXPECT_EQ(readFile(tree() / indexName), indexBytes);
+
+    // Another version of the file; once no kept list names the old one, its index goes too.
+    big[100] ^= 1;
+    writeFile(release() / "data/big.bin", big);
+    o.releaseId = "v3";
+    ASSERT_TRUE(publish(o, failure)) << failure.message;
+    const ManifestEntry third = entryOf("data/big.bin");
+    ASSERT_TRUE(third.chunks);
+    EXPECT_NE(third.chunks->url, first.chunks->url);
+    PublishOptions prune;
+    prune.command = Command::Prune;
+    prune.out = tree();
+    prune.keep = 1;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(tree() / indexName));
+    EXPECT_TRUE(fs::exists(tree() / storedChunkIndexName(third.md5, third.sha256)));
 }
 
 // The envelope's "published" or "expires" of a list; 0 when it has none.
