@@ -481,9 +481,14 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--port", type=int, default=18453, help="nginx port (the build's service port)")
     parser.add_argument("--skip-build", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--patch", action="store_true",
+                        help="instead: a 1 %% patch of the release, by chunks and by whole files")
     options = parser.parse_args()
     options.build = options.build.resolve()
     OUT.mkdir(parents=True, exist_ok=True)
+    if options.patch:
+        import bench_patch
+        return bench_patch.run(options)
 
     data = prepare_data(options)
     tree = data / "tree"
