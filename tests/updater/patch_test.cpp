@@ -21,6 +21,7 @@
 #include "net/sha256.h"
 #include "tests/updater/release_fixture.h"
 #include "updater/tasks/file_tasks.h"
+#include "updater/tasks/install_path.h"
 #include "updater/updater_api.h"
 
 namespace {
@@ -143,6 +144,7 @@ public:
     }
 
     std::uint64_t indexBytes() const { return index_.size(); }
+    const fs::path& install() const { return install_; }
     testing_support::DevService& mirror() { return fixture_.mirror(0); }
     const std::string& path() const { return path_; }
 
@@ -262,6 +264,24 @@ TEST(PatchTest, AServerWithoutRangesSendsTheWholeFileOnce) {
     std::vector<std::string> answers;
     EXPECT_EQ(patch.sent(&answers), now.size());
     EXPECT_EQ(answers, std::vector<std::string>{"200"});
+}
+
+// A run killed mid-patch leaves the old copy and a partial temporary file: the next run
+// patches again and ends with the right file, and nothing left behind.
+TEST(PatchTest, TheRunAfterAKilledPatchEndsRight) {
+    const std::string& now = base();
+    Patch patch(now);
+    ASSERT_TRUE(patch.publish());
+    const fs::path partial =
+        patch.install() / updater::tasks::resumableDownloadName(net::sha256Hex(now), "big.bin");
+    writeText(partial, now.substr(0, 2 * kMiB) + "half a chunk");
+    ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
+    EXPECT_TRUE(patch.result() == now);
+    EXPECT_FALSE(fs::exists(partial));
+    std::vector<std::string> answers;
+    EXPECT_LE(patch.sent(&answers), kMiB);
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, "206");
 }
 
 // Without a chunk index, or for a file too small to patch, the download is today's: one

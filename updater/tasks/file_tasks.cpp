@@ -209,9 +209,9 @@ bool SuperDownloadFileTask::execute() {
     const fs::path temporary =
         job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
     bool patched = false;
-    if (canPatch(job_)) {
-        patched = patchFile(client, job_, temporary);
-        if (!patched)
+    if (!interrupted && canPatch(job_)) {
+        patched = patchFile(client, job_, temporary, interrupted);
+        if (!patched && !interrupted)
             LOG_INFO << "downloading the whole of " << job_.filename << " instead";
     }
     if (!patched && !downloadFile(job_.url, temporary))

@@ -1,6 +1,7 @@
 #include "updater/tasks/patch_download.h"
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <string>
@@ -65,8 +66,9 @@ bool hasDigest(const std::string& bytes, const Digest& digest) {
 // a beginning of the new content.
 class Patcher {
 public:
-    Patcher(UpdaterAPIJson& client, const states::FileJob& job, const fs::path& temporary)
-        : client_(client), job_(job), temporary_(temporary) {}
+    Patcher(UpdaterAPIJson& client, const states::FileJob& job, const fs::path& temporary,
+            const std::atomic<bool>& interrupted)
+        : client_(client), job_(job), temporary_(temporary), interrupted_(interrupted) {}
 
     bool run() {
         net::ChunkIndex wanted, old;
@@ -87,6 +89,9 @@ public:
 
         const std::vector<net::FileChunk>& chunks = wanted.chunks;
         for (std::size_t i = 0; i < chunks.size();) {
+            // Copying a large file takes a while; a transfer ends on its own.
+            if (interrupted_)
+                return false;
             const auto found = held_.find(chunks[i].sha256);
             if (found != held_.end()) {
                 if (!copy(chunks[i], found->second))
@@ -185,6 +190,7 @@ private:
     UpdaterAPIJson& client_;
     const states::FileJob& job_;
     const fs::path& temporary_;
+    const std::atomic<bool>& interrupted_;
     std::map<Digest, Place> held_;  // the old copy's chunks by their SHA-256
     std::ifstream oldFile_;
     std::fstream output_;
@@ -201,10 +207,11 @@ bool canPatch(const states::FileJob& job) {
            fs::is_regular_file(job.target, error);
 }
 
-bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::path& temporary) {
+bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::path& temporary,
+               const std::atomic<bool>& interrupted) {
     bool patched = false;
     {
-        Patcher patcher(client, job, temporary);
+        Patcher patcher(client, job, temporary, interrupted);
         patched = patcher.run();
     }  // its files closed before the temporary one may go
     if (!patched) {
