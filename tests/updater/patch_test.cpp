@@ -220,6 +220,7 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
         std::function<void(net::ChunkIndex&)> edit;
         std::function<void(updater::FileEntry&)> list;
         std::optional<Fault> fault;
+        bool indexAsked = true;  // false: refused before it is fetched, whatever it holds
     } cases[] = {
         {"a chunk's hash wrong in the index", wrongChunk, {}, std::nullopt},
         {"an index of another size", wrongSize, {}, std::nullopt},
@@ -228,6 +229,11 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
          [](updater::FileEntry& e) { e.chunks->sha256[0] ^= 1; },
          std::nullopt},
         {"no index there", {}, [](updater::FileEntry& e) { e.chunks->url += "x"; }, std::nullopt},
+        {"an index listed too large",
+         {},
+         [](updater::FileEntry& e) { e.chunks->size = std::uint64_t{1} << 40; },
+         std::nullopt,
+         false},
         {"a range served wrong", {}, {}, Fault("/files/").corrupted().times(1)},
         {"a range of another place", {}, {}, Fault("/files/").rangeFromStart().times(1)},
         {"the server errs", {}, {}, Fault("/files/").withStatus(500).times(1)},
@@ -250,6 +256,10 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
         patch.sent(&answers);
         ASSERT_FALSE(answers.empty());
         EXPECT_EQ(answers.back(), "200");  // the whole file, last
+        bool indexAsked = false;
+        for (const std::string& line : patch.mirror().output())
+            indexAsked = indexAsked || line.rfind("GET " + patch.indexPath, 0) == 0;
+        EXPECT_EQ(indexAsked, c.indexAsked);
     }
 }
 

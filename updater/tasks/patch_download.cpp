@@ -10,6 +10,7 @@
 
 #include "app/log.h"
 #include "net/chunk_index.h"
+#include "net/chunker.h"
 #include "net/file_chunks.h"
 #include "net/file_request.h"
 #include "net/sha256.h"
@@ -32,6 +33,12 @@ struct Place {
 
 bool fetchIndex(UpdaterAPIJson& client, const states::FileJob& job, net::ChunkIndex& index) {
     const ChunkIndexRef& ref = *job.chunks;
+    // The index is held in memory: no bigger than the longest one a file of this size has
+    // (every chunk but the last at least kMinChunk; 32 bytes of header, 36 per chunk).
+    if (ref.size > 32 + 36 * (*job.size / net::kMinChunk + 1)) {
+        LOG_WARNING << "the chunk index of " << job.filename << " is listed larger than any";
+        return false;
+    }
     std::string bytes;
     if (!client.requestSmallFile(ref.url, ref.size, bytes)) {
         LOG_WARNING << "the chunk index of " << job.filename << " could not be fetched";
