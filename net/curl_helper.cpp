@@ -125,9 +125,9 @@ bool CURLHelper::performGET(const std::string& url) {
         curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, nullptr);
         curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     }
-    const bool ranged = rangeFrom_ > 0;
-    const std::string range = ranged ? std::to_string(rangeFrom_) + "-" : std::string();
-    rangeFrom_ = 0;
+    const std::string range = std::move(range_);
+    range_.clear();
+    const bool ranged = !range.empty();
     curl_easy_setopt(handle, CURLOPT_RANGE, ranged ? range.c_str() : nullptr);
     responseBody_.clear();
     perform(url);

@@ -54,7 +54,14 @@ public:
     // The next requestGET asks for the body from byte `offset` on ("Range: bytes=offset-")
     // and takes a 206 answer as success too; the sink hears which answer came (begin). 0:
     // the whole body. Applies to that one request.
-    void setRangeFrom(std::uint64_t offset) { rangeFrom_ = offset; }
+    void setRangeFrom(std::uint64_t offset) {
+        range_ = offset > 0 ? std::to_string(offset) + "-" : std::string();
+    }
+
+    // The same for bytes first..last of the body ("Range: bytes=first-last"), last >= first.
+    void setRange(std::uint64_t first, std::uint64_t last) {
+        range_ = std::to_string(first) + "-" + std::to_string(last);
+    }
 
     // A short probe: 2-second total limit, or limitMs when that is shorter (kept on the
     // handle until the next requestGET), progress settings untouched. True only on success
@@ -123,8 +130,8 @@ private:
     ResponseSink* sink_ = nullptr;  // set only for the duration of a streaming request
     std::uint64_t maxBodySize_ = 0;
     long lowSpeedBytesPerSecond_ = 1000;
-    long lowSpeedSeconds_;         // the build's setting until setLowSpeedLimit
-    std::uint64_t received_ = 0;   // body bytes of the running transfer
-    std::uint64_t rangeFrom_ = 0;  // of the next requestGET only
+    long lowSpeedSeconds_;        // the build's setting until setLowSpeedLimit
+    std::uint64_t received_ = 0;  // body bytes of the running transfer
+    std::string range_;           // of the next requestGET only; empty: the whole body
     bool acceptEncoding_ = true;
 };

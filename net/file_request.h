@@ -9,6 +9,12 @@ namespace net {
 
 enum class DigestKind { kMd5, kSha256 };
 
+// Bytes first..last of a file, both included.
+struct ByteRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
 struct FileRequest {
     DigestKind digest = DigestKind::kMd5;  // the one computed while the body is written
     // The file's size when the list gives it: neither the body nor the file may grow beyond.
@@ -17,11 +23,19 @@ struct FileRequest {
     // rest is asked for, and what arrived stays when the transfer breaks. Without maxBytes
     // nothing is resumed.
     bool resume = false;
+    // With maxBytes (the whole file's size): only these bytes are asked for and written at
+    // their place in the destination, which must exist and is never deleted; the answer must
+    // be a 206 for exactly them. A server without ranges answers 200: the destination then
+    // becomes that whole body, from its first byte.
+    std::optional<ByteRange> range;
 };
 
 struct FileResult {
     std::string digestHex;    // lower-case hexadecimal digits of the whole file
     std::uint64_t bytes = 0;  // the file's length
+    // Of a ranged request: whether the whole file came (200) instead of the range. The digest
+    // and length are then the whole file's, else those of the range's bytes.
+    bool whole = true;
 };
 
 }  // namespace net

@@ -26,6 +26,11 @@ bool rangeStartsAt(const std::string& contentRange, std::uint64_t first) {
     return errno == 0 && *end == '-' && value == first;
 }
 
+std::string contentRangeOf(const net::ByteRange& range, std::uint64_t total) {
+    return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
+           std::to_string(total);
+}
+
 }  // namespace
 
 FileSink::FileSink(std::filesystem::path path, net::DigestKind digest,
@@ -86,8 +91,27 @@ bool FileSink::openToResume(std::uint64_t kept) {
     return true;
 }
 
+bool FileSink::openForRange(const net::ByteRange& range) {
+    if (!maxFileBytes_ || range.first > range.last || range.last >= *maxFileBytes_) {
+        LOG_WARNING << "a range outside its file";
+        failed_ = true;
+        return false;
+    }
+    file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
+    file_.seekp(static_cast<std::streamoff>(range.first));
+    if (!file_) {
+        LOG_WARNING << "Failed to open file " << path_;
+        failed_ = true;
+        return false;
+    }
+    range_ = range;
+    fileBytes_ = range.first;
+    return true;
+}
+
 bool FileSink::startOver() {
     file_.close();
+    range_.reset();
     if (sha256_)
         sha256_->finishHex();
     else
@@ -99,6 +123,10 @@ bool FileSink::startOver() {
 bool FileSink::begin(long httpCode, const std::string& contentRange) {
     begun_ = true;
     if (httpCode == 200) {
+        if (range_) {
+            LOG_INFO << "the server sent the whole file, not the range asked for: taking it";
+            return startOver();
+        }
         if (kept_ > 0) {
             LOG_INFO << "the server sent the whole file, not the rest asked for: starting over";
             return startOver();
@@ -106,7 +134,8 @@ bool FileSink::begin(long httpCode, const std::string& contentRange) {
         return true;
     }
     if (httpCode == 206) {
-        if (kept_ > 0 && rangeStartsAt(contentRange, kept_))
+        if (range_ ? contentRange == contentRangeOf(*range_, *maxFileBytes_)
+                   : kept_ > 0 && rangeStartsAt(contentRange, kept_))
             return true;
         LOG_WARNING << "refused a partial answer for another range than asked: "
                     << (contentRange.empty() ? "none" : contentRange);
@@ -126,6 +155,11 @@ bool FileSink::write(const char* data, std::size_t size) {
         return false;
     if (dropBody_)
         return true;
+    if (range_ && size > range_->last + 1 - fileBytes_) {
+        LOG_ERROR << "refused a body longer than the range asked for";
+        failed_ = true;
+        return false;
+    }
     if (maxFileBytes_ && size > *maxFileBytes_ - fileBytes_) {
         LOG_ERROR << "refused a file longer than " << *maxFileBytes_ << " bytes";
         failed_ = true;

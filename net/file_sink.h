@@ -27,9 +27,15 @@ public:
     // the whole file (200) then starts it over. False, logged, when they cannot be read.
     bool openToResume(std::uint64_t kept);
 
+    // Writes bytes range.first..range.last at their place in the existing file (maxFileBytes
+    // is then the whole file's size); only a 206 with exactly that Content-Range is taken, and
+    // a 200 (the whole file) starts the file over from its first byte. The digest is of what
+    // the body wrote. False, logged, when the file cannot be opened.
+    bool openForRange(const net::ByteRange& range);
+
     // 200 is the whole file; 206 is taken only for a resumed file and a Content-Range that
-    // starts where it ends. The body of any other status is no content and is dropped (the
-    // request fails on its status).
+    // starts where it ends, or for a range and exactly its Content-Range. The body of any other
+    // status is no content and is dropped (the request fails on its status).
     bool begin(long httpCode, const std::string& contentRange) override;
 
     // Writes and hashes one chunk; logs the first failure and answers false from then on.
@@ -41,7 +47,10 @@ public:
     // The digest of every byte of the file; call once, after close().
     std::string digestHex();
 
-    std::uint64_t fileBytes() const { return fileBytes_; }
+    // The file's length, or of a range that came as asked, the bytes it wrote.
+    std::uint64_t fileBytes() const { return range_ ? fileBytes_ - range_->first : fileBytes_; }
+    // Of openForRange: whether the whole file came instead.
+    bool gotWholeFile() const { return !range_; }
     bool begun() const { return begun_; }
 
     // Whether the file still holds a beginning of the content worth resuming from: false
@@ -60,8 +69,9 @@ private:
     std::ofstream file_;
     std::optional<net::Md5> md5_;
     std::optional<net::Sha256> sha256_;
-    std::uint64_t kept_ = 0;       // bytes an earlier transfer left, kept
-    std::uint64_t fileBytes_ = 0;  // bytes in the file now
+    std::optional<net::ByteRange> range_;  // asked for, until a 200 replaces it
+    std::uint64_t kept_ = 0;               // bytes an earlier transfer left, kept
+    std::uint64_t fileBytes_ = 0;          // bytes in the file now (the write position)
     bool begun_ = false;
     bool dropBody_ = false;
     bool keepable_ = true;

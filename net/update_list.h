@@ -9,6 +9,13 @@
 
 namespace updater {
 
+// Where a file's chunk index lies, so a copy that holds an older version can be patched.
+struct ChunkIndexRef {
+    std::string url;         // absolute
+    std::string sha256;      // of the index file's bytes: 64 lower-case hexadecimal digits
+    std::uint64_t size = 0;  // of the index file
+};
+
 // One file of the release, as the service listed it.
 struct FileEntry {
     bool mayBeModified = false;
@@ -19,7 +26,8 @@ struct FileEntry {
     std::string md5;       // 32 lower-case hexadecimal digits
     std::string sha256;    // 64 lower-case hexadecimal digits, or empty when not listed
     std::string accessMode;
-    std::optional<std::uint64_t> size;  // bytes, when the list gives it: caps the download
+    std::optional<std::uint64_t> size;    // bytes, when the list gives it: caps the download
+    std::optional<ChunkIndexRef> chunks;  // when the list names the file's chunk index
 };
 
 struct UpdateList {

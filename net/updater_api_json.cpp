@@ -92,6 +92,31 @@ void readEnvelopeTime(const rapidjson::Value& document, const char* name,
         malformed = true;
 }
 
+// The optional "chunks" of a file: an object with a string "url", a "sha256" of 64
+// hexadecimal digits and a whole-number "size" when present.
+bool readChunks(const rapidjson::Value& file, std::optional<updater::ChunkIndexRef>& chunks) {
+    const auto found = file.FindMember("chunks");
+    if (found == file.MemberEnd())
+        return true;
+    const rapidjson::Value& value = found->value;
+    const auto refuse = [] {
+        LOG_WARNING << "chunks is not an object with a url, a sha256 and a size";
+        return false;
+    };
+    if (!value.IsObject())
+        return refuse();
+    updater::ChunkIndexRef ref;
+    std::optional<std::uint64_t> size;
+    const auto url = value.FindMember("url");
+    if (url == value.MemberEnd() || !url->value.IsString() || !value.HasMember("sha256") ||
+        !readSha256(value, ref.sha256) || !value.HasMember("size") || !readSize(value, size))
+        return refuse();
+    ref.url.assign(url->value.GetString(), url->value.GetStringLength());
+    ref.size = *size;
+    chunks = std::move(ref);
+    return true;
+}
+
 }  // namespace
 
 UpdaterAPIJson::UpdaterAPIJson(std::string serviceBaseUrl)
@@ -193,7 +218,8 @@ bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
         if (!readFlag(file, "may_be_modified", entry.mayBeModified) ||
             !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
             !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
-            !readSize(file, entry.size) || !readSha256(file, entry.sha256))
+            !readSize(file, entry.size) || !readSha256(file, entry.sha256) ||
+            !readChunks(file, entry.chunks))
             return errorJsonFormatChanged();
         readString(file, "url", entry.url);
         readString(file, "filename", entry.filename);
@@ -240,6 +266,8 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
 bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
                                  const net::FileRequest& request, net::FileResult& result) {
     prepareFileRequest(request.maxBytes);
+    if (request.range)
+        return requestFileRange(url, destination, request, result);
     const bool resume = request.resume && request.maxBytes;
     std::uint64_t kept = 0;
     if (resume) {
@@ -283,6 +311,36 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     }
     result.digestHex = sink.digestHex();
     result.bytes = sink.fileBytes();
+    return true;
+}
+
+bool UpdaterAPIJson::requestFileRange(const std::string& url,
+                                      const std::filesystem::path& destination,
+                                      const net::FileRequest& request, net::FileResult& result) {
+    FileSink sink(destination, request.digest, request.maxBytes);
+    bool ok = sink.openForRange(*request.range);
+    if (ok) {
+        setRange(request.range->first, request.range->last);
+        ok = requestGET(url, sink);
+        // An empty body reaches the sink only here (a range is never empty: refused).
+        if (ok && !sink.begun())
+            ok = sink.begin(lastHttpCode(), std::string());
+    }
+    ok = sink.close() && ok;
+    if (!ok)
+        return false;
+    result.digestHex = sink.digestHex();
+    result.bytes = sink.fileBytes();
+    result.whole = sink.gotWholeFile();
+    return true;
+}
+
+bool UpdaterAPIJson::requestSmallFile(const std::string& url, std::uint64_t maxBytes,
+                                      std::string& body) {
+    prepareFileRequest(maxBytes);
+    if (!requestGET(url))
+        return false;
+    body = responseBody();
     return true;
 }
 

@@ -61,8 +61,14 @@ public:
     // an answer of the whole file (200), a 416 or a 206 for another range start over. A
     // failed resumable transfer leaves what arrived in destination, unless the answer showed
     // it is not the content's beginning. The caller compares result with the expected file.
+    // With request.range (see net/file_request.h) only those bytes are asked for; a failure
+    // then leaves destination to the caller.
     bool requestFile(const std::string& url, const std::filesystem::path& destination,
                      const net::FileRequest& request, net::FileResult& result);
+
+    // A small file into memory (body), as a download takes it: unencoded, at most maxBytes
+    // (a longer body fails). Status 200 only.
+    bool requestSmallFile(const std::string& url, std::uint64_t maxBytes, std::string& body);
 
     // Read the last answer (responseBody()) as the server list or the file list; the
     // requests above call them after their transfer.
@@ -80,6 +86,9 @@ private:
     // the service or has none.
     const rapidjson::Value* readEnvelope(rapidjson::Document& document);
     void prepareFileRequest(std::optional<std::uint64_t> maxBytes);
+    // requestFile of a request.range.
+    bool requestFileRange(const std::string& url, const std::filesystem::path& destination,
+                          const net::FileRequest& request, net::FileResult& result);
     std::string escape(const std::string& value) const;
 
     const std::string serviceBaseUrl_;

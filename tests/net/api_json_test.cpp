@@ -192,9 +192,26 @@ TEST(UpdateListTest, ReadsSha256InLowerCase) {
     }
 }
 
-// A flag of another type than a JSON boolean, a size that is not a whole number or a sha256
-// that is not 64 hex digits makes the whole list unreadable: "false" or 0 must never read as
-// "delete", and a file must never be checked against a digest cut short.
+#define SHA64 "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef"
+
+TEST(UpdateListTest, ReadsTheChunkIndexOfAFile) {
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"a"},{"filename":"b",)"
+                     R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":40}}]}})");
+    updater::UpdateList list;
+    ASSERT_TRUE(parser.readUpdateList(list));
+    EXPECT_FALSE(list.files.at(0).chunks.has_value());
+    ASSERT_TRUE(list.files.at(1).chunks.has_value());
+    EXPECT_EQ(list.files[1].chunks->url, "https://h/i");
+    EXPECT_EQ(list.files[1].chunks->sha256,
+              "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(list.files[1].chunks->size, 40u);
+}
+
+// A flag of another type than a JSON boolean, a size that is not a whole number, a sha256
+// that is not 64 hex digits or a chunk index named incompletely makes the whole list
+// unreadable: "false" or 0 must never read as "delete", and a file must never be checked
+// against a digest cut short.
 TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
     const char* const members[] = {
         R"("should_be_removed":"false")",
@@ -213,6 +230,16 @@ TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
         R"("sha256":null)",
         R"("sha256":12)",
         R"("sha256":["0000000000000000000000000000000000000000000000000000000000000000"])",
+        R"("chunks":"https://h/i")",
+        R"("chunks":null)",
+        R"("chunks":{})",
+        R"("chunks":{"sha256":")" SHA64 R"(","size":1})",
+        R"("chunks":{"url":7,"sha256":")" SHA64 R"(","size":1})",
+        R"("chunks":{"url":"https://h/i","size":1})",
+        R"("chunks":{"url":"https://h/i","sha256":"abc","size":1})",
+        R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"("})",
+        R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":-1})",
+        R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":"1"})",
     };
     for (const char* member : members) {
         AnswerParser parser;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/curl_helper.h"
+#include "net/response_sink.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -53,8 +54,8 @@ TEST_F(DevServiceTest, ScenarioFaultsCountDown) {
     EXPECT_TRUE(client.requestGET(service.url() + "/api/v1/update_servers_list.json"));
 }
 
-// "bytes=N-" ranges of the tree's files, the faults that answer them wrongly, and the body
-// bytes of every answer in the log.
+// "bytes=N-" and "bytes=N-M" ranges of the tree's files, the faults that answer them wrongly,
+// and the body bytes of every answer in the log.
 TEST_F(DevServiceTest, AnswersRangesAndLogsTheBytesSent) {
     DevService service(tree());
     ASSERT_TRUE(service.start());
@@ -62,16 +63,34 @@ TEST_F(DevServiceTest, AnswersRangesAndLogsTheBytesSent) {
     const struct {
         const char* name;
         std::uint64_t from;
+        std::optional<std::uint64_t> to;  // none: "bytes=from-"
         std::optional<Fault> fault;
         long code;
         const char* body;
+        const char* contentRange;  // of an answer with a body
     } cases[] = {
-        {"the rest", 3, std::nullopt, 206, "tent"},
-        {"the last byte", 6, std::nullopt, 206, "t"},
-        {"past the end", 7, std::nullopt, 416, ""},
-        {"ignored", 3, Fault("/files/").ignoringRange(), 200, "content"},
-        {"from the start", 3, Fault("/files/").rangeFromStart(), 206, "content"},
-        {"cut", 1, Fault("/files/").truncated(2), 0, "on"},  // no status for a broken transfer
+        {"the rest", 3, std::nullopt, std::nullopt, 206, "tent", "bytes 3-6/7"},
+        {"the last byte", 6, std::nullopt, std::nullopt, 206, "t", "bytes 6-6/7"},
+        {"past the end", 7, std::nullopt, std::nullopt, 416, "", ""},
+        {"a middle", 1, 3, std::nullopt, 206, "ont", "bytes 1-3/7"},
+        {"one byte", 0, 0, std::nullopt, 206, "c", "bytes 0-0/7"},
+        {"an end past the file's", 5, 100, std::nullopt, 206, "nt", "bytes 5-6/7"},
+        {"a start past the file's", 7, 9, std::nullopt, 416, "", ""},
+        {"ignored", 3, std::nullopt, Fault("/files/").ignoringRange(), 200, "content", ""},
+        {"ignored middle", 1, 3, Fault("/files/").ignoringRange(), 200, "content", ""},
+        {"from the start", 3, std::nullopt, Fault("/files/").rangeFromStart(), 206, "content",
+         "bytes 0-6/7"},
+        {"middle from the start", 2, 3, Fault("/files/").rangeFromStart(), 206, "content",
+         "bytes 0-6/7"},
+        // A broken transfer has no status.
+        {"cut", 1, std::nullopt, Fault("/files/").truncated(2), 0, "on", "bytes 1-6/7"},
+    };
+    struct HeaderSink final : ResponseSink {
+        bool begin(long, const std::string& range) override { return contentRange = range, true; }
+        bool write(const char* data, std::size_t size) override {
+            return body.append(data, size), true;
+        }
+        std::string contentRange, body;
     };
     std::uint64_t expectedSent = 0;
     std::size_t bodies = 0;
@@ -79,10 +98,17 @@ TEST_F(DevServiceTest, AnswersRangesAndLogsTheBytesSent) {
         ASSERT_TRUE(c.fault ? service.setFaults({*c.fault}) : service.clearFaults());
         CURLHelper client;
         client.setAcceptEncoding(false);  // the log counts bytes on the wire
-        client.setRangeFrom(c.from);
-        client.requestGET(service.url() + "/files/a");
+        if (c.to)
+            client.setRange(c.from, *c.to);
+        else
+            client.setRangeFrom(c.from);
+        HeaderSink sink;
+        client.requestGET(service.url() + "/files/a", sink);
         EXPECT_EQ(client.lastHttpCode(), c.code) << c.name;
-        EXPECT_EQ(client.responseBody(), c.body) << c.name;
+        EXPECT_EQ(sink.body, c.body) << c.name;
+        if (!sink.body.empty()) {
+            EXPECT_EQ(sink.contentRange, c.contentRange) << c.name;
+        }
         expectedSent += std::string(c.body).size();
         bodies += c.code != 416;
     }

@@ -150,11 +150,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_body(404, b"not found\n", "text/plain", fault)
         kind = "application/json" if target.endswith(".json") else "application/octet-stream"
         size = os.path.getsize(target)
-        start = range_start(self.headers.get("Range"))
-        if start is not None and not (fault and fault.get("ignore_range")):
+        asked = byte_range(self.headers.get("Range"))
+        if asked is not None and not (fault and fault.get("ignore_range")):
+            start, end = asked
             if fault and fault.get("range_from_start"):
-                start = 0
-            return self.send_range(target, size, start, kind, fault)
+                start, end = 0, None
+            return self.send_range(target, size, start, end, kind, fault)
         if size <= GZIP_LIMIT:
             with open(target, "rb") as f:
                 return self.send_body(200, f.read(), kind, fault)
@@ -198,30 +199,36 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.write_chunks([body], fault)
 
-    def send_range(self, path, size, start, kind, fault):
-        """206 with the file from start on, or 416 when start is at or past its end."""
+    def send_range(self, path, size, start, end, kind, fault):
+        """206 with bytes start..end (to the file's end when end is None or past it), or 416
+        when start is at or past the file's end."""
         if start >= size:
             self.send_response(416)
             self.send_header("Content-Range", f"bytes */{size}")
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
-        self.send_file(path, size, kind, fault, start)
+        last = size - 1 if end is None else min(end, size - 1)
+        self.send_file(path, size, kind, fault, start, last)
 
-    def send_file(self, path, size, kind, fault, start=None):
-        """The file as it is, streamed; from start on as a 206 when start is given."""
+    def send_file(self, path, size, kind, fault, start=None, last=None):
+        """The file as it is, streamed; bytes start..last as a 206 when start is given."""
+        first_byte = start or 0
+        last = size - 1 if last is None else last
         self.send_response(200 if start is None else 206)
         self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(size - (start or 0)))
+        self.send_header("Content-Length", str(last + 1 - first_byte))
         if start is not None:
-            self.send_header("Content-Range", f"bytes {start}-{size - 1}/{size}")
+            self.send_header("Content-Range", f"bytes {start}-{last}/{size}")
         self.end_headers()
 
         def chunks():
             with open(path, "rb") as f:
-                f.seek(start or 0)
+                f.seek(first_byte)
+                left = last + 1 - first_byte
                 first = True
-                while block := f.read(CHUNK):
+                while left > 0 and (block := f.read(min(CHUNK, left))):
+                    left -= len(block)
                     yield corrupt(block, fault) if first else block
                     first = False
 
@@ -294,12 +301,19 @@ class Handler(BaseHTTPRequestHandler):
             say(f"sent {sent} bytes for {self.path}")
 
 
-def range_start(header):
-    """N of a "bytes=N-" range header; None for no header or any other form."""
-    if not header or not header.startswith("bytes=") or not header.endswith("-"):
+def byte_range(header):
+    """(first, last) of a "bytes=N-" (last None) or "bytes=N-M" range header; None for no
+    header, any other form, or M below N (the whole file is then sent, as for no range)."""
+    if not header or not header.startswith("bytes="):
         return None
-    digits = header[len("bytes="):-1]
-    return int(digits) if digits.isdigit() and digits.isascii() else None
+    first, dash, last = header[len("bytes="):].partition("-")
+    if not dash or not first.isdigit() or not first.isascii():
+        return None
+    if not last:
+        return int(first), None
+    if not last.isdigit() or not last.isascii() or int(last) < int(first):
+        return None
+    return int(first), int(last)
 
 
 def corrupt(body, fault):

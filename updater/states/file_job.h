@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "net/update_list.h"
+
 namespace updater::states {
 
 // What the run does to one listed file: made once by the file check from the list's entry,
@@ -18,9 +20,10 @@ struct FileJob {
     bool needsRemove = false;
     // The rest only for a download.
     std::string url;
-    std::string md5;                    // 32 lower-case hexadecimal digits
-    std::string sha256;                 // 64 lower-case hexadecimal digits; empty: not listed
-    std::optional<std::uint64_t> size;  // caps the download when the list gives it
+    std::string md5;                      // 32 lower-case hexadecimal digits
+    std::string sha256;                   // 64 lower-case hexadecimal digits; empty: not listed
+    std::optional<std::uint64_t> size;    // caps the download when the list gives it
+    std::optional<ChunkIndexRef> chunks;  // lets an old copy be patched instead
     std::string accessMode;
     bool mayBeModified = false;  // a present copy is left alone, whatever its content
 };

@@ -17,6 +17,7 @@
 #include "platform/narrow_names.h"
 #include "updater/tasks/file_functions.h"
 #include "updater/tasks/install_path.h"
+#include "updater/tasks/patch_download.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -126,6 +127,7 @@ private:
             job.md5 = entry.md5;
             job.sha256 = entry.sha256;
             job.size = entry.size;
+            job.chunks = entry.chunks;
             job.accessMode = entry.accessMode;
             job.mayBeModified = entry.mayBeModified;
         }
@@ -206,7 +208,13 @@ bool SuperDownloadFileTask::execute() {
     const std::string resumable = resumableName(job_.filename, job_.md5, job_.sha256, job_.size);
     const fs::path temporary =
         job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
-    if (!downloadFile(job_.url, temporary))
+    bool patched = false;
+    if (!interrupted && canPatch(job_)) {
+        patched = patchFile(client, job_, temporary, interrupted);
+        if (!patched && !interrupted)
+            LOG_INFO << "downloading the whole of " << job_.filename << " instead";
+    }
+    if (!patched && !downloadFile(job_.url, temporary))
         return false;
 
     // A file that cannot take its place fails the run: the player must not start without it.

@@ -30,8 +30,10 @@ private:
 // Downloads one file (10 attempts) into a temporary file of the installation folder while
 // its digest is computed, then replaces the old file with the verified copy. A name that would
 // leave the folder (refused by the check, or by a second look right before the disk is
-// touched) fails the task without touching the disk. The task holds its listener, so the
-// listener lives as long as the transfer that calls it.
+// touched) fails the task without touching the disk. A file whose entry names a chunk index
+// and whose old copy is there is patched from it first (updater/tasks/patch_download.h), and
+// downloaded whole when that fails. The task holds its listener, so the listener lives as long
+// as the transfer that calls it.
 class SuperDownloadFileTask final : public NetworkBaseTask {
 public:
     SuperDownloadFileTask(UpdaterApi* api, states::FileJob job,

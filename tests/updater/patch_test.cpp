@@ -1,0 +1,315 @@
+// A file whose old copy is on disk is patched from it: only the chunks it lacks cross the
+// network, and any failure still ends with the right file, downloaded whole.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/chunk_index.h"
+#include "net/curl_helper.h"
+#include "net/curl_listener.h"
+#include "net/file_chunks.h"
+#include "net/sha256.h"
+#include "tests/updater/release_fixture.h"
+#include "updater/tasks/file_tasks.h"
+#include "updater/tasks/install_path.h"
+#include "updater/updater_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Fault;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string flipped(std::string bytes, std::size_t at, std::size_t count = 1) {
+    for (std::size_t i = at; i < at + count; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
+    return bytes;
+}
+
+struct CountingListener final : CURLListener {
+    void onBytesReceived(std::size_t count) override { received += count; }
+    std::atomic<std::uint64_t> received{0};
+};
+
+// One release of big.bin (new content) with its chunk index, served by one mirror.
+class Patch {
+public:
+    explicit Patch(const std::string& content) : content_(content) {
+        install_ = fixture_.scratch() / "install";
+    }
+
+    // Publishes the content and an index; edit changes the index's bytes after it was made
+    // (listed with the hash of what is served, unless listedSha256 says otherwise).
+    bool publish(const std::function<void(net::ChunkIndex&)>& edit = {}) {
+        if (!fixture_.started() || !fixture_.publish({{"big.bin", {content_}}}))
+            return false;
+        path_ = "/files/" + md5Of(content_).substr(0, 2) + "/" + md5Of(content_);
+        net::ChunkIndexer indexer;
+        indexer.update(reinterpret_cast<const unsigned char*>(content_.data()), content_.size());
+        net::ChunkIndex index = indexer.finish();
+        if (edit)
+            edit(index);
+        index_ = net::writeChunkIndex(index);
+        writeText(fixture_.tree() / "files" / "idx" / "big.idx", index_);
+        return true;
+    }
+
+    // The entry as the list names it; without chunks when index is false.
+    updater::FileEntry entry(bool index = true) {
+        updater::FileEntry entry;
+        entry.filename = "big.bin";
+        entry.url = fixture_.mirror(0).url() + path_;
+        entry.md5 = md5Of(content_);
+        entry.sha256 = net::sha256Hex(content_);
+        entry.size = content_.size();
+        entry.shouldBeRemoved = entry.mayBeModified = entry.mayBeRemoved = false;
+        if (index)
+            entry.chunks = updater::ChunkIndexRef{fixture_.mirror(0).url() + indexPath,
+                                                  net::sha256Hex(index_), index_.size()};
+        return entry;
+    }
+
+    // The check and the download of big.bin over the old copy, as a run does them.
+    bool download(const updater::FileEntry& entry, const std::string& old) {
+        writeText(install_ / "big.bin", old);
+        updater::UpdaterSettings settings;
+        settings.serviceBaseUrl = settings.fallbackServerUrl = fixture_.mirror(0).url();
+        settings.retryPause = std::chrono::milliseconds(20);
+        updater::UpdaterApi api(settings);
+        updater::UpdateList list;
+        list.files.push_back(entry);
+        api.updateState.setUpdateList(list);
+        updater::tasks::CheckFilesTask check(&api, install_);
+        if (!check.execute())
+            return false;
+        std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
+        if (jobs.size() != 1 || !jobs[0].needsDownload)
+            return false;
+        updater::tasks::SuperDownloadFileTask task(&api, std::move(jobs[0]), listener);
+        return task.execute();
+    }
+
+    std::string result() const { return readText(install_ / "big.bin"); }
+
+    // The mirror's answers for big.bin ("206", ...), and the body bytes it sent for it.
+    std::uint64_t sent(std::vector<std::string>* answers = nullptr) {
+        // Each answer's status line is logged before its body leaves, so once a later
+        // request's line is there, every answer of the download is listed.
+        const std::string marker = "/files/end-" + std::to_string(++markers_);
+        CURLHelper probe;
+        probe.requestGET(fixture_.mirror(0).url() + marker);
+        EXPECT_TRUE(fixture_.mirror(0).waitForOutput("GET " + marker + " 404"));
+        std::size_t bodies = 0;
+        for (const std::string& line : fixture_.mirror(0).output()) {
+            if (line.rfind("GET " + path_ + " ", 0) != 0)
+                continue;
+            if (answers)
+                answers->push_back(line.substr(4 + path_.size() + 1));
+            bodies += line.compare(line.size() - 3, 3, "416") != 0;
+        }
+        std::uint64_t bytes = 0;
+        EXPECT_TRUE(fixture_.mirror(0).waitForBytesSent(path_, bodies, bytes));
+        return bytes;
+    }
+
+    std::uint64_t indexBytes() const { return index_.size(); }
+    const fs::path& install() const { return install_; }
+    testing_support::DevService& mirror() { return fixture_.mirror(0); }
+    const std::string& path() const { return path_; }
+
+    const std::string indexPath = "/files/idx/big.idx";
+    std::shared_ptr<CountingListener> listener = std::make_shared<CountingListener>();
+
+private:
+    ReleaseFixture fixture_;
+    const std::string content_;
+    fs::path install_;
+    std::string path_;
+    std::string index_;
+    int markers_ = 0;
+};
+
+const std::string& base() {
+    static const std::string bytes = randomBytes(6 * kMiB + 4321, 1);
+    return bytes;
+}
+
+// Old and new copies of one file: the result is the new file, and little is sent when little
+// changed.
+TEST(PatchTest, BuildsTheNewFileFromTheOldOneAndTheMissingChunks) {
+    const std::string& b = base();
+    const std::string extra = randomBytes(100 * 1024 + 7, 2);
+    std::string corrupt = b;
+    for (std::size_t at = 1000; at < corrupt.size(); at += 700 * 1024)
+        corrupt = flipped(corrupt, at);
+    const struct {
+        const char* name;
+        std::string old, now;
+        std::uint64_t maxSent;  // body bytes of the file itself
+    } cases[] = {
+        {"same but one byte", flipped(b, 3 * kMiB), b, kMiB},
+        {"appended", b, b + extra, kMiB},
+        {"prepended", b, extra + b, kMiB},
+        {"edited in the middle", b, flipped(b, 3 * kMiB, 1000), kMiB},
+        {"truncated", b, b.substr(0, 5 * kMiB), kMiB},
+        {"completely different", randomBytes(b.size(), 3), b, b.size()},
+        {"old longer than new",
+         b.substr(0, 3 * kMiB) + randomBytes(2 * kMiB, 4) + b.substr(3 * kMiB), b, kMiB},
+        {"old corrupt in many places", corrupt, b, b.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch(c.now);
+        ASSERT_TRUE(patch.publish());
+        ASSERT_TRUE(patch.download(patch.entry(), c.old));
+        EXPECT_TRUE(patch.result() == c.now);
+        std::vector<std::string> answers;
+        const std::uint64_t sent = patch.sent(&answers);
+        EXPECT_LE(sent, c.maxSent);
+        for (const std::string& answer : answers)
+            EXPECT_EQ(answer, "206");  // no fallback to the whole file
+        // What the listener heard is what crossed the network: the index and the ranges.
+        EXPECT_EQ(patch.listener->received, sent + patch.indexBytes());
+    }
+}
+
+// A patch that cannot be trusted falls back to the whole file, which ends right.
+TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
+    const std::string& now = base();
+    const std::string old = flipped(now, 3 * kMiB, 1000);
+    const auto wrongChunk = [](net::ChunkIndex& index) {
+        index.chunks.at(index.chunks.size() / 2).sha256[0] ^= 1;
+    };
+    const auto wrongSize = [](net::ChunkIndex& index) {
+        index.chunks.back().length -= 1;
+        index.fileSize -= 1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(net::ChunkIndex&)> edit;
+        std::function<void(updater::FileEntry&)> list;
+        std::optional<Fault> fault;
+        bool indexAsked = true;  // false: refused before it is fetched, whatever it holds
+    } cases[] = {
+        {"a chunk's hash wrong in the index", wrongChunk, {}, std::nullopt},
+        {"an index of another size", wrongSize, {}, std::nullopt},
+        {"the index not the listed one",
+         {},
+         [](updater::FileEntry& e) { e.chunks->sha256[0] ^= 1; },
+         std::nullopt},
+        {"no index there", {}, [](updater::FileEntry& e) { e.chunks->url += "x"; }, std::nullopt},
+        {"an index listed too large",
+         {},
+         [](updater::FileEntry& e) { e.chunks->size = std::uint64_t{1} << 40; },
+         std::nullopt,
+         false},
+        {"a range served wrong", {}, {}, Fault("/files/").corrupted().times(1)},
+        {"a range of another place", {}, {}, Fault("/files/").rangeFromStart().times(1)},
+        {"the server errs", {}, {}, Fault("/files/").withStatus(500).times(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch(now);
+        ASSERT_TRUE(patch.publish(c.edit));
+        updater::FileEntry entry = patch.entry();
+        if (c.list)
+            c.list(entry);
+        if (c.fault) {
+            Fault fault = *c.fault;
+            fault.prefix = patch.path();
+            ASSERT_TRUE(patch.mirror().setFaults({fault}));
+        }
+        ASSERT_TRUE(patch.download(entry, old));
+        EXPECT_TRUE(patch.result() == now);
+        std::vector<std::string> answers;
+        patch.sent(&answers);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back(), "200");  // the whole file, last
+        bool indexAsked = false;
+        for (const std::string& line : patch.mirror().output())
+            indexAsked = indexAsked || line.rfind("GET " + patch.indexPath, 0) == 0;
+        EXPECT_EQ(indexAsked, c.indexAsked);
+    }
+}
+
+// A server without ranges answers the first range with the whole file: it is taken, once.
+TEST(PatchTest, AServerWithoutRangesSendsTheWholeFileOnce) {
+    const std::string& now = base();
+    Patch patch(now);
+    ASSERT_TRUE(patch.publish());
+    ASSERT_TRUE(patch.mirror().setFaults({Fault(patch.path()).ignoringRange()}));
+    ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
+    EXPECT_TRUE(patch.result() == now);
+    std::vector<std::string> answers;
+    EXPECT_EQ(patch.sent(&answers), now.size());
+    EXPECT_EQ(answers, std::vector<std::string>{"200"});
+}
+
+// A run killed mid-patch leaves the old copy and a partial temporary file: the next run
+// patches again and ends with the right file, and nothing left behind.
+TEST(PatchTest, TheRunAfterAKilledPatchEndsRight) {
+    const std::string& now = base();
+    Patch patch(now);
+    ASSERT_TRUE(patch.publish());
+    const fs::path partial =
+        patch.install() / updater::tasks::resumableDownloadName(net::sha256Hex(now), "big.bin");
+    writeText(partial, now.substr(0, 2 * kMiB) + "half a chunk");
+    ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
+    EXPECT_TRUE(patch.result() == now);
+    EXPECT_FALSE(fs::exists(partial));
+    std::vector<std::string> answers;
+    EXPECT_LE(patch.sent(&answers), kMiB);
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, "206");
+}
+
+// Without a chunk index, or for a file too small to patch, the download is today's: one
+// request for the whole file.
+TEST(PatchTest, WithoutAnIndexTheWholeFileIsDownloadedAsBefore) {
+    const std::string& big = base();
+    const std::string small = big.substr(0, 4 * kMiB - 1);
+    for (const std::string* now : {&big, &small}) {
+        Patch patch(*now);
+        ASSERT_TRUE(patch.publish());
+        ASSERT_TRUE(patch.download(patch.entry(now == &small), flipped(*now, kMiB)));
+        EXPECT_TRUE(patch.result() == *now);
+        std::vector<std::string> answers;
+        EXPECT_EQ(patch.sent(&answers), now->size());
+        EXPECT_EQ(answers, std::vector<std::string>{"200"});
+        for (const std::string& line : patch.mirror().output())
+            EXPECT_EQ(line.find(patch.indexPath), std::string::npos) << line;
+    }
+}
+
+}  // namespace
