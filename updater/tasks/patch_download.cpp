@@ -175,14 +175,15 @@ private:
                         << " could not be fetched";
             return false;
         }
-        if (result.whole) {
-            fetched_ += result.bytes;
-            whole = true;
-            return true;
-        }
         fetched_ += result.bytes;
-        if (result.bytes != to + 1 - from)
+        whole = result.whole;
+        if (whole)
+            return true;
+        if (result.bytes != to + 1 - from) {
+            LOG_WARNING << "bytes " << from << "-" << to << " of " << job_.filename
+                        << " arrived short";
             return false;
+        }
         std::ifstream written(temporary_, std::ios::binary);
         for (std::size_t i = first; i < end; ++i) {
             if (!readAt(written, chunks[i].offset, chunks[i].length, buffer_) ||
