@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -16,6 +18,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
+#include "updater/states/file_job.h"
+#include "updater/tasks/patch_download.h"
 
 namespace {
 
@@ -108,6 +112,69 @@ TEST(RoundTripTest, PublishedReleaseReadsBackThroughTheClient) {
     EXPECT_FALSE(client.requestCheckVersionGetUpdateList(servers[0], "player-win", "0.2.8",
                                                          "release", none));
     EXPECT_EQ(client.lastHttpCode(), 404);
+    service.stop();
+    curl_global_cleanup();
+}
+
+// A large file published twice, the second time with an edit in its middle: the updater's
+// patch of the first version, from the chunk index the publisher stored, is the second
+// version, and only a small part of it crosses the network.
+TEST(RoundTripTest, PublishedChunkIndexPatchesAnOldCopy) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    testing_support::TempFolder folder;
+    const fs::path release = folder.path() / "release";
+    const fs::path tree = folder.path() / "tree";
+    std::string content(6 << 20, '\0');
+    std::mt19937 random(9);
+    for (char& byte : content)
+        byte = static_cast<char>(random());
+    const std::string old = content;
+    for (std::size_t i = 0; i < 3000; ++i)
+        content[content.size() / 2 + i] = static_cast<char>(~content[content.size() / 2 + i]);
+    fs::create_directories(tree);
+    testing_support::DevService service(tree);
+    ASSERT_TRUE(service.start());
+    publish::PublishOptions options;
+    options.release = release;
+    options.out = tree;
+    options.branch = "release";
+    options.filesUrl = service.url();
+    options.servers = {service.url()};
+    options.replace = true;
+    publish::Failure failure;
+    for (const std::string* version : {&old, static_cast<const std::string*>(&content)}) {
+        writeFile(release / "big.pak", *version);
+        options.releaseId.clear();
+        std::ostringstream summary;
+        ASSERT_TRUE(publish::runCommand(options, summary, nullptr, failure)) << failure.message;
+    }
+
+    UpdaterAPIJson client(service.url());
+    updater::UpdateList list;
+    ASSERT_TRUE(client.requestCheckVersionGetUpdateList(
+        service.url(), publish::productForBranch("release"), "0.2.8", "release", list));
+    ASSERT_EQ(list.files.size(), 1u);
+    const updater::FileEntry& entry = list.files[0];
+    ASSERT_TRUE(entry.chunks);
+    updater::states::FileJob job;
+    job.filename = entry.filename;
+    job.folder = folder.path() / "install";
+    job.target = job.folder / "big.pak";
+    job.needsDownload = true;
+    job.url = entry.url;
+    job.md5 = entry.md5;
+    job.sha256 = entry.sha256;
+    job.size = entry.size;
+    job.chunks = entry.chunks;
+    writeFile(job.target, old);
+    ASSERT_TRUE(updater::tasks::canPatch(job));
+    const std::atomic<bool> interrupted{false};
+    const fs::path temporary = job.folder / "patched";
+    ASSERT_TRUE(updater::tasks::patchFile(client, job, temporary, interrupted));
+    EXPECT_TRUE(testing_support::readFile(temporary) == content);
+    std::uint64_t sent = 0;
+    ASSERT_TRUE(service.waitForBytesSent(entry.url.substr(service.url().size()), 1, sent));
+    EXPECT_LT(sent, content.size() / 10);
     service.stop();
     curl_global_cleanup();
 }
