@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "net/file_chunks.h"
 #include "net/file_request.h"
 #include "net/sha256.h"
-#include "updater/tasks/file_functions.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -118,10 +118,22 @@ public:
                 break;  // the server sent the whole file: only its final check is left
             i = end;
         }
-        output_.close();  // a write that failed shows in the check below
+        // Closed already when the server sent the whole file through the transfer's handle.
+        if (output_.is_open()) {
+            output_.close();
+            if (!output_) {
+                LOG_WARNING << "Failed to write file " << temporary_;
+                return false;
+            }
+        }
         LOG_INFO << "patched " << job_.filename << ": " << copied_ << " bytes copied, " << fetched_
                  << " fetched";
-        if (!checkFileSha256(temporary_, *job_.size, job_.sha256)) {
+        // The digest of what was written, in order: no second reading of the new file.
+        const bool right =
+            wholeAnswer_
+                ? wholeAnswer_->bytes == *job_.size && wholeAnswer_->digestHex == job_.sha256
+                : written_ == *job_.size && whole_.finishHex() == job_.sha256;
+        if (!right) {
             LOG_WARNING << "the patched " << job_.filename << " is not the listed content";
             return false;
         }
@@ -136,12 +148,12 @@ private:
         return static_cast<bool>(output_);
     }
 
-    // The old copy may have changed since it was cut: what is copied is checked again.
+    // The old copy may have changed since it was cut: the digest of the whole new file,
+    // which these bytes go into, tells.
     bool copy(const net::FileChunk& chunk, const Place& place) {
         if (place.length != chunk.length ||
-            !readAt(oldFile_, place.offset, place.length, buffer_) ||
-            !hasDigest(buffer_, chunk.sha256)) {
-            LOG_WARNING << "the old copy of " << job_.filename << " changed while it was patched";
+            !readAt(oldFile_, place.offset, place.length, buffer_)) {
+            LOG_WARNING << "the old copy of " << job_.filename << " could not be read";
             return false;
         }
         output_.seekp(static_cast<std::streamoff>(chunk.offset));
@@ -150,6 +162,8 @@ private:
             LOG_WARNING << "Failed to write file " << temporary_;
             return false;
         }
+        whole_.update(buffer_.data(), buffer_.size());
+        written_ += buffer_.size();
         copied_ += chunk.length;
         return true;
     }
@@ -177,8 +191,10 @@ private:
         }
         fetched_ += result.bytes;
         whole = result.whole;
-        if (whole)
+        if (whole) {
+            wholeAnswer_ = std::move(result);
             return true;
+        }
         if (result.bytes != to + 1 - from) {
             LOG_WARNING << "bytes " << from << "-" << to << " of " << job_.filename
                         << " arrived short";
@@ -191,6 +207,8 @@ private:
                 LOG_WARNING << "a chunk of " << job_.filename << " arrived wrong";
                 return false;
             }
+            whole_.update(buffer_.data(), buffer_.size());
+            written_ += buffer_.size();
         }
         return openOutput(std::ios::in);
     }
@@ -205,6 +223,9 @@ private:
     std::string buffer_;
     std::uint64_t copied_ = 0;
     std::uint64_t fetched_ = 0;
+    net::Sha256 whole_;                           // of the new file's bytes so far, in order
+    std::uint64_t written_ = 0;                   // those bytes
+    std::optional<net::FileResult> wholeAnswer_;  // a server that sent the whole file
 };
 
 }  // namespace
