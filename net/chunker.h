@@ -15,6 +15,10 @@ inline constexpr std::uint32_t kMinChunk = 16 * 1024;
 inline constexpr std::uint32_t kAverageChunk = 64 * 1024;
 inline constexpr std::uint32_t kMaxChunk = 256 * 1024;
 
+// Smaller files get no index and are always fetched whole: an index, the cut of an old copy
+// and the ranges would save little.
+inline constexpr std::uint64_t kChunkedFileMinSize = 4 * 1024 * 1024;
+
 // Cuts a stream fed in pieces of any size; the cut points do not depend on the pieces.
 class Chunker {
 public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/chunk_index.h"
+#include "net/chunker.h"
 #include "net/file_chunks.h"
 #include "net/list_signature.h"
 #include "net/md5.h"
@@ -597,7 +598,7 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
 // The index is the one an updater would cut from the served bytes, it survives a prune only
 // while a kept list names it, and one found damaged is made again.
 TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
-    std::string big(kChunkedFileMinSize + 12345, '\0');
+    std::string big(net::kChunkedFileMinSize + 12345, '\0');
     std::mt19937 random(3);
     for (char& byte : big)
         byte = static_cast<char>(random());

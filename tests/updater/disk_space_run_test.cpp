@@ -6,14 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
@@ -22,22 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::writeFile;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr const char* kUpdateError =
     "Failed to update files, please check folder permissions and internet connection";
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Every entry under folder with its content (folders empty; a long one by its size, so that
 // a failure prints a line), the run's lock file left out.
@@ -47,7 +36,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
         const std::string name = item.path().lexically_relative(folder).generic_string();
         if (name == platform::kFolderLockFileName)
             continue;
-        std::string content = item.is_regular_file() ? readText(item.path()) : "";
+        std::string content = item.is_regular_file() ? readFile(item.path()) : "";
         if (content.size() > 64)
             content = std::to_string(content.size()) + " bytes";
         entries[name] = content;
@@ -102,8 +91,8 @@ protected:
 
     // An installation of an older release, with a file of the user's.
     void writeOldFiles() {
-        writeText(install / "data" / "big.bin", "old");
-        writeText(install / "mine.txt", "the user's");
+        writeFile(install / "data" / "big.bin", "old");
+        writeFile(install / "mine.txt", "the user's");
     }
 
     ReleaseFixture fixture;
@@ -160,8 +149,8 @@ TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
             EXPECT_TRUE(testing_support::logContains(c.logged));
         }
         if (c.error.empty()) {
-            EXPECT_EQ(readText(install / "data" / "big.bin"), "fresh");
-            EXPECT_EQ(readText(install / "data" / "new.bin"), "new");
+            EXPECT_EQ(readFile(install / "data" / "big.bin"), "fresh");
+            EXPECT_EQ(readFile(install / "data" / "new.bin"), "new");
         } else {
             EXPECT_EQ(snapshot(install), before);
             EXPECT_EQ(fileRequests(fixture.mirror(0)), requestsBefore);

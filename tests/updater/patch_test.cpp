@@ -5,12 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "net/curl_listener.h"
 #include "net/file_chunks.h"
 #include "net/sha256.h"
+#include "tests/support/file_text.h"
 #include "tests/updater/release_fixture.h"
 #include "updater/tasks/file_tasks.h"
 #include "updater/tasks/install_path.h"
@@ -28,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Fault;
+using testing_support::readFile;
+using testing_support::writeFile;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -37,18 +38,6 @@ std::string randomBytes(std::size_t size, unsigned seed) {
     for (char& c : bytes)
         c = static_cast<char>(generator());
     return bytes;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string flipped(std::string bytes, std::size_t at, std::size_t count = 1) {
@@ -81,7 +70,7 @@ public:
         if (edit)
             edit(index);
         index_ = net::writeChunkIndex(index);
-        writeText(fixture_.tree() / "files" / "idx" / "big.idx", index_);
+        writeFile(fixture_.tree() / "files" / "idx" / "big.idx", index_);
         return true;
     }
 
@@ -102,7 +91,7 @@ public:
 
     // The check and the download of big.bin over the old copy, as a run does them.
     bool download(const updater::FileEntry& entry, const std::string& old) {
-        writeText(install_ / "big.bin", old);
+        writeFile(install_ / "big.bin", old);
         updater::UpdaterSettings settings;
         settings.serviceBaseUrl = settings.fallbackServerUrl = fixture_.mirror(0).url();
         settings.retryPause = std::chrono::milliseconds(20);
@@ -120,7 +109,7 @@ public:
         return task.execute();
     }
 
-    std::string result() const { return readText(install_ / "big.bin"); }
+    std::string result() const { return readFile(install_ / "big.bin"); }
 
     // The mirror's answers for big.bin ("206", ...), and the body bytes it sent for it.
     std::uint64_t sent(std::vector<std::string>* answers = nullptr) {
@@ -284,7 +273,7 @@ TEST(PatchTest, TheRunAfterAKilledPatchEndsRight) {
     ASSERT_TRUE(patch.publish());
     const fs::path partial =
         patch.install() / updater::tasks::resumableDownloadName(net::sha256Hex(now), "big.bin");
-    writeText(partial, now.substr(0, 2 * kMiB) + "half a chunk");
+    writeFile(partial, now.substr(0, 2 * kMiB) + "half a chunk");
     ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
     EXPECT_TRUE(patch.result() == now);
     EXPECT_FALSE(fs::exists(partial));

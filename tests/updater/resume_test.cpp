@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "net/sha256.h"
+#include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
@@ -23,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Fault;
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // The client's receive buffer: a broken transfer may lose at most what was in flight.
 constexpr std::uint64_t kBuffer = 512 * 1024;
@@ -33,18 +34,6 @@ std::string randomBytes(std::size_t size) {
     for (char& c : bytes)
         c = static_cast<char>(generator());
     return bytes;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::vector<std::string> downloadFiles(const fs::path& folder) {
@@ -125,7 +114,7 @@ TEST_F(Resume, ABrokenDownloadAsksForTheRest) {
         ASSERT_TRUE(
             fixture.mirror(0).setFaults({Fault(path).truncated(static_cast<long>(cut)).times(1)}));
         ASSERT_TRUE(download());
-        EXPECT_EQ(readText(install / "big.bin"), content);
+        EXPECT_EQ(readFile(install / "big.bin"), content);
         EXPECT_TRUE(downloadFiles(install).empty());
         bodies += 2;
         const std::uint64_t total = sent(bodies);
@@ -164,11 +153,11 @@ TEST_F(Resume, StartsOverWhenThePartialFileOrTheAnswerIsWrong) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(install);
-        writeText(partial, c.partial);
+        writeFile(partial, c.partial);
         ASSERT_TRUE(c.fault ? fixture.mirror(0).setFaults({*c.fault})
                             : fixture.mirror(0).clearFaults());
         ASSERT_TRUE(download());
-        EXPECT_EQ(readText(install / "big.bin"), content);
+        EXPECT_EQ(readFile(install / "big.bin"), content);
         EXPECT_TRUE(downloadFiles(install).empty());
         bodies += c.bodies;
         const std::uint64_t total = sent(bodies);
@@ -182,15 +171,15 @@ TEST_F(Resume, StartsOverWhenThePartialFileOrTheAnswerIsWrong) {
 TEST_F(Resume, ALinkInPlaceOfThePartialFileIsNotFollowed) {
     const fs::path outside = fixture.scratch() / "outside.bin";
     const std::string half = content.substr(0, content.size() / 2);
-    writeText(outside, half);
+    writeFile(outside, half);
     fs::create_directories(install);
     std::error_code error;
     fs::create_symlink(outside, partial, error);
     if (error)
         GTEST_SKIP() << "this system makes no symbolic links here: " << error.message();
     ASSERT_TRUE(download());
-    EXPECT_EQ(readText(install / "big.bin"), content);
-    EXPECT_EQ(readText(outside), half);
+    EXPECT_EQ(readFile(install / "big.bin"), content);
+    EXPECT_EQ(readFile(outside), half);
 }
 
 // A run finds the partial file a killed run left for an entry and transfers only the rest;
@@ -199,18 +188,18 @@ TEST_F(Resume, TheNextRunFindsThePartialFileOfItsEntry) {
     ASSERT_TRUE(fixture.publish({{"big.bin", {content}}, {"copy.bin", {content}}}));
     const std::uint64_t size = content.size();
     const std::string kept = content.substr(0, size - 100000);
-    writeText(partial, kept);
+    writeFile(partial, kept);
     const std::vector<std::string> strays = {"Q1w2E3r4T5.download",
                                              "0123456789abcdef0123456789abcdef.download"};
     for (const std::string& stray : strays)
-        writeText(install / stray, "left by a killed run");
+        writeFile(install / stray, "left by a killed run");
 
     RunDriver driver(settings(), install);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
     EXPECT_EQ(driver.error(), "");
-    EXPECT_EQ(readText(install / "big.bin"), content);
-    EXPECT_EQ(readText(install / "copy.bin"), content);
+    EXPECT_EQ(readFile(install / "big.bin"), content);
+    EXPECT_EQ(readFile(install / "copy.bin"), content);
     EXPECT_TRUE(downloadFiles(install).empty());
     // The rest of big.bin and the whole of copy.bin, from the one stored copy.
     EXPECT_EQ(sent(2), (size - kept.size()) + size);

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "net/manifest_keys.h"
+#include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
@@ -24,18 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::DevService;
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // Every file of folder (its lock aside, which the run takes before the version check) with
 // its content.
@@ -44,7 +33,7 @@ std::map<std::string, std::string> contentOf(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().lexically_relative(folder).generic_string();
         if (entry.is_regular_file() && name != "updater.lock")
-            files[name] = readText(entry.path());
+            files[name] = readFile(entry.path());
     }
     return files;
 }
@@ -90,11 +79,11 @@ const SignedListCase kCases[] = {
      false, "the file list's signature could not be fetched"},
     {"one_byte_of_the_list_changed", nullptr,
      [](RunSetup& s) {
-         std::string text = readText(s.list);
+         std::string text = readFile(s.list);
          const std::size_t at = text.find("\"0644\"");
          ASSERT_NE(at, std::string::npos);
          text[at + 4] = '0';  // still a valid list, of mode 0640
-         writeText(s.list, text);
+         writeFile(s.list, text);
      },
      false, "the file list is not signed by a key of this build"},
     {"signed_by_a_key_not_compiled_in",
@@ -110,7 +99,7 @@ const SignedListCase kCases[] = {
      nullptr, true, ""},
     {"published_before_the_installed_release",
      [](RunSetup& s) {
-         writeText(s.install / updater::tasks::kPublishedStateFileName,
+         writeFile(s.install / updater::tasks::kPublishedStateFileName,
                    std::to_string(secondsNow() + 3600) + " release\n");
      },
      nullptr, false, "before the installed release"},
@@ -137,7 +126,7 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     settings.retryPause = std::chrono::milliseconds(20);
     RunSetup setup{fixture, settings, fixture.scratch() / "install",
                    fixture.tree() / "updater/check_update/player-win/release.json"};
-    writeText(setup.install / "data/a.bin", "old a");
+    writeFile(setup.install / "data/a.bin", "old a");
     if (c.before)
         c.before(setup);
     ASSERT_TRUE(fixture.publish(kRelease));
@@ -162,7 +151,7 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     }
     EXPECT_EQ(driver.error(), "");
     EXPECT_TRUE(driver.closeRequested());
-    EXPECT_EQ(readText(setup.install / "data/a.bin"), "new a");
+    EXPECT_EQ(readFile(setup.install / "data/a.bin"), "new a");
     const fs::path state = setup.install / updater::tasks::kPublishedStateFileName;
     if (settings.manifestKeys.empty()) {
         // Today's run: no signature asked for, nothing of the updater's own left behind.
@@ -206,7 +195,7 @@ TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
     driver.start();
     ASSERT_TRUE(driver.waitForCloseOrConsent());
     EXPECT_EQ(driver.error(), "");
-    EXPECT_EQ(readText(install / "data/a.bin"), "newer a");
+    EXPECT_EQ(readFile(install / "data/a.bin"), "newer a");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "net/chunk_index.h"
+#include "net/chunker.h"
 #include "net/file_chunks.h"
 #include "net/sha256.h"
 #include "tools/publish/published_tree.h"
@@ -18,7 +19,7 @@ bool storeChunkIndex(const fs::path& tree, const fs::path& temporaries, const st
                      const StoredContent& content, bool dryRun, std::optional<ChunkIndexRef>& ref,
                      Failure& failure) {
     ref.reset();
-    if (content.size < kChunkedFileMinSize)
+    if (content.size < net::kChunkedFileMinSize)
         return true;
     const std::string name = storedChunkIndexName(content.md5, content.sha256);
     const fs::path stored = tree / name;

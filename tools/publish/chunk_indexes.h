@@ -14,10 +14,7 @@
 
 namespace publish {
 
-// Smaller files are fetched whole: their index and ranges would save little.
-inline constexpr std::uint64_t kChunkedFileMinSize = 4 << 20;
-
-// For stored content of at least kChunkedFileMinSize: makes its index unless the tree has
+// For stored content of at least net::kChunkedFileMinSize: makes its index unless the tree has
 // it, and describes it in ref for the list (its URL under filesUrl). Smaller content: ref
 // stays empty. A dry run writes nothing and leaves ref empty when the index is not there.
 bool storeChunkIndex(const std::filesystem::path& tree, const std::filesystem::path& temporaries,

@@ -232,7 +232,7 @@ private:
 
 bool canPatch(const states::FileJob& job) {
     std::error_code error;
-    return job.chunks && !job.sha256.empty() && job.size && *job.size >= kMinPatchBytes &&
+    return job.chunks && !job.sha256.empty() && job.size && *job.size >= net::kChunkedFileMinSize &&
            fs::is_regular_file(job.target, error);
 }
 

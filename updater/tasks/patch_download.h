@@ -12,11 +12,8 @@
 
 namespace updater::tasks {
 
-// Below this a whole download costs about as little as fetching an index and cutting a file.
-inline constexpr std::uint64_t kMinPatchBytes = 4 * 1024 * 1024;
-
 // Whether the job's file may be patched: it lists a chunk index, a SHA-256 and a size of at
-// least kMinPatchBytes, and its old copy is a regular file.
+// least net::kChunkedFileMinSize, and its old copy is a regular file.
 bool canPatch(const states::FileJob& job);
 
 // Builds the job's content in temporary (started empty) from the old copy at job.target and
