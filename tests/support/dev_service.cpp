@@ -42,6 +42,8 @@ bool writeAll(int fd, const std::string& text) {
 std::string faultJson(const Fault& fault) {
     std::ostringstream json;
     json << "{\"prefix\": " << jsonString(fault.prefix);
+    if (fault.skip > 0)
+        json << ", \"skip\": " << fault.skip;
     if (fault.status)
         json << ", \"status\": " << *fault.status;
     if (fault.count)

@@ -30,6 +30,7 @@ struct Fault {
 
     Fault& withStatus(int code) { return status = code, *this; }
     Fault& times(int requests) { return count = requests, *this; }
+    Fault& after(int requests) { return skip = requests, *this; }
     Fault& delayed(double seconds) { return delaySeconds = seconds, *this; }
     Fault& throttled(long bytesPerSecond) { return throttleBytesPerSecond = bytesPerSecond, *this; }
     Fault& truncated(long bytes) { return truncateAfter = bytes, *this; }
@@ -42,6 +43,7 @@ struct Fault {
 
     std::string prefix;
     std::optional<int> status;          // answer with this HTTP status instead
+    int skip = 0;                       // this many requests pass untouched before it applies
     std::optional<int> count;           // the fault ends after this many requests; none: never
     double delaySeconds = 0;            // wait before answering
     long throttleBytesPerSecond = 0;    // send the body this slowly

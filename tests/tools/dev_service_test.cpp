@@ -37,14 +37,16 @@ protected:
     testing_support::TempFolder folder_;
 };
 
-TEST_F(DevServiceTest, ScenarioFaultsCountDown) {
+TEST_F(DevServiceTest, ScenarioFaultsSkipThenCountDown) {
     const fs::path scenario = folder_.path() / "scenario.json";
-    writeFile(scenario, R"({"faults": [{"prefix": "/files/", "status": 500, "count": 2}]})");
+    writeFile(scenario,
+              R"({"faults": [{"prefix": "/files/", "skip": 1, "status": 500, "count": 2}]})");
     testing_support::DevServiceOptions options;
     options.scenario = scenario;
     DevService service(tree(), options);
     ASSERT_TRUE(service.start());
     CURLHelper client;
+    EXPECT_TRUE(client.requestGET(service.url() + "/files/a"));
     EXPECT_FALSE(client.requestGET(service.url() + "/files/a"));
     EXPECT_FALSE(client.requestGET(service.url() + "/files/a"));
     EXPECT_EQ(client.lastHttpCode(), 500);

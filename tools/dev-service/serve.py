@@ -47,7 +47,7 @@ def escape(value):
 class Faults:
     """Fault entries by path prefix; the longest matching prefix applies. Thread-safe."""
 
-    KEYS = {"prefix", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang",
+    KEYS = {"prefix", "skip", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang",
             "endless", "gzip_bomb", "ignore_range", "range_from_start"}
 
     def __init__(self):
@@ -71,6 +71,9 @@ class Faults:
             if not matching:
                 return None
             entry = max(matching, key=lambda e: len(e["prefix"]))
+            if entry.get("skip", 0) > 0:
+                entry["skip"] -= 1  # let through untouched
+                return None
             if "count" in entry:
                 entry["count"] -= 1
                 if entry["count"] <= 0:
