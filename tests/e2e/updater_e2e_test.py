@@ -1,13 +1,14 @@
 """The real updater under Xvfb, against dev-service mirrors: first run, second run, service
 down, a file that keeps failing (alone, and while a large one still downloads), a portable
 run, a run where the build put the executable, a second copy on the same folder, a window
-closed during a download, a run killed mid-file and started again. Screens are read from
-screenshots."""
+closed during a download, a run killed mid-file and started again, a run killed mid-patch
+and started again. Screens are read from screenshots."""
 
 import ctypes
 import hashlib
 import json
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -195,7 +196,13 @@ class Harness(unittest.TestCase):
                  "config/user.ini": b"[a]\nb=1\n"}
         for i in range(6):
             files[f"data/set{i % 2}/blob{i}.bin"] = blob(i)
+        self.publish(files)
+        return files
+
+    def publish(self, files):
+        """Publishes files as the branch's current release."""
         release = self.root / "release"
+        shutil.rmtree(release, ignore_errors=True)
         for name, content in files.items():
             (release / name).parent.mkdir(parents=True, exist_ok=True)
             (release / name).write_bytes(content)
@@ -206,7 +213,6 @@ class Harness(unittest.TestCase):
                         "--server", f"https://localhost:{MIRROR_PORT}",
                         "--may-be-modified", "config/*.ini", "--signing-key", str(SIGNING_KEY)],
                        check=True, stdout=subprocess.DEVNULL)
-        return files
 
     def serve(self, faults=None):
         scenario = None
@@ -433,6 +439,49 @@ class Run(Harness):
         lines = log.read_text().splitlines()
         self.assertIn(f"GET {path} 206", lines)
         self.assertIn(f"sent {size - kept} bytes for {path}", lines)
+
+    def test_killed_mid_patch_the_next_run_ends_right(self):
+        rng = random.Random(23)
+        old = rng.randbytes(8 << 20)
+        new = bytearray(old)
+        for at in (1 << 20, 3 << 20, 6 << 20):
+            new[at:at + 1000] = rng.randbytes(1000)
+        new = bytes(new)
+        path = published_path(new)
+        # The second release's first range of the big file comes slowly; later ones do not.
+        self.serve(json.dumps({"faults": [{"prefix": path, "throttle": 20000, "count": 1}]}))
+        self.release["data/big.pak"] = old
+        self.publish(self.release)
+        updater = self.updater_in(self.root / "download")
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        install = self.home / ".local/share/Brumewell"
+
+        self.release["data/big.pak"] = new
+        self.publish(self.release)
+        process, env = self.start(updater)
+        log = self.logs / f"service-{SERVICE_PORT}.log"
+        for _ in range(600):
+            if f"GET {path} 206" in log.read_text():
+                break
+            time.sleep(0.05)
+        else:
+            self.fail(f"no range of the file was asked for; log:\n{self.log_text()}")
+        time.sleep(1)
+        process.kill()  # SIGKILL mid-patch: nothing of the updater runs after it
+        process.wait(10)
+        self.assertEqual((install / "data/big.pak").read_bytes(), old)
+        asked = len(log.read_text().splitlines())
+
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        self.assertEqual((install / "data/big.pak").read_bytes(), new)
+        self.assertEqual(list(install.glob("*.download")), [])
+        # Patched again from the old copy: ranges only, never the whole file.
+        answers = [line for line in log.read_text().splitlines()[asked:]
+                   if line.startswith(f"GET {path} ")]
+        self.assertTrue(answers)
+        self.assertTrue(all(line.startswith(f"GET {path} 206") for line in answers), answers)
 
     def test_a_second_copy_on_the_same_folder_ends_touching_nothing(self):
         # Slow enough that the first copy still downloads while the second starts and ends.
