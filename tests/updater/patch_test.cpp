@@ -252,6 +252,48 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
     }
 }
 
+// A file of several spans and pieces, which both workers cut and build together: chunks
+// that cross the edge between two spans are still found, and what the ranges bring after
+// the first one is checked as strictly.
+TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
+    static const std::string large = randomBytes(40 * kMiB + 123, 5);
+    std::string edited = large;
+    for (std::size_t at : {kMiB, 17 * kMiB, 32 * kMiB - 10, 35 * kMiB, 40 * kMiB})
+        edited = flipped(edited, at, 100);
+    const struct {
+        const char* name;
+        std::string old;
+        std::optional<Fault> fault;
+        std::uint64_t maxSent;
+        const char* lastAnswer;
+    } cases[] = {
+        // A cut that missed the chunks around the edge of a span would fetch them too.
+        {"one byte differs", flipped(large, 100), std::nullopt, 256 * 1024, "206"},
+        {"edited in several pieces", edited, std::nullopt, kMiB, "206"},
+        {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "206"},
+        {"a later range served wrong", randomBytes(large.size(), 6),
+         Fault().after(2).corrupted().times(1), 4 * large.size(), "200"},
+        {"a later range answered whole", randomBytes(large.size(), 6),
+         Fault().after(2).ignoringRange().times(1), 4 * large.size(), "200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch(large);
+        ASSERT_TRUE(patch.publish());
+        if (c.fault) {
+            Fault fault = *c.fault;
+            fault.prefix = patch.path();
+            ASSERT_TRUE(patch.mirror().setFaults({fault}));
+        }
+        ASSERT_TRUE(patch.download(patch.entry(), c.old));
+        EXPECT_TRUE(patch.result() == large);
+        std::vector<std::string> answers;
+        EXPECT_LE(patch.sent(&answers), c.maxSent);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back(), c.lastAnswer);
+    }
+}
+
 // A server without ranges answers the first range with the whole file: it is taken, once.
 TEST(PatchTest, AServerWithoutRangesSendsTheWholeFileOnce) {
     const std::string& now = base();

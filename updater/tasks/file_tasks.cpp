@@ -18,6 +18,7 @@
 #include "updater/tasks/file_functions.h"
 #include "updater/tasks/install_path.h"
 #include "updater/tasks/patch_download.h"
+#include "updater/tasks/patch_work.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -156,6 +157,27 @@ private:
     const std::shared_ptr<CheckWork> work_;
 };
 
+// The other worker's share of a patch, with a client of its own that reports to the same
+// listener.
+class PatchHelperTask final : public NetworkBaseTask {
+public:
+    PatchHelperTask(UpdaterApi* api, std::shared_ptr<PatchWork> work,
+                    std::shared_ptr<CURLListener> listener)
+        : NetworkBaseTask(api), work_(std::move(work)), listener_(std::move(listener)) {
+        client.setListener(listener_.get());
+    }
+    ~PatchHelperTask() override { client.setListener(nullptr); }
+
+    bool execute() override {
+        work_->help(client, interrupted);
+        return true;
+    }
+
+private:
+    const std::shared_ptr<PatchWork> work_;
+    const std::shared_ptr<CURLListener> listener_;
+};
+
 }  // namespace
 
 bool CheckFilesTask::execute() {
@@ -210,7 +232,10 @@ bool SuperDownloadFileTask::execute() {
         job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
     bool patched = false;
     if (!interrupted && canPatch(job_)) {
-        patched = patchFile(client, job_, temporary, interrupted);
+        patched = patchFile(
+            client, job_, temporary, interrupted, [this](std::shared_ptr<PatchWork> work) {
+                api->pool.post(std::make_shared<PatchHelperTask>(api, std::move(work), listener_));
+            });
         if (!patched && !interrupted)
             LOG_INFO << "downloading the whole of " << job_.filename << " instead";
     }

@@ -1,0 +1,405 @@
+#include "updater/tasks/patch_work.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "app/log.h"
+#include "net/file_chunks.h"
+#include "net/file_request.h"
+
+namespace updater::tasks {
+namespace fs = std::filesystem;
+namespace {
+
+// Adjacent missing chunks are fetched in one request up to this much: fewer requests, while a
+// failed one costs little to fetch again with the whole file.
+constexpr std::uint64_t kMaxRangeBytes = 8 * 1024 * 1024;
+// Adjacent chunks that also lie together in the old copy are copied in one read up to this.
+constexpr std::uint64_t kMaxCopyBytes = 4 * 1024 * 1024;
+// The old copy is cut in spans of this size, each by whichever thread takes it.
+constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
+// A span's cut starts this far before the span: a cut started anywhere falls in step with
+// the file's own cuts within a few chunks, long before the chunk that reaches into the span
+// (which starts at most kMaxChunk before it). A chunk the cut still misses is only fetched.
+constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
+// The new file is built in pieces of about this size, each by whichever thread takes it.
+constexpr std::uint64_t kPieceBytes = 16 * 1024 * 1024;
+constexpr std::size_t kReadBytes = 1024 * 1024;
+
+bool readAt(std::istream& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
+    bytes.resize(static_cast<std::size_t>(length));
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(bytes.data(), static_cast<std::streamsize>(length));
+    return file && static_cast<std::uint64_t>(file.gcount()) == length;
+}
+
+bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
+    net::Sha256 sha256;
+    sha256.update(data, size);
+    return sha256.finish() == digest;
+}
+
+}  // namespace
+
+PatchWork::PatchWork(Target target, net::ChunkIndex wanted)
+    : target_(std::move(target)), wanted_(std::move(wanted)) {
+    std::error_code error;
+    const std::uint64_t oldSize = fs::file_size(target_.oldCopy, error);
+    spans_.resize(error ? 1 : std::max<std::uint64_t>(1, (oldSize + kSpanBytes - 1) / kSpanBytes));
+}
+
+bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted) {
+    // However run() leaves, a helper is never left waiting and nothing writes into the file
+    // once the caller has it back.
+    struct EndOnExit {
+        PatchWork& work;
+        ~EndOnExit() {
+            std::unique_lock<std::mutex> guard(work.lock_);
+            work.stage_ = Stage::kEnded;
+            work.failed_ = true;  // a helper still inside a piece stops at its next chunk
+            work.changed_.notify_all();
+            work.changed_.wait(guard, [&] { return work.busy_ == 0; });
+        }
+    } end{*this};
+
+    cutSpans(interrupted);
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return spansCut_ == spans_.size(); });
+        stage_ = Stage::kFirstRange;
+    }
+    bool whole = false;
+    if (stopped(interrupted) || !prepare() || !fetchFirstRange(client, whole))
+        return false;
+    if (!whole) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stage_ = Stage::kBuilding;
+        }
+        changed_.notify_all();
+        build(client, interrupted, true);
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            changed_.wait(guard, [&] { return busy_ == 0; });
+        }
+        if (stopped(interrupted) || !hashDonePieces())
+            return false;
+    }
+    LOG_INFO << "patched " << target_.filename << ": " << copiedBytes_.load() << " bytes copied, "
+             << fetchedBytes_.load() << " fetched";
+    if (!whole && (hashedBytes_ != target_.size || whole_.finishHex() != target_.sha256)) {
+        LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
+        return false;
+    }
+    return true;
+}
+
+void PatchWork::help(UpdaterAPIJson& client, const std::atomic<bool>& interrupted) {
+    cutSpans(interrupted);
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return stage_ == Stage::kBuilding || stage_ == Stage::kEnded; });
+        if (stage_ == Stage::kEnded)
+            return;
+    }
+    build(client, interrupted, false);
+}
+
+bool PatchWork::stopped(const std::atomic<bool>& interrupted) const {
+    return interrupted || failed_;
+}
+
+void PatchWork::cutSpans(const std::atomic<bool>& interrupted) {
+    for (;;) {
+        std::size_t span = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (stage_ != Stage::kCutting || nextSpan_ == spans_.size())
+                return;
+            span = nextSpan_++;
+        }
+        const bool cut = !stopped(interrupted) && cutSpan(span);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!cut)
+                failed_ = true;
+            ++spansCut_;
+        }
+        changed_.notify_all();
+    }
+}
+
+bool PatchWork::cutSpan(std::size_t span) {
+    std::ifstream file(target_.oldCopy, std::ios::binary);
+    const std::uint64_t start = span * kSpanBytes;
+    const std::uint64_t from = start > kSpanLeadIn ? start - kSpanLeadIn : 0;
+    const bool last = span + 1 == spans_.size();
+    // The last span reads to the end, wherever the end now is.
+    const std::uint64_t stop =
+        last ? std::numeric_limits<std::uint64_t>::max() : start + kSpanBytes;
+    file.seekg(static_cast<std::streamoff>(from));
+    net::ChunkIndexer indexer;
+    std::string buffer(kReadBytes, '\0');
+    std::uint64_t at = from;
+    while (file && at < stop) {
+        file.read(buffer.data(),
+                  static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), stop - at)));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()), got);
+        at += got;
+    }
+    if (file.bad() || (!file && !file.eof()) || (last && !file.eof())) {
+        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+        return false;
+    }
+    std::vector<net::FileChunk> chunks = indexer.finish().chunks;
+    // A span cut short of the file's end ends in a piece of a chunk: the next span has it.
+    if (at == stop && !chunks.empty())
+        chunks.pop_back();
+    for (net::FileChunk& chunk : chunks)
+        chunk.offset += from;
+    spans_[span] = std::move(chunks);
+    return true;
+}
+
+bool PatchWork::prepare() {
+    if (failed_)
+        return false;  // logged where the cut failed
+    for (const std::vector<net::FileChunk>& span : spans_)
+        for (const net::FileChunk& chunk : span)
+            held_.emplace(chunk.sha256, Place{chunk.offset, chunk.length});
+    std::error_code error;
+    // The name is known in advance: whatever is there (a link too) goes, never followed.
+    fs::remove(target_.temporary, error);
+    {
+        std::ofstream created(target_.temporary, std::ios::binary | std::ios::trunc);
+        if (!created) {
+            LOG_WARNING << "Failed to open file " << target_.temporary;
+            return false;
+        }
+    }
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    for (std::size_t i = 0; i < chunks.size();) {
+        Piece piece;
+        piece.first = i;
+        std::uint64_t bytes = 0;
+        while (i < chunks.size() && bytes < kPieceBytes)
+            bytes += chunks[i++].length;
+        piece.end = i;
+        pieces_.push_back(piece);
+    }
+    done_.assign(pieces_.size(), false);
+    fetched_.assign(chunks.size(), false);
+    return true;
+}
+
+bool PatchWork::isHeld(std::size_t chunk) const {
+    return held_.count(wanted_.chunks[chunk].sha256) > 0;
+}
+
+std::size_t PatchWork::missingRunEnd(std::size_t first, std::size_t limit) const {
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    std::size_t end = first + 1;
+    std::uint64_t bytes = chunks[first].length;
+    while (end < limit && !isHeld(end) && !fetched_[end] &&
+           bytes + chunks[end].length <= kMaxRangeBytes)
+        bytes += chunks[end++].length;
+    return end;
+}
+
+bool PatchWork::fetchFirstRange(UpdaterAPIJson& client, bool& whole) {
+    const std::size_t count = wanted_.chunks.size();
+    std::size_t first = 0;
+    while (first < count && isHeld(first))
+        ++first;
+    if (first == count)
+        return true;  // nothing to fetch
+    const std::size_t end = missingRunEnd(first, count);
+    if (!fetchRun(client, first, end, true, whole))
+        return false;
+    std::fill(fetched_.begin() + static_cast<std::ptrdiff_t>(first),
+              fetched_.begin() + static_cast<std::ptrdiff_t>(end), true);
+    return true;
+}
+
+void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted, bool owner) {
+    for (;;) {
+        std::size_t piece = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (stage_ != Stage::kBuilding || failed_ || nextPiece_ == pieces_.size())
+                return;
+            piece = nextPiece_++;
+            ++busy_;
+        }
+        const bool built = buildPiece(client, pieces_[piece], interrupted);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            --busy_;
+            if (built)
+                done_[piece] = true;
+            else
+                failed_ = true;
+        }
+        changed_.notify_all();
+        // The owner hashes what is done in order while the other thread still builds.
+        if (built && owner && !hashDonePieces())
+            fail();
+    }
+}
+
+bool PatchWork::buildPiece(UpdaterAPIJson& client, const Piece& piece,
+                           const std::atomic<bool>& interrupted) {
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    std::ifstream old(target_.oldCopy, std::ios::binary);
+    if (!old) {
+        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+        return false;
+    }
+    // Written at each chunk's place; ranges are written by the transfer's own handle.
+    std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out) {
+        LOG_WARNING << "Failed to open file " << target_.temporary;
+        return false;
+    }
+    std::string buffer;
+    for (std::size_t i = piece.first; i < piece.end;) {
+        // Copying a large file takes a while; a transfer ends on its own.
+        if (stopped(interrupted))
+            return false;
+        if (fetched_[i]) {
+            ++i;
+            continue;
+        }
+        const auto found = held_.find(chunks[i].sha256);
+        if (found == held_.end()) {
+            const std::size_t end = missingRunEnd(i, piece.end);
+            bool whole = false;
+            if (!fetchRun(client, i, end, false, whole))
+                return false;
+            i = end;
+            continue;
+        }
+        // The chunks after it that follow it in the old copy too are copied with it.
+        const Place from = found->second;
+        std::uint64_t bytes = from.length;
+        std::size_t end = i + 1;
+        while (end < piece.end) {
+            const auto next = held_.find(chunks[end].sha256);
+            if (next == held_.end() || next->second.offset != from.offset + bytes ||
+                next->second.length != chunks[end].length ||
+                bytes + chunks[end].length > kMaxCopyBytes)
+                break;
+            bytes += chunks[end++].length;
+        }
+        // The old copy may have changed since it was cut: the digest of the whole new file
+        // tells.
+        if (from.length != chunks[i].length || !readAt(old, from.offset, bytes, buffer)) {
+            LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+            return false;
+        }
+        out.seekp(static_cast<std::streamoff>(chunks[i].offset));
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (!out) {
+            LOG_WARNING << "Failed to write file " << target_.temporary;
+            return false;
+        }
+        copiedBytes_ += bytes;
+        i = end;
+    }
+    out.close();
+    if (!out) {
+        LOG_WARNING << "Failed to write file " << target_.temporary;
+        return false;
+    }
+    return true;
+}
+
+bool PatchWork::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t end, bool alone,
+                         bool& whole) {
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    const std::uint64_t from = chunks[first].offset;
+    const std::uint64_t to = chunks[end - 1].offset + chunks[end - 1].length - 1;
+    net::FileRequest request;
+    request.digest = net::DigestKind::kSha256;
+    request.maxBytes = target_.size;
+    request.range = net::ByteRange{from, to};
+    net::FileResult result;
+    if (!client.requestFile(target_.url, target_.temporary, request, result)) {
+        LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
+                    << " could not be fetched";
+        return false;
+    }
+    fetchedBytes_ += result.bytes;
+    if (result.whole) {
+        whole = true;
+        if (!alone) {
+            // Another thread may have written into the file meanwhile.
+            LOG_WARNING << "the whole of " << target_.filename
+                        << " came for a range after other ranges had come";
+            return false;
+        }
+        if (result.bytes != target_.size || result.digestHex != target_.sha256) {
+            LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
+            return false;
+        }
+        return true;
+    }
+    if (result.bytes != to + 1 - from) {
+        LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
+                    << " arrived short";
+        return false;
+    }
+    std::ifstream written(target_.temporary, std::ios::binary);
+    std::string bytes;
+    if (!readAt(written, from, to + 1 - from, bytes)) {
+        LOG_WARNING << "Failed to read file " << target_.temporary;
+        return false;
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        if (!hasDigest(bytes.data() + (chunks[i].offset - from), chunks[i].length,
+                       chunks[i].sha256)) {
+            LOG_WARNING << "a chunk of " << target_.filename << " arrived wrong";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PatchWork::hashDonePieces() {
+    for (; hashedPieces_ < pieces_.size(); ++hashedPieces_) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!done_[hashedPieces_])
+                return true;  // the other thread still builds it
+        }
+        const Piece& piece = pieces_[hashedPieces_];
+        const net::FileChunk& last = wanted_.chunks[piece.end - 1];
+        const std::uint64_t end = last.offset + last.length;
+        // A stream of its own: nothing read ahead before the piece was written is used.
+        std::ifstream file(target_.temporary, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(hashedBytes_));
+        std::string buffer(kReadBytes, '\0');
+        while (hashedBytes_ < end) {
+            const auto want = std::min<std::uint64_t>(buffer.size(), end - hashedBytes_);
+            file.read(buffer.data(), static_cast<std::streamsize>(want));
+            if (!file || static_cast<std::uint64_t>(file.gcount()) != want) {
+                LOG_WARNING << "Failed to read file " << target_.temporary;
+                return false;
+            }
+            whole_.update(buffer.data(), static_cast<std::size_t>(want));
+            hashedBytes_ += want;
+        }
+    }
+    return true;
+}
+
+void PatchWork::fail() {
+    std::lock_guard<std::mutex> guard(lock_);
+    failed_ = true;
+}
+
+}  // namespace updater::tasks
