@@ -199,8 +199,8 @@ class Harness(unittest.TestCase):
         self.publish(files)
         return files
 
-    def publish(self, files):
-        """Publishes files as the branch's current release."""
+    def publish(self, files, replace=False):
+        """Publishes files as the branch's release (replace: its next one)."""
         release = self.root / "release"
         shutil.rmtree(release, ignore_errors=True)
         for name, content in files.items():
@@ -211,7 +211,8 @@ class Harness(unittest.TestCase):
                         "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",
-                        "--may-be-modified", "config/*.ini", "--signing-key", str(SIGNING_KEY)],
+                        "--may-be-modified", "config/*.ini", "--signing-key", str(SIGNING_KEY)]
+                       + (["--replace"] if replace else []),
                        check=True, stdout=subprocess.DEVNULL)
 
     def serve(self, faults=None):
@@ -451,14 +452,14 @@ class Run(Harness):
         # The second release's first range of the big file comes slowly; later ones do not.
         self.serve(json.dumps({"faults": [{"prefix": path, "throttle": 20000, "count": 1}]}))
         self.release["data/big.pak"] = old
-        self.publish(self.release)
+        self.publish(self.release, replace=True)
         updater = self.updater_in(self.root / "download")
         process, env = self.start(updater)
         self.assertEqual(self.finish(process), 0, self.log_text())
         install = self.home / ".local/share/Brumewell"
 
         self.release["data/big.pak"] = new
-        self.publish(self.release)
+        self.publish(self.release, replace=True)
         process, env = self.start(updater)
         log = self.logs / f"service-{SERVICE_PORT}.log"
         for _ in range(600):
@@ -471,6 +472,7 @@ class Run(Harness):
         process.kill()  # SIGKILL mid-patch: nothing of the updater runs after it
         process.wait(10)
         self.assertEqual((install / "data/big.pak").read_bytes(), old)
+        self.assertEqual(len(list(install.glob("*.download"))), 1)  # the file being built
         asked = len(log.read_text().splitlines())
 
         process, env = self.start(updater)
