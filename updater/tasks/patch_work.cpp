@@ -17,7 +17,9 @@ namespace {
 // failed one costs little to fetch again with the whole file.
 constexpr std::uint64_t kMaxRangeBytes = 8 * 1024 * 1024;
 // Adjacent chunks that also lie together in the old copy are copied in one read up to this.
-constexpr std::uint64_t kMaxCopyBytes = 4 * 1024 * 1024;
+// Reads and writes stay small enough that what was read is still in the core's cache when it
+// is written and hashed: 4 MiB blocks made a patch a third slower than these.
+constexpr std::uint64_t kMaxCopyBytes = 128 * 1024;
 // The old copy is cut in spans of this size, each by whichever thread takes it.
 constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
 // A span's cut starts this far before the span: a cut started anywhere falls in step with
@@ -26,7 +28,7 @@ constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
 constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
 // The new file is built in pieces of about this size, each by whichever thread takes it.
 constexpr std::uint64_t kPieceBytes = 16 * 1024 * 1024;
-constexpr std::size_t kReadBytes = 1024 * 1024;
+constexpr std::size_t kReadBytes = 128 * 1024;
 
 bool readAt(std::istream& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
     bytes.resize(static_cast<std::size_t>(length));
