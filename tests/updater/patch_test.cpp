@@ -252,8 +252,8 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
     }
 }
 
-// A file of several spans and pieces, which both workers cut and build together: chunks
-// that cross the edge between two spans are still found, and what the ranges bring after
+// A file of several spans and pieces, which both workers search and build together: chunks
+// that moved are still found across the edges of the spans, and what the ranges bring after
 // the first one is checked as strictly.
 TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
     static const std::string large = randomBytes(40 * kMiB + 123, 5);
@@ -267,8 +267,10 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
         std::uint64_t maxSent;
         const char* lastAnswer;
     } cases[] = {
-        // A cut that missed the chunks around the edge of a span would fetch them too.
-        {"one byte differs", flipped(large, 100), std::nullopt, 256 * 1024, "206"},
+        // Everything after the first MiB moved: a cut that fell out of step at the edges of
+        // the spans would fetch the chunks there too.
+        {"everything moved", large.substr(0, kMiB) + randomBytes(1000, 7) + large.substr(kMiB),
+         std::nullopt, 128 * 1024, "206"},
         {"edited in several pieces", edited, std::nullopt, kMiB, "206"},
         {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "206"},
         {"a later range served wrong", randomBytes(large.size(), 6),

@@ -20,11 +20,10 @@ constexpr std::uint64_t kMaxRangeBytes = 8 * 1024 * 1024;
 // Reads and writes stay small enough that what was read is still in the core's cache when it
 // is written and hashed: 4 MiB blocks made a patch a third slower than these.
 constexpr std::uint64_t kMaxCopyBytes = 128 * 1024;
-// The old copy is cut in spans of this size, each by whichever thread takes it.
+// The old copy is searched in spans of this size, each by whichever thread takes it.
 constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
-// A span's cut starts this far before the span: a cut started anywhere falls in step with
-// the file's own cuts within a few chunks, long before the chunk that reaches into the span
-// (which starts at most kMaxChunk before it). A chunk the cut still misses is only fetched.
+// A cut that goes on from the span before starts this far before the span: long before the
+// chunk that reaches into the span (at most kMaxChunk). A chunk the cut misses is only fetched.
 constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
 // The new file is built in pieces of about this size, each by whichever thread takes it.
 constexpr std::uint64_t kPieceBytes = 16 * 1024 * 1024;
@@ -49,8 +48,11 @@ bool hasDigest(const char* data, std::size_t size, const std::array<unsigned cha
 PatchWork::PatchWork(Target target, net::ChunkIndex wanted)
     : target_(std::move(target)), wanted_(std::move(wanted)) {
     std::error_code error;
-    const std::uint64_t oldSize = fs::file_size(target_.oldCopy, error);
-    spans_.resize(error ? 1 : std::max<std::uint64_t>(1, (oldSize + kSpanBytes - 1) / kSpanBytes));
+    oldSize_ = fs::file_size(target_.oldCopy, error);
+    if (error)
+        oldSize_ = 0;  // its reading fails and says so
+    const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
+    spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
 }
 
 bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted) {
@@ -135,35 +137,77 @@ void PatchWork::cutSpans(const std::atomic<bool>& interrupted) {
 }
 
 bool PatchWork::cutSpan(std::size_t span) {
-    std::ifstream file(target_.oldCopy, std::ios::binary);
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
     const std::uint64_t start = span * kSpanBytes;
-    const std::uint64_t from = start > kSpanLeadIn ? start - kSpanLeadIn : 0;
     const bool last = span + 1 == spans_.size();
-    // The last span reads to the end, wherever the end now is.
-    const std::uint64_t stop =
-        last ? std::numeric_limits<std::uint64_t>::max() : start + kSpanBytes;
-    file.seekg(static_cast<std::streamoff>(from));
-    net::ChunkIndexer indexer;
-    std::string buffer(kReadBytes, '\0');
-    std::uint64_t at = from;
-    while (file && at < stop) {
-        file.read(buffer.data(),
-                  static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), stop - at)));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()), got);
-        at += got;
-    }
-    if (file.bad() || (!file && !file.eof()) || (last && !file.eof())) {
+    const auto startsBefore = [&](std::uint64_t offset) {
+        return std::partition_point(chunks.begin(), chunks.end(),
+                                    [&](const net::FileChunk& c) { return c.offset < offset; }) -
+               chunks.begin();
+    };
+    // The span's share of the new file: the chunks that start in it.
+    const auto first = static_cast<std::size_t>(startsBefore(start));
+    const auto end =
+        last ? chunks.size() : static_cast<std::size_t>(startsBefore(start + kSpanBytes));
+    const std::uint64_t from = first < chunks.size() ? chunks[first].offset : wanted_.fileSize;
+    std::uint64_t to = end > first ? chunks[end - 1].offset + chunks[end - 1].length : from;
+    if (last)
+        to = std::max(to, oldSize_);  // and what the old copy holds past the new file's end
+    std::ifstream old(target_.oldCopy, std::ios::binary);
+    if (!old) {
         LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
         return false;
     }
-    std::vector<net::FileChunk> chunks = indexer.finish().chunks;
-    // A span cut short of the file's end ends in a piece of a chunk: the next span has it.
-    if (at == stop && !chunks.empty())
-        chunks.pop_back();
-    for (net::FileChunk& chunk : chunks)
-        chunk.offset += from;
-    spans_[span] = std::move(chunks);
+    std::vector<net::FileChunk>& found = spans_[span];
+    // Most of a file usually stays where it was: each chunk is looked for at its own place
+    // first, which costs a digest and no cutting.
+    std::uint64_t gapFrom = from;
+    std::string bytes;
+    for (std::size_t i = first; i < end; ++i) {
+        const net::FileChunk& chunk = chunks[i];
+        if (chunk.offset + chunk.length > oldSize_)
+            break;
+        if (!readAt(old, chunk.offset, chunk.length, bytes)) {
+            LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+            return false;
+        }
+        if (!hasDigest(bytes.data(), bytes.size(), chunk.sha256))
+            continue;
+        if (!cutGap(old, gapFrom, chunk.offset, gapFrom == from && span > 0, found))
+            return false;
+        found.push_back(chunk);
+        gapFrom = chunk.offset + chunk.length;
+    }
+    // What did not stay in place may have moved: the chunker finds it wherever it went.
+    return cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found);
+}
+
+bool PatchWork::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
+                       std::vector<net::FileChunk>& found) {
+    if (from >= to)
+        return true;
+    // A gap that goes on from the span before starts its cut earlier: a cut started anywhere
+    // falls in step with the file's own cuts within a few chunks.
+    const std::uint64_t begin = leadIn ? from - std::min(from, kSpanLeadIn) : from;
+    old.clear();
+    old.seekg(static_cast<std::streamoff>(begin));
+    net::ChunkIndexer indexer;
+    std::string buffer(kReadBytes, '\0');
+    for (std::uint64_t at = begin; at < to;) {
+        const auto want = std::min<std::uint64_t>(buffer.size(), to - at);
+        old.read(buffer.data(), static_cast<std::streamsize>(want));
+        if (!old || static_cast<std::uint64_t>(old.gcount()) != want) {
+            LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+            return false;
+        }
+        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()),
+                       static_cast<std::size_t>(want));
+        at += want;
+    }
+    for (net::FileChunk chunk : indexer.finish().chunks) {
+        chunk.offset += begin;
+        found.push_back(chunk);
+    }
     return true;
 }
 

@@ -72,6 +72,8 @@ private:
 
     void cutSpans(const std::atomic<bool>& interrupted);
     bool cutSpan(std::size_t span);
+    bool cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
+                std::vector<net::FileChunk>& found);
     bool prepare();
     bool fetchFirstRange(UpdaterAPIJson& client, bool& whole);
     void build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted, bool owner);
@@ -89,6 +91,7 @@ private:
 
     const Target target_;
     const net::ChunkIndex wanted_;
+    std::uint64_t oldSize_ = 0;  // when the work was made
 
     std::mutex lock_;
     std::condition_variable changed_;
