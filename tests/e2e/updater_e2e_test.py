@@ -196,10 +196,10 @@ class Harness(unittest.TestCase):
                  "config/user.ini": b"[a]\nb=1\n"}
         for i in range(6):
             files[f"data/set{i % 2}/blob{i}.bin"] = blob(i)
-        self.publish(files)
+        self.publish_release(files)
         return files
 
-    def publish(self, files, replace=False):
+    def publish_release(self, files, replace=False):
         """Publishes files as the branch's release (replace: its next one)."""
         release = self.root / "release"
         shutil.rmtree(release, ignore_errors=True)
@@ -452,14 +452,14 @@ class Run(Harness):
         # The second release's first range of the big file comes slowly; later ones do not.
         self.serve(json.dumps({"faults": [{"prefix": path, "throttle": 20000, "count": 1}]}))
         self.release["data/big.pak"] = old
-        self.publish(self.release, replace=True)
+        self.publish_release(self.release, replace=True)
         updater = self.updater_in(self.root / "download")
         process, env = self.start(updater)
         self.assertEqual(self.finish(process), 0, self.log_text())
         install = self.home / ".local/share/Brumewell"
 
         self.release["data/big.pak"] = new
-        self.publish(self.release, replace=True)
+        self.publish_release(self.release, replace=True)
         process, env = self.start(updater)
         log = self.logs / f"service-{SERVICE_PORT}.log"
         for _ in range(600):
