@@ -60,9 +60,12 @@ bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::pat
         target.size = *job.size;
         target.sha256 = job.sha256;
         auto work = std::make_shared<PatchWork>(std::move(target), std::move(wanted));
-        if (postHelper)
-            postHelper(work);
-        patched = work->run(client, interrupted);
+        patched = work->begin();
+        if (patched) {
+            if (postHelper)
+                postHelper(work);
+            patched = work->run(client, interrupted);
+        }
     }
     if (!patched) {
         std::error_code error;

@@ -53,6 +53,19 @@ PatchWork::PatchWork(Target target, net::ChunkIndex wanted)
         oldSize_ = 0;  // its reading fails and says so
     const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
     spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
+    ready_.assign(wanted_.chunks.size(), 0);
+}
+
+bool PatchWork::begin() {
+    std::error_code error;
+    // The name is known in advance: whatever is there (a link too) goes, never followed.
+    fs::remove(target_.temporary, error);
+    std::ofstream created(target_.temporary, std::ios::binary | std::ios::trunc);
+    if (!created) {
+        LOG_WARNING << "Failed to open file " << target_.temporary;
+        return false;
+    }
+    return true;
 }
 
 bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted) {
@@ -158,6 +171,12 @@ bool PatchWork::cutSpan(std::size_t span) {
         LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
         return false;
     }
+    // What is found in place is written into the new file at once, from the bytes just hashed.
+    std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out) {
+        LOG_WARNING << "Failed to open file " << target_.temporary;
+        return false;
+    }
     std::vector<net::FileChunk>& found = spans_[span];
     // Most of a file usually stays where it was: each chunk is looked for at its own place
     // first, which costs a digest and no cutting.
@@ -175,11 +194,22 @@ bool PatchWork::cutSpan(std::size_t span) {
             continue;
         if (!cutGap(old, gapFrom, chunk.offset, gapFrom == from && span > 0, found))
             return false;
+        out.seekp(static_cast<std::streamoff>(chunk.offset));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         found.push_back(chunk);
+        ready_[i] = 1;
+        copiedBytes_ += chunk.length;
         gapFrom = chunk.offset + chunk.length;
     }
     // What did not stay in place may have moved: the chunker finds it wherever it went.
-    return cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found);
+    if (!cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found))
+        return false;
+    out.close();
+    if (!out) {
+        LOG_WARNING << "Failed to write file " << target_.temporary;
+        return false;
+    }
+    return true;
 }
 
 bool PatchWork::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
@@ -217,16 +247,6 @@ bool PatchWork::prepare() {
     for (const std::vector<net::FileChunk>& span : spans_)
         for (const net::FileChunk& chunk : span)
             held_.emplace(chunk.sha256, Place{chunk.offset, chunk.length});
-    std::error_code error;
-    // The name is known in advance: whatever is there (a link too) goes, never followed.
-    fs::remove(target_.temporary, error);
-    {
-        std::ofstream created(target_.temporary, std::ios::binary | std::ios::trunc);
-        if (!created) {
-            LOG_WARNING << "Failed to open file " << target_.temporary;
-            return false;
-        }
-    }
     const std::vector<net::FileChunk>& chunks = wanted_.chunks;
     for (std::size_t i = 0; i < chunks.size();) {
         Piece piece;
@@ -238,7 +258,6 @@ bool PatchWork::prepare() {
         pieces_.push_back(piece);
     }
     done_.assign(pieces_.size(), false);
-    fetched_.assign(chunks.size(), false);
     return true;
 }
 
@@ -250,7 +269,7 @@ std::size_t PatchWork::missingRunEnd(std::size_t first, std::size_t limit) const
     const std::vector<net::FileChunk>& chunks = wanted_.chunks;
     std::size_t end = first + 1;
     std::uint64_t bytes = chunks[first].length;
-    while (end < limit && !isHeld(end) && !fetched_[end] &&
+    while (end < limit && !isHeld(end) && !ready_[end] &&
            bytes + chunks[end].length <= kMaxRangeBytes)
         bytes += chunks[end++].length;
     return end;
@@ -266,8 +285,8 @@ bool PatchWork::fetchFirstRange(UpdaterAPIJson& client, bool& whole) {
     const std::size_t end = missingRunEnd(first, count);
     if (!fetchRun(client, first, end, true, whole))
         return false;
-    std::fill(fetched_.begin() + static_cast<std::ptrdiff_t>(first),
-              fetched_.begin() + static_cast<std::ptrdiff_t>(end), true);
+    std::fill(ready_.begin() + static_cast<std::ptrdiff_t>(first),
+              ready_.begin() + static_cast<std::ptrdiff_t>(end), 1);
     return true;
 }
 
@@ -316,7 +335,7 @@ bool PatchWork::buildPiece(UpdaterAPIJson& client, const Piece& piece,
         // Copying a large file takes a while; a transfer ends on its own.
         if (stopped(interrupted))
             return false;
-        if (fetched_[i]) {
+        if (ready_[i]) {
             ++i;
             continue;
         }

@@ -1,10 +1,12 @@
 #pragma once
 // One file's patch, shared by the thread of its download task (the owner) and a helper on
-// the other worker. Both take the same kinds of work until none is left: first the cutting of
-// the old copy (in spans, each cut on its own), then the building of the new file (in pieces,
-// each copying the chunks the old copy holds and fetching the others by range). The owner
-// alone fetches the first range, so a server that answers it with the whole file (200) is
-// met before two threads write into the file, and the owner alone hashes the new file, in
+// the other worker. Both take the same kinds of work until none is left: first the search of
+// the old copy (in spans: each chunk of the new file is looked for at its own place, and
+// written into the new file at once when it is there; the chunker then cuts what did not
+// stay in place, to find what moved), then the building of the rest of the new file (in
+// pieces, each copying the chunks found elsewhere and fetching the others by range). The
+// owner alone fetches the first range, so a server that answers it with the whole file (200)
+// is met before two threads write into the file, and the owner alone hashes the new file, in
 // order, as pieces are done.
 //
 // Threads: run() on the owner's thread, once; help() on any other thread, any number of times
@@ -47,7 +49,11 @@ public:
     PatchWork(const PatchWork&) = delete;
     PatchWork& operator=(const PatchWork&) = delete;
 
-    // Builds the new file in target.temporary (created empty first). True when it then is the
+    // Creates target.temporary empty (whatever was there goes); before run() and before the
+    // work is handed to a helper. False, logged, when it cannot.
+    bool begin();
+
+    // Builds the new file in target.temporary. True when it then is the
     // listed content by size and SHA-256; false, logged, on any failure or mismatch, with
     // whatever was written left for the caller to remove. client is the owner's own;
     // interrupted (the owner task's flag) stops the work between chunks.
@@ -103,12 +109,14 @@ private:
     std::vector<bool> done_;           // per piece; guarded by lock_
     std::atomic<bool> failed_{false};  // or ended: no more work is taken
 
+    // Per chunk: already in the file (found in place by the search, or brought by the first
+    // range). Each written by one thread before the building starts.
+    std::vector<unsigned char> ready_;
     // Each span's chunks, written by the thread that cut it, read once all are cut.
     std::vector<std::vector<net::FileChunk>> spans_;
     // Written by the owner before the building starts, only read after.
     std::map<std::array<unsigned char, 32>, Place> held_;  // the old copy's chunks
     std::vector<Piece> pieces_;
-    std::vector<bool> fetched_;  // the chunks the first range brought
 
     // The owner's alone.
     std::size_t hashedPieces_ = 0;
