@@ -22,6 +22,10 @@ constexpr std::uint64_t kMaxRangeBytes = 8 * 1024 * 1024;
 constexpr std::uint64_t kMaxCopyBytes = 128 * 1024;
 // The old copy is searched in spans of this size, each by whichever thread takes it.
 constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
+// After this many chunks in a row not found at their place, the rest of the span is left to
+// the chunker: the content has moved (an edit that long is rare), and digests taken at the
+// old places would be wasted.
+constexpr std::size_t kMaxMissesInPlace = 8;
 // A cut that goes on from the span before starts this far before the span: long before the
 // chunk that reaches into the span (at most kMaxChunk). A chunk the cut misses is only fetched.
 constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
@@ -182,7 +186,8 @@ bool PatchWork::cutSpan(std::size_t span) {
     // first, which costs a digest and no cutting.
     std::uint64_t gapFrom = from;
     std::string bytes;
-    for (std::size_t i = first; i < end; ++i) {
+    std::size_t misses = 0;
+    for (std::size_t i = first; i < end && misses < kMaxMissesInPlace; ++i) {
         const net::FileChunk& chunk = chunks[i];
         if (chunk.offset + chunk.length > oldSize_)
             break;
@@ -190,8 +195,11 @@ bool PatchWork::cutSpan(std::size_t span) {
             LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
             return false;
         }
-        if (!hasDigest(bytes.data(), bytes.size(), chunk.sha256))
+        if (!hasDigest(bytes.data(), bytes.size(), chunk.sha256)) {
+            ++misses;
             continue;
+        }
+        misses = 0;
         if (!cutGap(old, gapFrom, chunk.offset, gapFrom == from && span > 0, found))
             return false;
         out.seekp(static_cast<std::streamoff>(chunk.offset));
