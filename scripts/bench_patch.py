@@ -6,6 +6,7 @@ list without them (every changed file is fetched whole). Reported for each: byte
 nginx, seconds from the start to the player's start, and CPU seconds."""
 
 import hashlib
+import os
 import json
 import random
 import re
@@ -107,13 +108,19 @@ def run(options):
             sys.exit("bench: the updater did not install the first release")
         pristine = updater.work / "patch-v1-installed"
         shutil.copytree(install, pristine, symlinks=True)
-        for number in range(1, options.rounds + 1):
-            bench.say(f"round {number} of {options.rounds} (load {bench.load_average()[0]:.1f})")
+        # Round 0 warms up and is not counted: the first run after the first release's
+        # install and copy was slower, whichever kind it was.
+        for number in range(0, options.rounds + 1):
+            bench.say(f"round {number} of {options.rounds} (load {bench.load_average()[0]:.1f})"
+                      + (", not counted" if number == 0 else ""))
             record = {"load": bench.load_average()[0]}
             kinds = ("patch", "whole") if number % 2 else ("whole", "patch")
             for kind in kinds:
                 shutil.rmtree(install)
                 shutil.copytree(pristine, install, symlinks=True)
+                # The copy's writeback, and the run before's, would otherwise go on during
+                # the measured run, slowing whichever kind comes after the other's.
+                os.sync()
                 start = log.stat().st_size
                 branch = "patch-v2" if kind == "patch" else "patch-whole"
                 result = updater.run(home, [f"--branch={branch}"])
@@ -124,7 +131,8 @@ def run(options):
             bench.say("  by chunks {:.2f} s, {:.1f} MiB; whole files {:.2f} s, {:.1f} MiB".format(
                 record["patch"]["seconds"], record["patch"]["bytes"] / (1 << 20),
                 record["whole"]["seconds"], record["whole"]["bytes"] / (1 << 20)))
-            rounds.append(record)
+            if number > 0:
+                rounds.append(record)
     finally:
         nginx.send_signal(signal.SIGQUIT)
         try:
