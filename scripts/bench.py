@@ -281,6 +281,16 @@ http {{
 """)
 
 
+def stop_servers(nginx, xvfb):
+    nginx.send_signal(signal.SIGQUIT)
+    try:
+        nginx.wait(10)
+    except subprocess.TimeoutExpired:
+        nginx.kill()
+    xvfb.terminate()
+    xvfb.wait(10)
+
+
 def start_nginx(tree, port):
     folder = OUT / "nginx"
     shutil.rmtree(folder, ignore_errors=True)
@@ -536,13 +546,7 @@ def main():
             shutil.copytree(data / "many", install)
             many = updater.run(home, ["--branch=many"], timeout=900)
     finally:
-        nginx.send_signal(signal.SIGQUIT)
-        try:
-            nginx.wait(10)
-        except subprocess.TimeoutExpired:
-            nginx.kill()
-        xvfb.terminate()
-        xvfb.wait(10)
+        stop_servers(nginx, xvfb)
         shutil.rmtree(OUT / "run", ignore_errors=True)
 
     def series(kind, field):

@@ -6,13 +6,11 @@ list without them (every changed file is fetched whole). Reported for each: byte
 nginx, seconds from the start to the player's start, and CPU seconds."""
 
 import hashlib
-import os
 import json
+import os
 import random
 import re
 import shutil
-import signal
-import subprocess
 import sys
 
 import bench
@@ -134,13 +132,7 @@ def run(options):
             if number > 0:
                 rounds.append(record)
     finally:
-        nginx.send_signal(signal.SIGQUIT)
-        try:
-            nginx.wait(10)
-        except subprocess.TimeoutExpired:
-            nginx.kill()
-        xvfb.terminate()
-        xvfb.wait(10)
+        bench.stop_servers(nginx, xvfb)
         shutil.rmtree(bench.OUT / "run", ignore_errors=True)
 
     m = {kind: {field: bench.median([r[kind][field] for r in rounds])

@@ -245,6 +245,14 @@ class Harness(unittest.TestCase):
         speed (file downloads are never compressed)."""
         return {"prefix": self.file_path(name), "throttle": len(self.release[name]) // seconds}
 
+    def wait_for_line(self, log, text, failure):
+        """Waits up to 30 s for text in the service's log, else fails with the updater's log."""
+        for _ in range(600):
+            if text in log.read_text():
+                return
+            time.sleep(0.05)
+        self.fail(f"{failure}; log:\n{self.log_text()}")
+
     def log_text(self):
         log = self.logs / "updater.log"
         return log.read_text()[-3000:] if log.exists() else "(no log)"
@@ -417,12 +425,7 @@ class Run(Harness):
         updater = self.updater_in(self.root / "download")
         process, env = self.start(updater)
         log = self.logs / f"service-{SERVICE_PORT}.log"
-        for _ in range(600):
-            if f"GET {path} 200" in log.read_text():
-                break
-            time.sleep(0.05)
-        else:
-            self.fail(f"the file was never asked for; log:\n{self.log_text()}")
+        self.wait_for_line(log, f"GET {path} 200", "the file was never asked for")
         time.sleep(4)
         process.kill()  # SIGKILL: nothing of the updater runs after it
         process.wait(10)
@@ -462,12 +465,7 @@ class Run(Harness):
         self.publish_release(self.release, replace=True)
         process, env = self.start(updater)
         log = self.logs / f"service-{SERVICE_PORT}.log"
-        for _ in range(600):
-            if f"GET {path} 206" in log.read_text():
-                break
-            time.sleep(0.05)
-        else:
-            self.fail(f"no range of the file was asked for; log:\n{self.log_text()}")
+        self.wait_for_line(log, f"GET {path} 206", "no range of the file was asked for")
         time.sleep(1)
         process.kill()  # SIGKILL mid-patch: nothing of the updater runs after it
         process.wait(10)

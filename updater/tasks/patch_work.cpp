@@ -170,17 +170,11 @@ bool PatchWork::cutSpan(std::size_t span) {
     std::uint64_t to = end > first ? chunks[end - 1].offset + chunks[end - 1].length : from;
     if (last)
         to = std::max(to, oldSize_);  // and what the old copy holds past the new file's end
-    std::ifstream old(target_.oldCopy, std::ios::binary);
-    if (!old) {
-        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
-        return false;
-    }
     // What is found in place is written into the new file at once, from the bytes just hashed.
-    std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) {
-        LOG_WARNING << "Failed to open file " << target_.temporary;
+    std::ifstream old;
+    std::fstream out;
+    if (!openFiles(old, out))
         return false;
-    }
     std::vector<net::FileChunk>& found = spans_[span];
     // Most of a file usually stays where it was: each chunk is looked for at its own place
     // first, which costs a digest and no cutting.
@@ -215,6 +209,20 @@ bool PatchWork::cutSpan(std::size_t span) {
     out.close();
     if (!out) {
         LOG_WARNING << "Failed to write file " << target_.temporary;
+        return false;
+    }
+    return true;
+}
+
+bool PatchWork::openFiles(std::ifstream& old, std::fstream& out) const {
+    old.open(target_.oldCopy, std::ios::binary);
+    if (!old) {
+        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+        return false;
+    }
+    out.open(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out) {
+        LOG_WARNING << "Failed to open file " << target_.temporary;
         return false;
     }
     return true;
@@ -327,17 +335,11 @@ void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupt
 bool PatchWork::buildPiece(UpdaterAPIJson& client, const Piece& piece,
                            const std::atomic<bool>& interrupted) {
     const std::vector<net::FileChunk>& chunks = wanted_.chunks;
-    std::ifstream old(target_.oldCopy, std::ios::binary);
-    if (!old) {
-        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
-        return false;
-    }
     // Written at each chunk's place; ranges are written by the transfer's own handle.
-    std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) {
-        LOG_WARNING << "Failed to open file " << target_.temporary;
+    std::ifstream old;
+    std::fstream out;
+    if (!openFiles(old, out))
         return false;
-    }
     std::string buffer;
     for (std::size_t i = piece.first; i < piece.end;) {
         // Copying a large file takes a while; a transfer ends on its own.

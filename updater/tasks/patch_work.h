@@ -78,6 +78,8 @@ private:
 
     void cutSpans(const std::atomic<bool>& interrupted);
     bool cutSpan(std::size_t span);
+    // A thread's own streams: the old copy to read, the new file to write at any place.
+    bool openFiles(std::ifstream& old, std::fstream& out) const;
     bool cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
                 std::vector<net::FileChunk>& found);
     bool prepare();
