@@ -22,4 +22,8 @@ long lowSpeedSeconds() {
     return BRUMEWELL_LOW_SPEED_SECONDS;
 }
 
+std::uint64_t listFloor() {
+    return BRUMEWELL_LIST_FLOOR;
+}
+
 }  // namespace net

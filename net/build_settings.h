@@ -22,4 +22,7 @@ std::uint64_t maxDownloadBytes();
 // A transfer slower than 1000 bytes per second for this long is given up.
 long lowSpeedSeconds();
 
+// No signed file list published before this (seconds since the epoch) is accepted.
+std::uint64_t listFloor();
+
 }  // namespace net

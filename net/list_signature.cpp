@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 
 #include <memory>
+#include <set>
 
 namespace net {
 namespace {
@@ -56,6 +57,32 @@ ListSignature checkListSignature(const std::string& list, const std::string& sig
             return ListSignature::kValid;
     }
     return ListSignature::kNoKey;
+}
+
+std::size_t countSigningKeys(const std::string& text, const std::string& signatures,
+                             const std::vector<std::string>& publicKeyPems) {
+    if (signatures.empty() || signatures.size() % kListSignatureBytes != 0 ||
+        signatures.size() / kListSignatureBytes > kMaxSignatures)
+        return 0;
+    // By the key's raw bytes, so one key named twice (in two spellings of PEM) is one signer.
+    std::set<std::string> counted;
+    for (const std::string& pem : publicKeyPems) {
+        const Key key = readEd25519Key(pem);
+        unsigned char raw[32];
+        std::size_t rawSize = sizeof raw;
+        if (!key || EVP_PKEY_get_raw_public_key(key.get(), raw, &rawSize) != 1)
+            continue;
+        const std::string id(reinterpret_cast<const char*>(raw), rawSize);
+        if (counted.count(id))
+            continue;
+        for (std::size_t at = 0; at < signatures.size(); at += kListSignatureBytes) {
+            if (verifies(key.get(), text, signatures.substr(at, kListSignatureBytes))) {
+                counted.insert(id);
+                break;
+            }
+        }
+    }
+    return counted.size();
 }
 
 }  // namespace net

@@ -22,6 +22,16 @@ enum class ListSignature {
 ListSignature checkListSignature(const std::string& list, const std::string& signature,
                                  const std::vector<std::string>& publicKeyPems);
 
+// A document signed by several keys carries their signatures one after the other, at most
+// this many.
+inline constexpr std::size_t kMaxSignatures = 16;
+
+// How many distinct keys of publicKeyPems each verify one of the kListSignatureBytes-long
+// signatures concatenated in signatures over text; none when signatures is not such a
+// concatenation of at most kMaxSignatures. A key named twice counts once.
+std::size_t countSigningKeys(const std::string& text, const std::string& signatures,
+                             const std::vector<std::string>& publicKeyPems);
+
 // Whether pem is an Ed25519 public key in PEM form.
 bool isEd25519PublicKey(const std::string& pem);
 

@@ -9,4 +9,15 @@ const std::vector<std::string>& builtinManifestKeys() {
     return keys;
 }
 
+const std::vector<std::string>& builtinRootKeys() {
+    static const std::vector<std::string> keys = {
+#include "net/root_keys.inc"
+    };
+    return keys;
+}
+
+unsigned builtinRootThreshold() {
+    return BRUMEWELL_ROOT_THRESHOLD;
+}
+
 }  // namespace net

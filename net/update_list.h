@@ -33,12 +33,16 @@ struct FileEntry {
 struct UpdateList {
     bool updateRequired = false;
     std::vector<FileEntry> files;  // in the order of the answer
-    // The envelope's publication time and expiry, seconds since the epoch, when given as
-    // whole numbers; timesMalformed when either is there as anything else. Only a signed
-    // list is held to them.
+    // The envelope's binding and order: the product (before the branch's rule is applied)
+    // and branch it is for, the branch's list counter, its publication time and expiry
+    // (seconds since the epoch), when given; envelopeMalformed when any of them is there with
+    // another type. Only a signed list is held to them.
+    std::optional<std::string> product;
+    std::optional<std::string> branch;
+    std::optional<std::uint64_t> version;
     std::optional<std::uint64_t> published;
     std::optional<std::uint64_t> expires;
-    bool timesMalformed = false;
+    bool envelopeMalformed = false;
 };
 
 }  // namespace updater

@@ -79,15 +79,27 @@ bool readSha256(const rapidjson::Value& file, std::string& sha256) {
     return true;
 }
 
-// An optional envelope time: a whole number of seconds when present. Another type leaves it
-// unset and marks the list's times malformed.
-void readEnvelopeTime(const rapidjson::Value& document, const char* name,
-                      std::optional<std::uint64_t>& time, bool& malformed) {
+// An optional envelope number: a whole number when present. Another type leaves it unset and
+// marks the envelope malformed.
+void readEnvelopeNumber(const rapidjson::Value& document, const char* name,
+                        std::optional<std::uint64_t>& number, bool& malformed) {
     const auto found = document.FindMember(name);
     if (found == document.MemberEnd())
         return;
     if (found->value.IsUint64())
-        time = found->value.GetUint64();
+        number = found->value.GetUint64();
+    else
+        malformed = true;
+}
+
+// The same for an envelope text.
+void readEnvelopeText(const rapidjson::Value& document, const char* name,
+                      std::optional<std::string>& text, bool& malformed) {
+    const auto found = document.FindMember(name);
+    if (found == document.MemberEnd())
+        return;
+    if (found->value.IsString())
+        text.emplace(found->value.GetString(), found->value.GetStringLength());
     else
         malformed = true;
 }
@@ -172,6 +184,12 @@ bool UpdaterAPIJson::requestCheckVersionGetUpdateList(const std::string& serverB
                                                       const std::string& version,
                                                       const std::string& branch,
                                                       updater::UpdateList& list) {
+    return requestUpdateListBytes(serverBaseUrl, product, version, branch) && readUpdateList(list);
+}
+
+bool UpdaterAPIJson::requestUpdateListBytes(const std::string& serverBaseUrl,
+                                            const std::string& product, const std::string& version,
+                                            const std::string& branch) {
     setMaxBodySize(kMaxAnswerBytes);
     setAcceptEncoding(true);
     if (!requestGET(serverBaseUrl + "/updater/check_update.json" +
@@ -179,7 +197,7 @@ bool UpdaterAPIJson::requestCheckVersionGetUpdateList(const std::string& serverB
         LOG_INFO << "failed";
         return false;
     }
-    return readUpdateList(list);
+    return true;
 }
 
 bool UpdaterAPIJson::requestListSignature(const std::string& serverBaseUrl,
@@ -199,8 +217,11 @@ bool UpdaterAPIJson::readUpdateList(updater::UpdateList& list) {
     const rapidjson::Value* response = readEnvelope(document);
     if (!response)
         return false;
-    readEnvelopeTime(document, "published", list.published, list.timesMalformed);
-    readEnvelopeTime(document, "expires", list.expires, list.timesMalformed);
+    readEnvelopeText(document, "product", list.product, list.envelopeMalformed);
+    readEnvelopeText(document, "branch", list.branch, list.envelopeMalformed);
+    readEnvelopeNumber(document, "version", list.version, list.envelopeMalformed);
+    readEnvelopeNumber(document, "published", list.published, list.envelopeMalformed);
+    readEnvelopeNumber(document, "expires", list.expires, list.envelopeMalformed);
     if (!readFlag(*response, "update_required", list.updateRequired))
         return errorJsonFormatChanged();
     const rapidjson::Value* files = arrayMember(*response, "files");

@@ -33,6 +33,11 @@ public:
                                           const std::string& product, const std::string& version,
                                           const std::string& branch, updater::UpdateList& list);
 
+    // The same request, read by nobody: the answer's bytes stay in responseBody() for a check
+    // of its signature before readUpdateList reads them.
+    bool requestUpdateListBytes(const std::string& serverBaseUrl, const std::string& product,
+                                const std::string& version, const std::string& branch);
+
     // GET <serverBaseUrl>/updater/check_update.json.sig with the version check's query: the
     // detached signature of the file list, its raw bytes into signature. Taken only as it is
     // (no content encoding) and at most a few kilobytes.

@@ -18,11 +18,6 @@ TaskBase::Ptr TaskFactory::makeCheckServerSpeedTask(
     return std::make_shared<CheckServerSpeedTask>(api_, server, deadline);
 }
 
-TaskBase::Ptr TaskFactory::makeCheckVersionGetUpdateListTask(const std::string& branch,
-                                                             const std::string& product) const {
-    return std::make_shared<CheckVersionGetUpdateListTask>(api_, branch, product);
-}
-
 TaskBase::Ptr TaskFactory::makeCheckWorkingFolderTask(
     const std::string& key, std::int32_t priority, const std::filesystem::path& folder,
     const std::filesystem::path& libFolder) const {

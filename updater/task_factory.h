@@ -25,8 +25,6 @@ public:
     TaskBase::Ptr makeCheckFilesTask(const std::filesystem::path& folder) const;
     TaskBase::Ptr makeCheckServerSpeedTask(const std::string& server,
                                            std::chrono::steady_clock::time_point deadline) const;
-    TaskBase::Ptr makeCheckVersionGetUpdateListTask(const std::string& branch,
-                                                    const std::string& product) const;
     TaskBase::Ptr makeCheckWorkingFolderTask(const std::string& key, std::int32_t priority,
                                              const std::filesystem::path& folder,
                                              const std::filesystem::path& libFolder) const;

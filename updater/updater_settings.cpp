@@ -9,6 +9,9 @@ UpdaterSettings::UpdaterSettings()
     : serviceBaseUrl(net::serviceBaseUrl()),
       fallbackServerUrl(net::fallbackServerUrl()),
       probeDeadline(std::chrono::seconds(BRUMEWELL_PROBE_DEADLINE_SECONDS)),
-      manifestKeys(net::builtinManifestKeys()) {}
+      manifestKeys(net::builtinManifestKeys()),
+      rootKeys(net::builtinRootKeys()),
+      rootThreshold(net::builtinRootThreshold()),
+      listFloor(net::listFloor()) {}
 
 }  // namespace updater

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,19 @@ struct UpdaterSettings {
     std::chrono::milliseconds retryPause{500};
     // From the server list's arrival to the choice of a server, however many mirrors hang.
     std::chrono::milliseconds probeDeadline;
-    // PEM texts of the Ed25519 keys one of which must have signed the file list; empty: no
-    // signature is asked for. The build's keys by default.
+    // PEM texts of the Ed25519 keys one of which must have signed the file list, when no root
+    // key is named; empty with no root keys: no signature is asked for. The build's keys by
+    // default.
     std::vector<std::string> manifestKeys;
+    // PEM texts of the Ed25519 root keys, rootThreshold of which sign the keys documents that
+    // name the list keys; when any is named, manifestKeys are not used.
+    std::vector<std::string> rootKeys;
+    unsigned rootThreshold = 1;
+    // No signed list published before this is accepted, seconds since the epoch.
+    std::uint64_t listFloor = 0;
+
+    // Whether file lists must be signed.
+    bool checksSignatures() const { return !rootKeys.empty() || !manifestKeys.empty(); }
 };
 
 }  // namespace updater

@@ -287,7 +287,7 @@ TEST(UpdateListTest, EnvelopeTimesAreReadAndMalformedOnesFlagged) {
         ASSERT_TRUE(parser.readUpdateList(list)) << c.members;
         EXPECT_EQ(list.published, c.published) << c.members;
         EXPECT_EQ(list.expires, c.expires) << c.members;
-        EXPECT_EQ(list.timesMalformed, c.malformed) << c.members;
+        EXPECT_EQ(list.envelopeMalformed, c.malformed) << c.members;
     }
 }
 

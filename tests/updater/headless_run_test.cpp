@@ -51,8 +51,22 @@ protected:
         settings.serviceBaseUrl = const_cast<ReleaseFixture&>(fixture).mirror(0).url();
         settings.fallbackServerUrl = const_cast<ReleaseFixture&>(fixture).mirror(0).url();
         settings.retryPause = std::chrono::milliseconds(20);  // counted, not timed
+        if (unsignedLists_) {
+            settings.manifestKeys.clear();
+            settings.rootKeys.clear();
+        }
         return settings;
     }
+
+    // A hand-written list of entries with an MD5 only, which a signed list may not have: the
+    // run checks no signature, as a build without keys.
+    void writeUnsignedList(const std::string& filesJson) {
+        fixture.setSigningKey({});
+        fixture.writeFileList(filesJson);
+        unsignedLists_ = true;
+    }
+
+    bool unsignedLists_ = false;
 
     // About 50 files in subfolders, the player among them.
     static std::map<std::string, ReleaseFile> release() {
@@ -182,9 +196,9 @@ TEST_F(HeadlessRun, NamesOutsideTheFolderAreRefusedWithoutTouchingTheDisk) {
     ASSERT_TRUE(fixture.publish({{"good.txt", {"good"}}}));
     const std::string url = fixture.mirror(0).url() + "/files/";
     const std::string md5 = md5Of("evil");
-    fixture.writeFileList("[" + entry("../escape.txt", url, md5) + "," +
-                          entry("/tmp/brumewell-abs-escape", url, md5) + "," +
-                          entry("a/../../b", url, md5) + "]");
+    writeUnsignedList("[" + entry("../escape.txt", url, md5) + "," +
+                      entry("/tmp/brumewell-abs-escape", url, md5) + "," +
+                      entry("a/../../b", url, md5) + "]");
     RunDriver driver(settings(), install);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
@@ -213,10 +227,9 @@ TEST_F(HeadlessRun, LinksInTheFolderNeverLeadOutside) {
     auto removal = [](const std::string& name) {
         return R"({"filename": ")" + name + R"(", "should_be_removed": true})";
     };
-    fixture.writeFileList("[" + entry("data/a.bin", storedUrl(fixture, "fresh"), md5Of("fresh")) +
-                          "," +
-                          entry("lib/linked.txt", storedUrl(fixture, "fresh"), md5Of("fresh")) +
-                          "," + removal("data/old.bin") + "]");
+    writeUnsignedList("[" + entry("data/a.bin", storedUrl(fixture, "fresh"), md5Of("fresh")) + "," +
+                      entry("lib/linked.txt", storedUrl(fixture, "fresh"), md5Of("fresh")) + "," +
+                      removal("data/old.bin") + "]");
     RunDriver driver(settings(), install);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
@@ -246,7 +259,7 @@ TEST_F(HeadlessRun, AFileThatCannotTakeItsPlaceFailsTheRun) {
         fs::remove_all(install);
         writeText(install / "folder" / "inside.txt", "kept");
         writeText(install / "file", "old");
-        fixture.writeFileList("[" + entry(name, url, md5) + "]");
+        writeUnsignedList("[" + entry(name, url, md5) + "]");
         RunDriver driver(settings(), install);
         driver.start();
         ASSERT_TRUE(driver.waitForEnd());
@@ -261,8 +274,8 @@ TEST_F(HeadlessRun, AFileThatCannotTakeItsPlaceFailsTheRun) {
 // Two entries naming one file would race each other's downloads: the list is refused.
 TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
     ASSERT_TRUE(fixture.publish({{"one", {"one"}}, {"two", {"two"}}}));
-    fixture.writeFileList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
-                          entry("lib\\a.dll", storedUrl(fixture, "two"), md5Of("two")) + "]");
+    writeUnsignedList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
+                      entry("lib\\a.dll", storedUrl(fixture, "two"), md5Of("two")) + "]");
     RunDriver driver(settings(), install);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
@@ -279,8 +292,8 @@ TEST_F(HeadlessRun, ListsNamingTheUpdatersOwnFilesAreRefused) {
                              "0123456789abcdef0123456789ABCDEF.download", "lib/old.dll.remove"}) {
         SCOPED_TRACE(name);
         writeText(install / "updater.lock", "");
-        fixture.writeFileList("[" + entry("a.txt", storedUrl(fixture, "one"), md5Of("one")) + "," +
-                              entry(name, storedUrl(fixture, "one"), md5Of("one")) + "]");
+        writeUnsignedList("[" + entry("a.txt", storedUrl(fixture, "one"), md5Of("one")) + "," +
+                          entry(name, storedUrl(fixture, "one"), md5Of("one")) + "]");
         RunDriver driver(settings(), install);
         driver.start();
         ASSERT_TRUE(driver.waitForEnd());
@@ -324,7 +337,7 @@ TEST_F(HeadlessRun, AnUpperCaseMd5FailsAfterTenAttempts) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // The stored copy's URL, as the publisher wrote it.
     const std::string stored = "/files/" + md5Of("content").substr(0, 2) + "/" + md5Of("content");
-    fixture.writeFileList("[" + entry("a.txt", fixture.mirror(0).url() + stored, md5) + "]");
+    writeUnsignedList("[" + entry("a.txt", fixture.mirror(0).url() + stored, md5) + "]");
     RunDriver driver(settings(), install);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());

@@ -8,26 +8,49 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using updater::tasks::InstalledRecord;
 using updater::tasks::kPublishedStateFileName;
-using updater::tasks::readInstalledPublished;
-using updater::tasks::writeInstalledPublished;
+using updater::tasks::readInstalledRecord;
+using updater::tasks::writeInstalledRecord;
+
+// The recorded time of branch, and its version (0 when the line has none).
+std::optional<std::pair<std::uint64_t, std::uint64_t>> readInstalled(const fs::path& folder,
+                                                                     const char* branch) {
+    const auto record = readInstalledRecord(folder, branch);
+    if (!record)
+        return std::nullopt;
+    return std::pair{record->published, record->version.value_or(0)};
+}
+
+bool writeInstalled(const fs::path& folder, const char* branch, std::uint64_t published,
+                    std::uint64_t version = 1) {
+    return writeInstalledRecord(folder, branch, InstalledRecord{published, version});
+}
 
 // Anything but lines of a decimal number and a branch reads as "nothing installed yet", never
 // as a large number that would refuse every later list.
 TEST(PublishedState, ReadsTheBranchsLineAndNothingElse) {
     struct Case {
         const char* text;  // nullptr: no file
-        std::optional<std::uint64_t> expected;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> expected;
     } cases[] = {
         {nullptr, {}},
-        {"1765900000 release\n", 1765900000},
-        {"5 beta 2\n1765900000 release\n", 1765900000},
+        {"1765900000 release\n", std::pair{1765900000, 0}},  // an earlier build's line
+        {"1765900000:7 release\n", std::pair{1765900000, 7}},
+        {"5 beta 2\n1765900000:3 release\n", std::pair{1765900000, 3}},
+        {"5:1 beta:2\n", {}},
+        {"1765900000: release\n", {}},
+        {"1765900000:x release\n", {}},
+        {":7 release\n", {}},
+        {"1:2:3 release\n", {}},
+        {"1765900000:-1 release\n", {}},
         {"5 beta\n", {}},            // another branch's record only
         {"1765900000 release", {}},  // cut short
         {"", {}},
@@ -44,33 +67,33 @@ TEST(PublishedState, ReadsTheBranchsLineAndNothingElse) {
         testing_support::TempFolder folder;
         if (c.text)
             std::ofstream(folder.path() / kPublishedStateFileName, std::ios::binary) << c.text;
-        EXPECT_EQ(readInstalledPublished(folder.path(), "release"), c.expected)
+        EXPECT_EQ(readInstalled(folder.path(), "release"), c.expected)
             << (c.text ? c.text : "none");
     }
     testing_support::TempFolder folder;
     fs::create_directory(folder.path() / kPublishedStateFileName);  // a folder of that name
-    EXPECT_EQ(readInstalledPublished(folder.path(), "release"), std::nullopt);
+    EXPECT_EQ(readInstalled(folder.path(), "release"), std::nullopt);
 }
 
 TEST(PublishedState, WritingReplacesTheBranchsRecordOnly) {
     testing_support::TempFolder folder;
-    ASSERT_TRUE(writeInstalledPublished(folder.path(), "release", 100));
-    ASSERT_TRUE(writeInstalledPublished(folder.path(), "beta 2", 300));
-    ASSERT_TRUE(writeInstalledPublished(folder.path(), "release", 200));
-    EXPECT_EQ(readInstalledPublished(folder.path(), "release"), 200u);
-    EXPECT_EQ(readInstalledPublished(folder.path(), "beta 2"), 300u);
+    ASSERT_TRUE(writeInstalled(folder.path(), "release", 100));
+    ASSERT_TRUE(writeInstalled(folder.path(), "beta 2", 300, 9));
+    ASSERT_TRUE(writeInstalled(folder.path(), "release", 200, 2));
+    EXPECT_EQ(readInstalled(folder.path(), "release"), std::pair(200ul, 2ul));
+    EXPECT_EQ(readInstalled(folder.path(), "beta 2"), std::pair(300ul, 9ul));
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
         ++files;
     EXPECT_EQ(files, 1);
-    EXPECT_FALSE(writeInstalledPublished(folder.path(), "two\nlines", 1));
-    EXPECT_EQ(readInstalledPublished(folder.path(), "release"), 200u);
-    EXPECT_FALSE(writeInstalledPublished(folder.path() / "missing", "release", 1));
+    EXPECT_FALSE(writeInstalled(folder.path(), "two\nlines", 1));
+    EXPECT_EQ(readInstalled(folder.path(), "release"), std::pair(200ul, 2ul));
+    EXPECT_FALSE(writeInstalled(folder.path() / "missing", "release", 1));
 
     // A record that is not one is replaced by this branch's line.
     std::ofstream(folder.path() / kPublishedStateFileName, std::ios::binary) << "rubbish";
-    ASSERT_TRUE(writeInstalledPublished(folder.path(), "release", 400));
-    EXPECT_EQ(readInstalledPublished(folder.path(), "release"), 400u);
+    ASSERT_TRUE(writeInstalled(folder.path(), "release", 400, 5));
+    EXPECT_EQ(readInstalled(folder.path(), "release"), std::pair(400ul, 5ul));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -62,8 +63,14 @@ void ReleaseFixture::writeFileList(const std::string& filesJson, const std::stri
     const std::string product = updater::tasks::productForBranch(updater::tasks::kProduct, branch);
     const fs::path list = tree_ / "updater" / "check_update" / product / (branch + ".json");
     fs::create_directories(list.parent_path());
-    const std::string text =
-        R"({"status": 1, "response": {"update_required": false, "files": )" + filesJson + "}}";
+    // The envelope a publisher signs: what the list is for and its place in the branch's
+    // order, above what publish has written (the test's own lists come after).
+    const std::string envelope = R"(, "product": ")" + std::string(updater::tasks::kProduct) +
+                                 R"(", "branch": ")" + branch + R"(", "version": )" +
+                                 std::to_string(++listVersion_) + R"(, "published": )" +
+                                 std::to_string(std::time(nullptr));
+    const std::string text = R"({"status": 1, "response": {"update_required": false, "files": )" +
+                             filesJson + "}" + envelope + "}";
     std::ofstream(list, std::ios::binary) << text;
     publish::SigningKey key;
     std::string signature;

@@ -50,6 +50,7 @@ private:
     std::filesystem::path tree_;
     std::vector<std::unique_ptr<testing_support::DevService>> mirrors_;
     std::optional<std::int64_t> expiresIn_;
+    std::uint64_t listVersion_ = 1000000;  // writeFileList's, after any publish's
     std::filesystem::path signingKey_ =
         testing_support::DevService::testCaFolder() / "signing-key.pem";
     bool started_ = false;

@@ -1,6 +1,9 @@
 // Whole runs against mirrors whose file list is signed, or not, as the build expects.
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <chrono>
 #include <functional>
@@ -58,12 +61,53 @@ struct RunSetup {
     fs::path list;  // the branch's live list in the tree
 };
 
+// Signs path again with the build's test key, as a publisher holding it would.
+void signAgain(const fs::path& path) {
+    publish::SigningKey key;
+    publish::Failure failure;
+    std::string signature;
+    ASSERT_TRUE(key.load(DevService::testCaFolder() / "signing-key.pem", failure) &&
+                key.sign(readFile(path), signature, failure))
+        << failure.message;
+    writeFile(publish::signaturePath(path), signature);
+}
+
+// The live list with its top-level member name set to value (a JSON text), signed again: a
+// list the key's holder signed, but not for this run.
+void editEnvelope(RunSetup& s, const char* name, const std::string& value) {
+    rapidjson::Document list;
+    list.Parse(readFile(s.list).c_str());
+    ASSERT_TRUE(list.IsObject());
+    rapidjson::Document member(&list.GetAllocator());
+    member.Parse(value.c_str());
+    ASSERT_FALSE(member.HasParseError()) << value;
+    list.RemoveMember(name);
+    list.AddMember(rapidjson::Value(name, list.GetAllocator()), member, list.GetAllocator());
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    list.Accept(writer);
+    writeFile(s.list, text.GetString());
+    signAgain(s.list);
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+void writeRecord(RunSetup& s, const std::string& line) {
+    writeFile(s.install / updater::tasks::kPublishedStateFileName, line + "\n");
+}
+
 struct SignedListCase {
     const char* name;
     std::function<void(RunSetup&)> before;  // before publishing
     std::function<void(RunSetup&)> after;   // after publishing, before the run
     bool installs;
     const char* logged;  // what the refusal's log line says
+    const char* error = updater::tasks::kListNotVerifiedError;
+    // After the refusal, the list as published is served again and installs: the refused list
+    // changed nothing that holds the genuine one back.
+    bool recovers = true;
 };
 
 void PrintTo(const SignedListCase& c, std::ostream* out) {
@@ -73,10 +117,12 @@ void PrintTo(const SignedListCase& c, std::ostream* out) {
 const std::map<std::string, ReleaseFile> kRelease = {{"lib/Brumewell", {"player", "0755"}},
                                                      {"data/a.bin", {"new a"}}};
 
+constexpr std::uint64_t kDay = 24 * 60 * 60;
+
 const SignedListCase kCases[] = {
     {"signed_right", nullptr, nullptr, true, ""},
     {"signature_missing", nullptr, [](RunSetup& s) { fs::remove(publish::signaturePath(s.list)); },
-     false, "the file list's signature could not be fetched"},
+     false, "the file list's signature could not be fetched", updater::tasks::kVersionCheckError},
     {"one_byte_of_the_list_changed", nullptr,
      [](RunSetup& s) {
          std::string text = readFile(s.list);
@@ -93,18 +139,58 @@ const SignedListCase kCases[] = {
              << failure.message;
          s.fixture.setSigningKey(s.fixture.scratch() / "stranger" / publish::kPrivateKeyFileName);
      },
-     nullptr, false, "the file list is not signed by a key of this build"},
+     nullptr, false, "the file list is not signed by a key of this build",
+     updater::tasks::kListNotVerifiedError, false},
     {"signed_by_the_second_key_compiled_in",
      [](RunSetup& s) { s.fixture.setSigningKey(DevService::testCaFolder() / "signing-key-2.pem"); },
      nullptr, true, ""},
-    {"published_before_the_installed_release",
+    {"another_branchs_list", nullptr,
      [](RunSetup& s) {
-         writeFile(s.install / updater::tasks::kPublishedStateFileName,
-                   std::to_string(secondsNow() + 3600) + " release\n");
+         // The mirror answers the release branch's request with beta's signed list.
+         ASSERT_TRUE(s.fixture.publish(kRelease, "beta"));
+         const fs::path beta = s.fixture.tree() / "updater/check_update" /
+                               updater::tasks::productForBranch("player-win", "beta") / "beta.json";
+         fs::copy_file(beta, s.list, fs::copy_options::overwrite_existing);
+         fs::copy_file(publish::signaturePath(beta), publish::signaturePath(s.list),
+                       fs::copy_options::overwrite_existing);
      },
-     nullptr, false, "before the installed release"},
+     false, "the file list is for the branch \"beta\", not \"release\""},
+    {"another_products_list", nullptr,
+     [](RunSetup& s) { editEnvelope(s, "product", quoted("player-other")); }, false,
+     "the file list is for the product \"player-other\""},
+    {"without_product_or_branch", nullptr,
+     [](RunSetup& s) {
+         editEnvelope(s, "product", "null");
+         editEnvelope(s, "branch", "null");
+     },
+     false, "is of the wrong type"},
+    {"published_before_the_floor", [](RunSetup& s) { s.settings.listFloor = secondsNow() + 3600; },
+     nullptr, false, "before this build's floor", updater::tasks::kListNotVerifiedError, false},
+    {"dated_two_days_ahead", nullptr,
+     [](RunSetup& s) { editEnvelope(s, "published", std::to_string(secondsNow() + 2 * kDay)); },
+     false, "more than a day ahead of this computer's clock"},
+    {"version_lower_than_the_verified_one",
+     [](RunSetup& s) { writeRecord(s, std::to_string(secondsNow() - 60) + ":100 release"); },
+     nullptr, false, "is lower than the verified version 100",
+     updater::tasks::kListNotVerifiedError, false},
+    {"an_earlier_builds_record_of_a_later_time",
+     [](RunSetup& s) { writeRecord(s, std::to_string(secondsNow() + 3600) + " release"); }, nullptr,
+     false, "before the installed release", updater::tasks::kListNotVerifiedError, false},
+    {"an_earlier_builds_record_far_ahead_of_the_clock",
+     [](RunSetup& s) { writeRecord(s, std::to_string(secondsNow() + 3650 * kDay) + " release"); },
+     nullptr, true, ""},
     {"expired", [](RunSetup& s) { s.fixture.setExpiresIn(-60); }, nullptr, false,
-     "the file list expired"},
+     "the file list expired", updater::tasks::kListNotVerifiedError, false},
+    {"a_file_without_sha256", nullptr,
+     [](RunSetup& s) {
+         std::string text = readFile(s.list);
+         const std::size_t at = text.find("\"sha256\"");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 8, "\"sha512\"");
+         writeFile(s.list, text);
+         signAgain(s.list);
+     },
+     false, "without a size and SHA-256"},
     {"no_key_compiled_in_and_no_signature",
      [](RunSetup& s) {
          s.settings.manifestKeys.clear();
@@ -130,6 +216,9 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     if (c.before)
         c.before(setup);
     ASSERT_TRUE(fixture.publish(kRelease));
+    const std::string published = readFile(setup.list);
+    const bool signedList = fs::exists(publish::signaturePath(setup.list));
+    const std::string signature = signedList ? readFile(publish::signaturePath(setup.list)) : "";
     if (c.after)
         c.after(setup);
     const auto before = contentOf(setup.install);
@@ -142,11 +231,23 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     const std::string listRequest = "GET /updater/check_update.json?";
     const std::string signatureRequest = "GET /updater/check_update.json.sig?";
     if (!c.installs) {
-        EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
-        EXPECT_EQ(countOutput(fixture.mirror(0), listRequest), 3);  // the check's retries
-        EXPECT_EQ(contentOf(setup.install), before);
+        EXPECT_EQ(driver.error(), c.error);
+        // The signature comes first: the list itself is asked for only beside a signature.
+        EXPECT_EQ(countOutput(fixture.mirror(0), signatureRequest), 3);  // the check's retries
+        EXPECT_EQ(countOutput(fixture.mirror(0), listRequest),
+                  fs::exists(publish::signaturePath(setup.list)) ? 3 : 0);
+        EXPECT_EQ(contentOf(setup.install), before);  // no record changed, no byte written
         EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
         EXPECT_TRUE(testing_support::logContains(c.logged)) << c.logged;
+        if (!c.recovers)
+            return;
+        writeFile(setup.list, published);
+        writeFile(publish::signaturePath(setup.list), signature);
+        RunDriver again(settings, setup.install);
+        again.start();
+        ASSERT_TRUE(again.waitForCloseOrConsent());
+        EXPECT_EQ(again.error(), "");
+        EXPECT_EQ(readFile(setup.install / "data/a.bin"), "new a");
         return;
     }
     EXPECT_EQ(driver.error(), "");
@@ -160,11 +261,11 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
         return;
     }
     EXPECT_EQ(countOutput(fixture.mirror(0), signatureRequest), 1);
-    const std::optional<std::uint64_t> recorded =
-        updater::tasks::readInstalledPublished(setup.install, "release");
+    const auto recorded = updater::tasks::readInstalledRecord(setup.install, "release");
     ASSERT_TRUE(recorded);
-    EXPECT_GE(*recorded + 5, started);
-    EXPECT_LE(*recorded, secondsNow());
+    EXPECT_GE(recorded->published + 5, started);
+    EXPECT_LE(recorded->published, secondsNow());
+    EXPECT_TRUE(recorded->version);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignedList, ::testing::ValuesIn(kCases),
@@ -187,7 +288,7 @@ TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
         ASSERT_TRUE(driver.waitForCloseOrConsent());
         EXPECT_EQ(driver.error(), "") << "run " << run;
     }
-    ASSERT_TRUE(updater::tasks::writeInstalledPublished(install, "beta", UINT64_MAX));
+    ASSERT_TRUE(updater::tasks::writeInstalledRecord(install, "beta", {UINT64_MAX, UINT64_MAX}));
     std::map<std::string, ReleaseFile> next = kRelease;
     next["data/a.bin"].content = "newer a";
     ASSERT_TRUE(fixture.publish(next));

@@ -1,13 +1,12 @@
 #include "updater/tasks/published_state.h"
 
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <system_error>
 
 #include "app/log.h"
 #include "platform/small_file.h"
+#include "updater/tasks/state_file.h"
 
 namespace updater::tasks {
 namespace {
@@ -17,7 +16,13 @@ namespace fs = std::filesystem;
 // Room for many branches; a larger file is not one the updater wrote.
 constexpr std::size_t kMaxStateBytes = 64 * 1024;
 
-using Records = std::map<std::string, std::uint64_t>;
+using Records = std::map<std::string, InstalledRecord>;
+
+// A whole decimal number filling [from, to).
+bool readNumber(const char* from, const char* to, std::uint64_t& value) {
+    const auto [at, error] = std::from_chars(from, to, value);
+    return from != to && error == std::errc() && at == to;
+}
 
 // The lines of the file; false when it is there but is not what this file writes.
 bool readRecords(const fs::path& folder, Records& records) {
@@ -31,21 +36,29 @@ bool readRecords(const fs::path& folder, Records& records) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t space = line.find(' ');
-        std::uint64_t value = 0;
-        const char* end = line.data() + (space == std::string::npos ? line.size() : space);
-        const auto [at, error] = std::from_chars(line.data(), end, value);
-        if (space == std::string::npos || space == 0 || error != std::errc() || at != end ||
-            space + 1 == line.size())
+        if (space == std::string::npos || space + 1 == line.size())
             return false;
-        records[line.substr(space + 1)] = value;
+        const std::size_t colon = line.find(':');
+        const char* end = line.data() + space;
+        const char* timeEnd = colon < space ? line.data() + colon : end;
+        InstalledRecord record;
+        if (!readNumber(line.data(), timeEnd, record.published))
+            return false;
+        if (timeEnd != end) {
+            std::uint64_t version = 0;
+            if (!readNumber(timeEnd + 1, end, version))
+                return false;
+            record.version = version;
+        }
+        records[line.substr(space + 1)] = record;
     }
     return text.empty() || text.back() == '\n';
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> readInstalledPublished(const fs::path& folder,
-                                                    const std::string& branch) {
+std::optional<InstalledRecord> readInstalledRecord(const fs::path& folder,
+                                                   const std::string& branch) {
     Records records;
     if (!readRecords(folder, records)) {
         LOG_WARNING << "the record of the installed release is unreadable; taken as none";
@@ -57,8 +70,8 @@ std::optional<std::uint64_t> readInstalledPublished(const fs::path& folder,
     return found->second;
 }
 
-bool writeInstalledPublished(const fs::path& folder, const std::string& branch,
-                             std::uint64_t published) {
+bool writeInstalledRecord(const fs::path& folder, const std::string& branch,
+                          const InstalledRecord& record) {
     if (branch.empty() || branch.find_first_of("\r\n") != std::string::npos) {
         LOG_ERROR << "the record of the installed release cannot name this branch";
         return false;
@@ -66,30 +79,16 @@ bool writeInstalledPublished(const fs::path& folder, const std::string& branch,
     Records records;
     if (!readRecords(folder, records))
         records.clear();  // rewritten whole, with this branch only
-    records[branch] = published;
-    const fs::path target = folder / kPublishedStateFileName;
-    // A leftover of a crash between the write and the rename ends in ".remove", which the
-    // next start sweeps away.
-    fs::path temporary = target;
-    temporary += ".new.remove";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        for (const auto& [name, time] : records)
-            file << time << ' ' << name << '\n';
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            LOG_ERROR << "cannot write the record of the installed release";
-            return false;
-        }
+    records[branch] = record;
+    std::ostringstream text;
+    for (const auto& [name, line] : records) {
+        text << line.published;
+        if (line.version)
+            text << ':' << *line.version;
+        text << ' ' << name << '\n';
     }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        LOG_ERROR << "cannot write the record of the installed release: " << error.message();
+    if (!writeStateFile(folder / kPublishedStateFileName, text.str())) {
+        LOG_ERROR << "cannot write the record of the installed release";
         return false;
     }
     return true;

@@ -13,6 +13,8 @@
 #include "net/list_signature.h"
 #include "net/md5.h"
 #include "updater/tasks/install_path.h"
+#include "updater/tasks/list_keys.h"
+#include "updater/tasks/list_trust.h"
 #include "updater/tasks/published_state.h"
 
 namespace updater::tasks {
@@ -26,38 +28,36 @@ std::uint64_t secondsNow() {
         std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-// Whether a signed list may be installed: its signature by one of keys over exactly listBytes,
-// not expired, and not older than what the installation in folder installed last of branch. Logs
-// why not, one line.
-bool isTrustedList(const std::string& listBytes, const std::string& signature,
-                   const std::vector<std::string>& keys, const UpdateList& list,
-                   const std::filesystem::path& folder, const std::string& branch) {
-    switch (net::checkListSignature(listBytes, signature, keys)) {
+bool refuseForSignature(net::ListSignature verdict, const std::string& signature) {
+    switch (verdict) {
         case net::ListSignature::kValid:
-            break;
+            return false;
         case net::ListSignature::kMalformed:
             LOG_ERROR << "the file list's signature is malformed (" << signature.size()
                       << " bytes, not " << net::kListSignatureBytes << ")";
-            return false;
+            return true;
         case net::ListSignature::kNoKey:
             LOG_ERROR << "the file list is not signed by a key of this build";
-            return false;
+            return true;
     }
-    if (list.timesMalformed) {
-        LOG_ERROR << "the file list's publication time or expiry is not a whole number";
+    return true;
+}
+
+// The names a list may not hold, logged; true when it holds none of them.
+bool hasAcceptableNames(const UpdateList& list) {
+    // Two entries for one file would race each other's downloads and never both finish:
+    // such a list is as unreadable as a malformed one.
+    std::vector<std::string> names;
+    for (const FileEntry& entry : list.files)
+        names.push_back(entry.filename);
+    if (std::string duplicate; findDuplicateName(names, duplicate)) {
+        LOG_ERROR << "the file list names a file twice: " << duplicate;
         return false;
     }
-    const std::uint64_t now = secondsNow();
-    if (list.expires && *list.expires <= now) {
-        LOG_ERROR << "the file list expired " << (now - *list.expires)
-                  << " seconds ago: a mirror may be holding back newer releases";
-        return false;
-    }
-    const std::optional<std::uint64_t> installed = readInstalledPublished(folder, branch);
-    if (installed && list.published.value_or(0) < *installed) {
-        LOG_ERROR << "the file list was published at " << list.published.value_or(0)
-                  << ", before the installed release (" << *installed
-                  << "): an older release replayed";
+    // A name the updater makes or sweeps itself (its lock file, a temporary download)
+    // would be replaced or deleted by the updater's own work: refused the same way.
+    if (std::string reserved; findReservedName(names, reserved)) {
+        LOG_ERROR << "the file list names a file of the updater's own: " << reserved;
         return false;
     }
     return true;
@@ -75,43 +75,75 @@ bool CheckVersionGetUpdateListTask::execute() {
     std::string server = api->updateState.getUpdateServer();
     if (server.empty())
         server = api->settings().fallbackServerUrl;
-    const std::string product = productForBranch(product_, branch_);
     // Only the pool's teardown interrupts a task, and then the run is over: the client refuses
     // every request after an interrupt, so no further attempt (or pause) is made.
-    return retry(kAttempts, true, [&] {
-        UpdateList list;
-        if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_, list))
+    return retry(kAttempts, true, [&] { return fetchListFrom(server); });
+}
+
+bool CheckVersionGetUpdateListTask::fetchListFrom(const std::string& server) {
+    const std::string product = productForBranch(product_, branch_);
+    UpdateList list;
+    if (api->settings().checksSignatures()) {
+        if (!fetchSignedList(server, product, list))
             return false;
-        const std::vector<std::string>& keys = api->settings().manifestKeys;
-        if (!keys.empty()) {
-            const std::string listBytes = client.responseBody();
-            std::string signature;
-            if (!client.requestListSignature(server, product, app::kVersion, branch_, signature)) {
-                LOG_ERROR << "the file list's signature could not be fetched";
+    } else if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_,
+                                                        list) ||
+               !hasAcceptableNames(list)) {
+        return false;
+    }
+    api->updateState.setUpdateList(std::move(list));
+    return true;
+}
+
+bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
+                                                    const std::string& product, UpdateList& list) {
+    const UpdaterSettings& settings = api->settings();
+    const std::filesystem::path folder = api->updateState.getSelectedPath();
+    const std::uint64_t now = secondsNow();
+    std::vector<std::string> keys = settings.manifestKeys;
+    if (!settings.rootKeys.empty()) {
+        const FetchSmallFile fetch = [this](const std::string& url, std::size_t maxBytes,
+                                            std::string& body) {
+            return client.requestSmallFile(url, maxBytes, body);
+        };
+        switch (findListKeys(fetch, server, {settings.rootKeys, settings.rootThreshold}, folder,
+                             now, keys)) {
+            case ListKeysResult::kFound:
+                break;
+            case ListKeysResult::kUnreachable:
                 return false;
-            }
-            if (!isTrustedList(listBytes, signature, keys, list, api->updateState.getSelectedPath(),
-                               branch_))
+            case ListKeysResult::kRefused:
+                verdict_->setRefused();
                 return false;
         }
-        // Two entries for one file would race each other's downloads and never both finish:
-        // such a list is as unreadable as a malformed one.
-        std::vector<std::string> names;
-        for (const FileEntry& entry : list.files)
-            names.push_back(entry.filename);
-        if (std::string duplicate; findDuplicateName(names, duplicate)) {
-            LOG_ERROR << "the file list names a file twice: " << duplicate;
-            return false;
-        }
-        // A name the updater makes or sweeps itself (its lock file, a temporary download)
-        // would be replaced or deleted by the updater's own work: refused the same way.
-        if (std::string reserved; findReservedName(names, reserved)) {
-            LOG_ERROR << "the file list names a file of the updater's own: " << reserved;
-            return false;
-        }
-        api->updateState.setUpdateList(std::move(list));
-        return true;
-    });
+    }
+    // The signature first: no byte of the list is read before it is known to be signed.
+    std::string signature;
+    if (!client.requestListSignature(server, product, app::kVersion, branch_, signature)) {
+        LOG_ERROR << "the file list's signature could not be fetched";
+        return false;
+    }
+    if (!client.requestUpdateListBytes(server, product, app::kVersion, branch_))
+        return false;
+    if (refuseForSignature(net::checkListSignature(client.responseBody(), signature, keys),
+                           signature)) {
+        verdict_->setRefused();
+        return false;
+    }
+    if (!client.readUpdateList(list))
+        return false;
+    const ListExpectation expected{product_, branch_, settings.listFloor, now,
+                                   readInstalledRecord(folder, branch_)};
+    if (!isListForThisRun(list, expected)) {
+        verdict_->setRefused();
+        return false;
+    }
+    if (!hasAcceptableNames(list))
+        return false;
+    // Recorded before any file is fetched: an install cut off now must not let an older list
+    // in next time. A failed record only weakens the next check.
+    writeInstalledRecord(folder, branch_, {*list.published, list.version});
+    return true;
 }
 
 bool StartUpdateTask::execute() {
@@ -119,24 +151,14 @@ bool StartUpdateTask::execute() {
     if (branch.empty())
         branch = kDefaultBranch;
     UpdaterApi& api = run_->updaterApi();
-    auto check = api.factory.makeCheckVersionGetUpdateListTask(branch, kProduct);
-    check->addOnFailure(api.factory.makeErrorTask(kVersionCheckError));
+    auto check = std::make_shared<CheckVersionGetUpdateListTask>(&api, branch, kProduct);
+    check->addOnFailure(std::make_shared<VersionCheckErrorTask>(&api, check->verdict()));
     api.pool.post(check);
     return true;
 }
 
-bool RecordInstalledReleaseTask::execute() {
-    UpdaterApi& api = run_->updaterApi();
-    // Without keys nothing is checked, so nothing is recorded: the folder stays as it was.
-    if (api.settings().manifestKeys.empty())
-        return true;
-    std::string branch = run_->branch();
-    if (branch.empty())
-        branch = kDefaultBranch;
-    const std::optional<std::uint64_t> published = api.updateState.getUpdateList()->published;
-    // A failed record only weakens the next check; the release is in place either way.
-    if (published)
-        writeInstalledPublished(api.updateState.getSelectedPath(), branch, *published);
+bool VersionCheckErrorTask::execute() {
+    api->errorState.setError(verdict_->refused() ? kListNotVerifiedError : kVersionCheckError);
     return true;
 }
 
