@@ -63,6 +63,18 @@ def edit_manifest(edit):
     return apply
 
 
+def edit_envelope(member, value):
+    """The published list with one envelope member changed, signed again by the vendor's key:
+    a genuine signature on a list that is not for this run."""
+    def apply(case):
+        path = case.tree / MANIFEST
+        document = json.loads(path.read_text())
+        document[member] = value() if callable(value) else value
+        path.write_text(json.dumps(document))
+        base.sign_list(path)
+    return apply
+
+
 def entry_of(files, name):
     return next(item for item in files if item["filename"] == name)
 
@@ -139,6 +151,15 @@ CASES = [
      "the file list's signature could not be fetched"),
     ("replayed_list", None, None, None, newer_release_installed, "error",
      "an older release replayed"),
+    ("another_products_list", None, edit_envelope("product", "player-other"), None, None, "error",
+     'the file list is for the product "player-other"'),
+    ("another_branchs_list", None, edit_envelope("branch", "beta"), None, None, "error",
+     'the file list is for the branch "beta"'),
+    ("list_dated_ten_years_ahead", None,
+     edit_envelope("published", lambda: int(time.time()) + 3650 * 86400), None, None, "error",
+     "more than a day ahead of this computer's clock"),
+    ("list_older_than_the_build", None, edit_envelope("published", 1500000000), None, None,
+     "error", "before this build's floor"),
 ]
 
 
