@@ -1,20 +1,26 @@
 #pragma once
-// The two requests of the update service, the server probe and file downloads.
+// The two requests of the update service, the server probe and file downloads (whole,
+// resumed, ranged), over one HTTP client of its own. The answers' formats are read by
+// net/update_list_reader.h and net/servers_list_reader.h.
 // Each network task owns one instance and calls it on its pool thread only; every call
 // blocks, logs what went wrong and answers false on any failure. interrupt() (any thread)
 // aborts a running transfer.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "net/base_api_json.h"
+#include "net/curl_handle_pool.h"
+#include "net/curl_helper.h"
+#include "net/curl_listener.h"
 #include "net/file_request.h"
 #include "net/update_list.h"
 
-class UpdaterAPIJson : public BaseAPIJson {
+class UpdaterAPIJson {
 public:
     // serviceBaseUrl: where the server list is asked for; the build's setting by default.
     explicit UpdaterAPIJson(std::string serviceBaseUrl = defaultServiceBaseUrl());
@@ -34,7 +40,7 @@ public:
                                           const std::string& branch, updater::UpdateList& list);
 
     // The same request, read by nobody: the answer's bytes stay in responseBody() for a check
-    // of its signature before readUpdateList reads them.
+    // of its signature before net::readUpdateList reads them.
     bool requestUpdateListBytes(const std::string& serverBaseUrl, const std::string& product,
                                 const std::string& version, const std::string& branch);
 
@@ -48,7 +54,7 @@ public:
     // Times a probe (requestDummy, given up after limitMs) of url; milliseconds is stored
     // even when the probe fails.
     bool measureServer(const std::string& url, std::int64_t& milliseconds,
-                       long limitMs = kDummyLimitMs);
+                       long limitMs = CURLHelper::kDummyLimitMs);
 
     // The streaming download: GET with the 900-second limit (it stays for later requests),
     // the body written into destination (created or truncated) as it arrives while its MD5 is
@@ -75,10 +81,17 @@ public:
     // (a longer body fails). Status 200 only.
     bool requestSmallFile(const std::string& url, std::uint64_t maxBytes, std::string& body);
 
-    // Read the last answer (responseBody()) as the server list or the file list; the
-    // requests above call them after their transfer.
-    bool readServersList(std::vector<std::string>& servers);
-    bool readUpdateList(updater::UpdateList& list);
+    // The client's settings and state, as CURLHelper has them (see net/curl_helper.h).
+    void useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool) {
+        http_.useHandlesFrom(std::move(pool));
+    }
+    void interrupt() { http_.interrupt(); }
+    void setListener(CURLListener* listener) { http_.setListener(listener); }
+    const std::string& responseBody() const { return http_.responseBody(); }
+    CURLcode lastResult() const { return http_.lastResult(); }
+    long lastHttpCode() const { return http_.lastHttpCode(); }
+    // The transfers themselves, for a request of another shape.
+    CURLHelper& http() { return http_; }
 
     // Builds "?product=..&version=..&branch=.." with libcurl's escaping.
     std::string checkUpdateQuery(const std::string& product, const std::string& version,
@@ -87,14 +100,12 @@ public:
     static std::string defaultServiceBaseUrl();
 
 private:
-    // The last answer's "response" member, or null (logged) when the answer is no JSON of
-    // the service or has none.
-    const rapidjson::Value* readEnvelope(rapidjson::Document& document);
     void prepareFileRequest(std::optional<std::uint64_t> maxBytes);
     // requestFile of a request.range.
     bool requestFileRange(const std::string& url, const std::filesystem::path& destination,
                           const net::FileRequest& request, net::FileResult& result);
     std::string escape(const std::string& value) const;
 
+    CURLHelper http_;
     const std::string serviceBaseUrl_;
 };

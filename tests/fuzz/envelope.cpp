@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/service_answer.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/service_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ServiceAnswer answer;  // one client: creating a transfer handle per input is slow
-    answer.set(data, size);
     rapidjson::Document document;
-    const bool accepted = answer.parseResponse(document);
-    FUZZ_CHECK(accepted == (answer.status() > 0));
+    net::AnswerStatus status;
+    const bool accepted =
+        net::parseAnswer({reinterpret_cast<const char*>(data), size}, document, status);
+    FUZZ_CHECK(accepted == (status.status > 0));
     return 0;
 }

@@ -4,49 +4,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/update_list.h"
+#include "net/update_list_reader.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/service_answer.h"
 #include "tools/publish/manifest_json.h"
 #include "updater/tasks/install_path.h"
 
 namespace {
 
-bool acceptedByVersionCheck(ServiceAnswer& answer, updater::UpdateList& list) {
-    if (!answer.readUpdateList(list))
-        return false;
+std::optional<updater::UpdateList> acceptedByVersionCheck(std::string_view answer) {
+    std::optional<updater::UpdateList> list = net::readUpdateList(answer);
+    if (!list)
+        return list;
     std::vector<std::string> names;
-    for (const updater::FileEntry& entry : list.files)
+    for (const updater::FileEntry& entry : list->files)
         names.push_back(entry.filename);
     std::string duplicate;
     std::string reserved;
-    return !updater::tasks::findDuplicateName(names, duplicate) &&
-           !updater::tasks::findReservedName(names, reserved);
+    if (updater::tasks::findDuplicateName(names, duplicate) ||
+        updater::tasks::findReservedName(names, reserved))
+        return std::nullopt;
+    return list;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ServiceAnswer answer;  // one client: creating a transfer handle per input is slow
-    answer.set(data, size);
-    updater::UpdateList list;
-    if (!acceptedByVersionCheck(answer, list))
+    const std::optional<updater::UpdateList> list =
+        acceptedByVersionCheck({reinterpret_cast<const char*>(data), size});
+    if (!list)
         return 0;
 
     std::vector<publish::ManifestEntry> written;
-    for (const updater::FileEntry& entry : list.files)
+    for (const updater::FileEntry& entry : list->files)
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
                            entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256});
-    answer.set(publish::manifestJson(written, ""));
-    updater::UpdateList again;
-    FUZZ_CHECK(acceptedByVersionCheck(answer, again));
-    FUZZ_CHECK(again.files.size() == list.files.size());
-    for (std::size_t i = 0; i < list.files.size(); ++i) {
-        const updater::FileEntry& before = list.files[i];
-        const updater::FileEntry& after = again.files[i];
+    const std::optional<updater::UpdateList> again =
+        acceptedByVersionCheck(publish::manifestJson(written, ""));
+    FUZZ_CHECK(again);
+    FUZZ_CHECK(again->files.size() == list->files.size());
+    for (std::size_t i = 0; i < list->files.size(); ++i) {
+        const updater::FileEntry& before = list->files[i];
+        const updater::FileEntry& after = again->files[i];
         FUZZ_CHECK(after.filename == before.filename);
         FUZZ_CHECK(after.url == before.url);
         FUZZ_CHECK(after.md5 == before.md5);

@@ -3,23 +3,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "net/servers_list_reader.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/service_answer.h"
 #include "tools/publish/manifest_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ServiceAnswer answer;  // one client: creating a transfer handle per input is slow
-    answer.set(data, size);
-    std::vector<std::string> servers;
-    if (!answer.readServersList(servers))
+    const std::optional<std::vector<std::string>> servers =
+        net::readServersList({reinterpret_cast<const char*>(data), size});
+    if (!servers)
         return 0;
 
-    answer.set(publish::serverListJson(servers));
-    std::vector<std::string> again;
-    FUZZ_CHECK(answer.readServersList(again));
-    FUZZ_CHECK(again == servers);
+    const std::optional<std::vector<std::string>> again =
+        net::readServersList(publish::serverListJson(*servers));
+    FUZZ_CHECK(again);
+    FUZZ_CHECK(*again == *servers);
     return 0;
 }

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "net/servers_list_reader.h"
+#include "net/service_answer.h"
+#include "net/update_list_reader.h"
 #include "net/updater_api_json.h"
 #include "tests/support/log_capture.h"
 
@@ -17,11 +20,29 @@ namespace {
 using testing_support::clearCapturedLog;
 using testing_support::logContains;
 
-// The client with a given last answer, as if it had just arrived.
-class AnswerParser : public UpdaterAPIJson {
+// An answer's bytes and what the readers said of its envelope.
+class AnswerParser {
 public:
-    AnswerParser() : UpdaterAPIJson("https://service.invalid") {}
-    void setAnswer(std::string body) { responseBody_ = std::move(body); }
+    void setAnswer(std::string body) { answer_ = std::move(body); }
+    // The list replaces list only when the answer is read.
+    bool readUpdateList(updater::UpdateList& list) {
+        std::optional<updater::UpdateList> read = net::readUpdateList(answer_, status_);
+        if (read)
+            list = std::move(*read);
+        return read.has_value();
+    }
+    bool readServersList(std::vector<std::string>& servers) {
+        std::optional<std::vector<std::string>> read = net::readServersList(answer_, status_);
+        if (read)
+            servers = std::move(*read);
+        return read.has_value();
+    }
+    int status() const { return status_.status; }
+    const std::string& error() const { return status_.error; }
+
+private:
+    std::string answer_;
+    net::AnswerStatus status_;
 };
 
 struct EnvelopeCase {
@@ -266,19 +287,30 @@ TEST(UpdateListTest, UpdateRequiredFalseAndNoFiles) {
     EXPECT_TRUE(list.files.empty());
 }
 
-// The envelope's times are read for the signature check; a malformed one is flagged, not
-// refused here, so a list read without keys is read as it always was.
-TEST(UpdateListTest, EnvelopeTimesAreReadAndMalformedOnesFlagged) {
+// The envelope's binding and times are read for the signature check; a malformed one is
+// flagged, not refused here, so a list read without keys is read as it always was.
+TEST(UpdateListTest, EnvelopeMembersAreReadAndMalformedOnesFlagged) {
     struct Case {
         const char* members;
-        std::optional<std::uint64_t> published, expires;
+        std::optional<std::uint64_t> published, expires, version;
         bool malformed;
+        std::optional<std::string> product = {}, branch = {};
     } cases[] = {
-        {"", {}, {}, false},
-        {R"(,"published":1765900000,"expires":1768492000)", 1765900000, 1768492000, false},
-        {R"(,"published":"1765900000")", {}, {}, true},
-        {R"(,"published":-1)", {}, {}, true},
-        {R"(,"expires":1.5)", {}, {}, true},
+        {"", {}, {}, {}, false},
+        {R"(,"published":1765900000,"expires":1768492000)", 1765900000, 1768492000, {}, false},
+        {R"(,"product":"player-win","branch":"beta 2","version":7)",
+         {},
+         {},
+         7,
+         false,
+         "player-win",
+         "beta 2"},
+        {R"(,"published":"1765900000")", {}, {}, {}, true},
+        {R"(,"published":-1)", {}, {}, {}, true},
+        {R"(,"expires":1.5)", {}, {}, {}, true},
+        {R"(,"version":"7")", {}, {}, {}, true},
+        {R"(,"product":1)", {}, {}, {}, true},
+        {R"(,"branch":null)", {}, {}, {}, true},
     };
     for (const Case& c : cases) {
         AnswerParser parser;
@@ -287,6 +319,9 @@ TEST(UpdateListTest, EnvelopeTimesAreReadAndMalformedOnesFlagged) {
         ASSERT_TRUE(parser.readUpdateList(list)) << c.members;
         EXPECT_EQ(list.published, c.published) << c.members;
         EXPECT_EQ(list.expires, c.expires) << c.members;
+        EXPECT_EQ(list.version, c.version) << c.members;
+        EXPECT_EQ(list.product, c.product) << c.members;
+        EXPECT_EQ(list.branch, c.branch) << c.members;
         EXPECT_EQ(list.envelopeMalformed, c.malformed) << c.members;
     }
 }
@@ -330,10 +365,10 @@ TEST(UpdateListTest, DeeplyNestedAndLargeAnswersNeitherCrashNorThrow) {
 TEST(ServerListTest, KeepsOrderAndSkipsElementsThatAreNotStrings) {
     AnswerParser parser;
     parser.setAnswer(R"({"status":1,"response":{"servers":["https://b",5,null,"https://a",{}]}})");
-    std::vector<std::string> servers = {"kept"};
+    std::vector<std::string> servers;
     clearCapturedLog();
     ASSERT_TRUE(parser.readServersList(servers));
-    EXPECT_EQ(servers, (std::vector<std::string>{"kept", "https://b", "https://a"}));
+    EXPECT_EQ(servers, (std::vector<std::string>{"https://b", "https://a"}));
     EXPECT_TRUE(logContains("server entry is not a string, skipped"));
 }
 
@@ -351,26 +386,26 @@ TEST(ServerListTest, ServersOfWrongTypeIsUnknownFormat) {
     }
 }
 
-TEST(BaseAPIJsonTest, ReadHelpersReportPresenceAndType) {
+TEST(ServiceAnswerTest, ReadHelpersReportPresenceAndType) {
     rapidjson::Document document;
     document.Parse(R"({"t":true,"f":false,"s":"text","n":1})");
     bool flag = false;
-    EXPECT_TRUE(BaseAPIJson::readBool(document, "f", flag));
+    EXPECT_TRUE(net::readBool(document, "f", flag));
     EXPECT_FALSE(flag);
-    EXPECT_FALSE(BaseAPIJson::readBool(document, "n", flag));
+    EXPECT_FALSE(net::readBool(document, "n", flag));
     EXPECT_TRUE(flag);
-    EXPECT_FALSE(BaseAPIJson::readBool(document, "missing", flag));
+    EXPECT_FALSE(net::readBool(document, "missing", flag));
     EXPECT_TRUE(flag);
 
     std::string text = "old";
-    EXPECT_TRUE(BaseAPIJson::readString(document, "s", text));
+    EXPECT_TRUE(net::readString(document, "s", text));
     EXPECT_EQ(text, "text");
-    EXPECT_FALSE(BaseAPIJson::readString(document, "t", text));
+    EXPECT_FALSE(net::readString(document, "t", text));
     EXPECT_EQ(text, "");
 }
 
 TEST(QueryTest, ParametersInOrderWithLibcurlEscaping) {
-    AnswerParser parser;
+    UpdaterAPIJson parser("https://service.invalid");
     EXPECT_EQ(parser.checkUpdateQuery("player-win", "0.2.8-250-gba1019320", "release"),
               "?product=player-win&version=0.2.8-250-gba1019320&branch=release");
     EXPECT_EQ(parser.checkUpdateQuery("p", "1.0_~", "my branch/&=?+\xc3\xa9"),

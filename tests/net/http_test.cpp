@@ -232,8 +232,8 @@ TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {
 TEST_F(HttpTest, InterruptBeforeARequestIsKept) {
     testing_support::TempFolder folder;
     const std::vector<std::pair<const char*, std::function<bool(UpdaterAPIJson&)>>> requests = {
-        {"in memory", [](UpdaterAPIJson& c) { return c.requestGET(url("/files/ab/blob")); }},
-        {"probe", [](UpdaterAPIJson& c) { return c.requestDummy(url("/")); }},
+        {"in memory", [](UpdaterAPIJson& c) { return c.http().requestGET(url("/files/ab/blob")); }},
+        {"probe", [](UpdaterAPIJson& c) { return c.http().requestDummy(url("/")); }},
         {"streaming", [&](UpdaterAPIJson& c) {
              std::string md5;
              return c.requestFile(url("/files/ab/blob"), folder.path() / "x.download", md5);
@@ -251,7 +251,7 @@ TEST_F(HttpTest, InterruptBeforeARequestIsKept) {
 TEST_F(HttpTest, ProbeOfASilentServerGivesUpAfterTwoSeconds) {
     ASSERT_TRUE(service_->setFaults({Fault("/").hanging()}));
     UpdaterAPIJson client(service_->url());
-    client.setTimeout(60);
+    client.http().setTimeout(60);
     std::int64_t milliseconds = -1;
     EXPECT_FALSE(client.measureServer(url("/"), milliseconds));
     EXPECT_EQ(client.lastResult(), CURLE_OPERATION_TIMEDOUT);

@@ -12,6 +12,7 @@
 #include "app/version.h"
 #include "net/list_signature.h"
 #include "net/md5.h"
+#include "net/update_list_reader.h"
 #include "updater/tasks/install_path.h"
 #include "updater/tasks/list_keys.h"
 #include "updater/tasks/list_trust.h"
@@ -130,8 +131,10 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
         verdict_->setRefused();
         return false;
     }
-    if (!client.readUpdateList(list))
+    std::optional<UpdateList> read = net::readUpdateList(client.responseBody());
+    if (!read)
         return false;
+    list = std::move(*read);
     const ListExpectation expected{product_, branch_, settings.listFloor, now,
                                    readInstalledRecord(folder, branch_)};
     if (!isListForThisRun(list, expected)) {

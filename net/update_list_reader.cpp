@@ -1,0 +1,167 @@
+#include "net/update_list_reader.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "app/log.h"
+#include "net/sha256.h"
+
+namespace net {
+
+namespace {
+
+// A flag as readBool reads it (missing: true), but one of another type than a JSON boolean
+// is refused: a "false" text or a 0 must never read as "delete this file".
+bool readFlag(const rapidjson::Value& object, const char* name, bool& target) {
+    target = true;
+    // A "response" of another type than an object has no members to look in.
+    if (!object.IsObject())
+        return false;
+    const auto found = object.FindMember(name);
+    if (found == object.MemberEnd())
+        return true;
+    if (!found->value.IsBool()) {
+        LOG_WARNING << "flag is not a boolean: " << name;
+        return false;
+    }
+    target = found->value.GetBool();
+    return true;
+}
+
+// The optional "size" of a file: a whole number of bytes when present.
+bool readSize(const rapidjson::Value& file, std::optional<std::uint64_t>& size) {
+    const auto found = file.FindMember("size");
+    if (found == file.MemberEnd())
+        return true;
+    if (!found->value.IsUint64()) {
+        LOG_WARNING << "size is not a whole number of bytes";
+        return false;
+    }
+    size = found->value.GetUint64();
+    return true;
+}
+
+// The optional "sha256" of a file: 64 hexadecimal digits when present, kept in lower case.
+bool readSha256(const rapidjson::Value& file, std::string& sha256) {
+    const auto found = file.FindMember("sha256");
+    if (found == file.MemberEnd())
+        return true;
+    if (!found->value.IsString() ||
+        !isSha256Text({found->value.GetString(), found->value.GetStringLength()})) {
+        LOG_WARNING << "sha256 is not 64 hexadecimal digits";
+        return false;
+    }
+    sha256 = found->value.GetString();
+    for (char& c : sha256)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    return true;
+}
+
+// An optional envelope number: a whole number when present. Another type leaves it unset and
+// marks the envelope malformed.
+void readEnvelopeNumber(const rapidjson::Value& document, const char* name,
+                        std::optional<std::uint64_t>& number, bool& malformed) {
+    const auto found = document.FindMember(name);
+    if (found == document.MemberEnd())
+        return;
+    if (found->value.IsUint64())
+        number = found->value.GetUint64();
+    else
+        malformed = true;
+}
+
+// The same for an envelope text.
+void readEnvelopeText(const rapidjson::Value& document, const char* name,
+                      std::optional<std::string>& text, bool& malformed) {
+    const auto found = document.FindMember(name);
+    if (found == document.MemberEnd())
+        return;
+    if (found->value.IsString())
+        text.emplace(found->value.GetString(), found->value.GetStringLength());
+    else
+        malformed = true;
+}
+
+// The optional "chunks" of a file: an object with a string "url", a "sha256" of 64
+// hexadecimal digits and a whole-number "size" when present.
+bool readChunks(const rapidjson::Value& file, std::optional<updater::ChunkIndexRef>& chunks) {
+    const auto found = file.FindMember("chunks");
+    if (found == file.MemberEnd())
+        return true;
+    const rapidjson::Value& value = found->value;
+    const auto refuse = [] {
+        LOG_WARNING << "chunks is not an object with a url, a sha256 and a size";
+        return false;
+    };
+    if (!value.IsObject())
+        return refuse();
+    updater::ChunkIndexRef ref;
+    std::optional<std::uint64_t> size;
+    const auto url = value.FindMember("url");
+    if (url == value.MemberEnd() || !url->value.IsString() || !value.HasMember("sha256") ||
+        !readSha256(value, ref.sha256) || !value.HasMember("size") || !readSize(value, size))
+        return refuse();
+    ref.url.assign(url->value.GetString(), url->value.GetStringLength());
+    ref.size = *size;
+    chunks = std::move(ref);
+    return true;
+}
+
+bool readFileEntry(const rapidjson::Value& file, updater::FileEntry& entry) {
+    if (!file.IsObject()) {
+        LOG_WARNING << "file entry is not an object";
+        return false;
+    }
+    if (!readFlag(file, "may_be_modified", entry.mayBeModified) ||
+        !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
+        !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
+        !readSize(file, entry.size) || !readSha256(file, entry.sha256) ||
+        !readChunks(file, entry.chunks))
+        return false;
+    readString(file, "url", entry.url);
+    readString(file, "filename", entry.filename);
+    readString(file, "md5", entry.md5);
+    readString(file, "access_mode", entry.accessMode);
+    return true;
+}
+
+}  // namespace
+
+std::optional<updater::UpdateList> readUpdateList(std::string_view answer, AnswerStatus& status) {
+    rapidjson::Document document;
+    const rapidjson::Value* response = answerResponse(answer, document, status);
+    if (!response)
+        return std::nullopt;
+    updater::UpdateList list;
+    readEnvelopeText(document, "product", list.product, list.envelopeMalformed);
+    readEnvelopeText(document, "branch", list.branch, list.envelopeMalformed);
+    readEnvelopeNumber(document, "version", list.version, list.envelopeMalformed);
+    readEnvelopeNumber(document, "published", list.published, list.envelopeMalformed);
+    readEnvelopeNumber(document, "expires", list.expires, list.envelopeMalformed);
+    const rapidjson::Value* files = nullptr;
+    if (readFlag(*response, "update_required", list.updateRequired))
+        files = readArray(*response, "files");
+    if (!files) {
+        answerFormatChanged(status);
+        return std::nullopt;
+    }
+    list.files.reserve(files->Size());
+    for (const rapidjson::Value& file : files->GetArray()) {
+        updater::FileEntry entry;
+        if (!readFileEntry(file, entry)) {
+            answerFormatChanged(status);
+            return std::nullopt;
+        }
+        list.files.push_back(std::move(entry));
+    }
+    return list;
+}
+
+std::optional<updater::UpdateList> readUpdateList(std::string_view answer) {
+    AnswerStatus status;
+    return readUpdateList(answer, status);
+}
+
+}  // namespace net
