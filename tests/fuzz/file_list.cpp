@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const updater::FileEntry& entry : list.files)
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
                            entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256});
-    answer.set(publish::manifestJson(written, ""));
+    answer.set(publish::manifestJson(written));
     updater::UpdateList again;
     FUZZ_CHECK(acceptedByVersionCheck(answer, again));
     FUZZ_CHECK(again.files.size() == list.files.size());
