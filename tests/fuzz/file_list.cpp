@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
                            entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256});
     const std::optional<updater::UpdateList> again =
-        acceptedByVersionCheck(publish::manifestJson(written, ""));
+        acceptedByVersionCheck(publish::manifestJson(written));
     FUZZ_CHECK(again);
     FUZZ_CHECK(again->files.size() == list->files.size());
     for (std::size_t i = 0; i < list->files.size(); ++i) {

@@ -130,6 +130,46 @@ TEST_F(DevServiceTest, ServesOnlyTheTreesRoutes) {
     }
 }
 
+// The keys documents are static files of the tree, served as they are and subject to faults
+// like any path; nothing else under updater/ is.
+TEST_F(DevServiceTest, ServesTheKeysDocuments) {
+    writeFile(tree() / "updater/keys.json", "current");
+    writeFile(tree() / "updater/keys.json.sig", std::string(64, '\x01'));
+    writeFile(tree() / "updater/keys/12.json", "twelve");
+    writeFile(tree() / "updater/keys/12.json.sig", std::string(128, '\x02'));
+    writeFile(tree() / "updater/keys/x.json", "not a version");
+    writeFile(tree() / "updater/other.json", "not served");
+    DevService service(tree());
+    ASSERT_TRUE(service.start());
+    CURLHelper client;
+    const struct {
+        const char* path;
+        std::string body;  // empty: 404
+    } cases[] = {
+        {"/updater/keys.json", "current"},
+        {"/updater/keys.json.sig", std::string(64, '\x01')},
+        {"/updater/keys/12.json", "twelve"},
+        {"/updater/keys/12.json.sig", std::string(128, '\x02')},
+        {"/updater/keys/13.json", ""},
+        {"/updater/keys/x.json", ""},
+        {"/updater/keys/%31%32.json", ""},
+        {"/updater/keys/../other.json", ""},
+        {"/updater/other.json", ""},
+        {"/updater/keys/12.json.sig.bak", ""},
+    };
+    for (const auto& c : cases) {
+        const bool answered = client.requestGET(service.url() + c.path);
+        EXPECT_EQ(answered, !c.body.empty()) << c.path;
+        EXPECT_EQ(client.lastHttpCode(), c.body.empty() ? 404 : 200) << c.path;
+        if (answered) {
+            EXPECT_EQ(client.responseBody(), c.body) << c.path;
+        }
+    }
+    ASSERT_TRUE(service.setFaults({testing_support::Fault("/updater/keys").withStatus(503)}));
+    EXPECT_FALSE(client.requestGET(service.url() + "/updater/keys/12.json"));
+    EXPECT_EQ(client.lastHttpCode(), 503);
+}
+
 TEST_F(DevServiceTest, StopsCleanlyWhileAConnectionHangs) {
     DevService service(tree());
     ASSERT_TRUE(service.start());

@@ -23,6 +23,7 @@
 #include "tests/support/dev_service.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
+#include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
@@ -249,6 +250,44 @@ TEST_F(NginxRoundTripTest, RollbackAndPruneAsServed) {
     rollback.out = folder_.path() / "tree";
     EXPECT_FALSE(runCommand(rollback, out, nullptr, failure));  // pruned
     EXPECT_EQ(servedRelease(), "v3");
+    curl_global_cleanup();
+}
+
+// The keys documents go out as the tree holds them (signatures uncompressed), asked for again
+// each time; nothing else under updater/ is served.
+TEST_F(NginxRoundTripTest, KeysDocumentsAsServed) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    ASSERT_TRUE(publishVersion("v1", "one"));
+    const fs::path root = folder_.path() / "root";
+    Failure failure;
+    ASSERT_TRUE(makeKeyPair(root, failure, kRootPrivateKeyFileName, kRootPublicKeyFileName))
+        << failure.message;
+    PublishOptions sign;
+    sign.command = Command::SignKeys;
+    sign.rootKeys = {root / kRootPrivateKeyFileName};
+    sign.listKeys = {testing_support::DevService::testCaFolder() / "signing-key.pub.pem"};
+    ASSERT_TRUE(run(sign));
+    ASSERT_TRUE(run(sign));  // version 2
+    PrivateNginx nginx(folder_.path() / "nginx", folder_.path() / "tree/nginx.conf");
+    ASSERT_TRUE(nginx.start(base_ + "/")) << nginx.errorLog();
+    const fs::path updater = folder_.path() / "tree/updater";
+    for (const char* path :
+         {"keys.json", "keys.json.sig", "keys/1.json", "keys/1.json.sig", "keys/2.json"}) {
+        const Answer answer = fetch(base_ + "/updater/" + path);
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_EQ(answer.body, testing_support::readFile(updater / path)) << path;
+        EXPECT_NE(answer.headers.find("Cache-Control: no-cache"), std::string::npos) << path;
+        if (std::string(path).find(".sig") != std::string::npos) {
+            EXPECT_EQ(answer.headers.find("Content-Encoding"), std::string::npos) << path;
+        }
+    }
+    EXPECT_EQ(fetch(base_ + "/updater/keys.json").body, fetch(base_ + "/updater/keys/2.json").body);
+    writeFile(updater / "keys/notes.txt", "private");
+    for (const char* path :
+         {"/updater/keys/3.json", "/updater/keys/notes.txt", "/updater/keys/x.json",
+          "/updater/check_update/player-win/"
+          "release.json"})
+        EXPECT_EQ(fetch(base_ + path).status, 404) << path;
     curl_global_cleanup();
 }
 

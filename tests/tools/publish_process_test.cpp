@@ -129,6 +129,74 @@ TEST(PublishCommandTest, ExitCodes) {
               std::string::npos);
 }
 
+// A release engineer's key work from the command line alone: root and signing keys, the first
+// keys document, a revocation, a rotation, a resign, and the codes of what is refused.
+TEST(PublishCommandTest, KeysFromTheCommandLine) {
+    testing_support::TempFolder folder;
+    const fs::path log = folder.path() / "log";
+    const std::string tree = (folder.path() / "tree").string();
+    const auto path = [&](const std::string& name) { return (folder.path() / name).string(); };
+    writeFile(folder.path() / "release/a", "a");
+    ASSERT_EQ(runPublish({"--make-root-key", path("root")}, log), 0);
+    ASSERT_EQ(runPublish({"--make-root-key", path("root")}, log), 4);  // never overwritten
+    ASSERT_EQ(runPublish({"--make-root-key", path("root2")}, log), 0);
+    ASSERT_EQ(runPublish({"--make-key", path("list1")}, log), 0);
+    ASSERT_EQ(runPublish({"--make-key", path("list2")}, log), 0);
+    const std::string root = path("root/root-key.pem"), root2 = path("root2/root-key.pem");
+    const std::string list1 = path("list1/signing-key.pem"), list2 = path("list2/signing-key.pem");
+    ASSERT_EQ(runPublish({"--release", path("release"), "--out", tree, "--branch", "release",
+                          "--files-url", "https://f", "--server", "https://s", "--quiet",
+                          "--signing-key", list1},
+                         log),
+              0);
+    EXPECT_EQ(runPublish({"sign-keys", "--out", tree, "--root-key", root, "--list-key",
+                          path("list1/signing-key.pub.pem")},
+                         log),
+              0);
+    // Revoking list1: the next document names list2 only; a resign with list1 now warns.
+    EXPECT_EQ(runPublish({"sign-keys", "--out", tree, "--root-key", root, "--list-key",
+                          path("list2/signing-key.pub.pem")},
+                         log),
+              0);
+    EXPECT_EQ(runPublish({"resign", "--out", tree, "--branch", "release", "--signing-key", list1,
+                          "--expires-in", "3"},
+                         log),
+              0);
+    EXPECT_NE(readFile(log).find("is not in keys document 2"), std::string::npos) << readFile(log);
+    EXPECT_EQ(runPublish({"sign-keys", "--out", tree, "--root-key", root2, "--list-key",
+                          path("list2/signing-key.pub.pem")},
+                         log),
+              3);  // not a root
+    EXPECT_EQ(runPublish({"rotate-root", "--out", tree, "--root-key", root, "--new-root",
+                          path("root2/root-key.pub.pem")},
+                         log),
+              0);
+    EXPECT_EQ(runPublish({"sign-keys", "--out", tree, "--root-key", root2, "--list-key",
+                          path("list2/signing-key.pub.pem")},
+                         log),
+              0);
+    EXPECT_EQ(runPublish({"sign-keys", "--out", tree, "--root-key", root, "--list-key",
+                          path("list2/signing-key.pub.pem")},
+                         log),
+              3);  // the old root signs no more
+    EXPECT_EQ(runPublish({"resign", "--out", tree, "--branch", "release"}, log), 2);
+    const fs::path shown = folder.path() / "shown";
+    EXPECT_EQ(runPublish({"show-keys", "--out", tree}, shown), 0);
+    EXPECT_EQ(readFile(shown).find("keys document 4, expires "), 0u) << readFile(shown);
+    const int lockFd = open((folder.path() / "tree/.publish/lock").c_str(), O_RDWR);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+    EXPECT_EQ(runPublish({"resign", "--out", tree, "--branch", "release", "--signing-key", list2,
+                          "--no-wait"},
+                         log),
+              5);
+    EXPECT_EQ(runPublish({"sign-keys", "--out", tree, "--root-key", root2, "--list-key",
+                          path("list2/signing-key.pub.pem"), "--no-wait"},
+                         log),
+              5);
+    close(lockFd);
+}
+
 // The tests run as root: a small tmpfs stands for a full disk.
 TEST(PublishCommandTest, FullDiskIsReportedAsSuch) {
     testing_support::TempFolder folder;

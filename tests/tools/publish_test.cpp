@@ -87,7 +87,23 @@ TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
          "--expires-in needs --signing-key (only a signed list is held to its expiry)"},
         {{"--signing-key", "k", "--expires-in", "0"}, "bad number for --expires-in: 0"},
         {{"prune", "--out", "t", "--keep", "1", "--signing-key", "k"},
-         "--signing-key is for publish and rollback"},
+         "--signing-key is for publish, rollback and resign"},
+        {{"resign", "--out", "t", "--branch", "b", "--signing-key", "k", "--expires-in", "3"}, ""},
+        {{"resign", "--out", "t", "--branch", "b"}, "resign needs --signing-key"},
+        {{"sign-keys", "--out", "t", "--root-key", "r", "--list-key", "l", "--expires-in", "9"},
+         ""},
+        {{"sign-keys", "--out", "t", "--root-key", "r"}, "--list-key is required"},
+        {{"sign-keys", "--out", "t", "--list-key", "l"}, "--root-key is required"},
+        {{"sign-keys", "--out", "t", "--root-key", "r", "--list-key", "l", "--threshold", "17"},
+         "bad number for --threshold: 17"},
+        {{"rotate-root", "--out", "t", "--root-key", "r"}, "--new-root is required"},
+        {{"rotate-root", "--out", "t", "--root-key", "r", "--new-root", "n", "--list-key", "l"},
+         "--list-key is for sign-keys"},
+        {{"publish", "--release", "r", "--out", "t", "--branch", "b", "--files-url", "u",
+          "--root-key", "r"},
+         "--root-key, --new-root and --threshold are for sign-keys and rotate-root"},
+        {{"show-keys", "--out", "t"}, ""},
+        {{"--make-root-key", "keys"}, ""},
     };
     for (const Case& c : cases) {
         PublishOptions options;
@@ -571,7 +587,8 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
     list.out = tree();
     std::ostringstream out;
     ASSERT_TRUE(runCommand(list, out, nullptr, failure)) << failure.message;
-    EXPECT_NE(out.str().find("release  1  v1  4 files, 22 B  live\nrelease  2  v2"),
+    EXPECT_NE(out.str().find("release  1  v1  version 1  4 files, 22 B  live\n"
+                             "release  2  v2  version 2"),
               std::string::npos)
         << out.str();
 

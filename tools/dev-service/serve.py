@@ -12,6 +12,7 @@ import argparse
 import gzip
 import json
 import os
+import re
 import signal
 import socket
 import ssl
@@ -26,6 +27,8 @@ SERVER_LIST_PATH = "/api/v1/update_servers_list.json"
 CHECK_UPDATE_PATH = "/updater/check_update.json"
 SIGNATURE_SUFFIX = ".sig"  # the list's detached signature, beside it under the same query
 FILES_PREFIX = "/files/"
+# The current keys document, its signatures, and every version of it under keys/.
+KEYS_PATH = re.compile(r"/updater/keys(/[0-9]+)?\.json(\.sig)?")
 CHUNK = 64 * 1024
 GZIP_LIMIT = 8 * 1024 * 1024  # larger bodies are streamed as they are
 HANDSHAKE_TIMEOUT = 10
@@ -177,6 +180,8 @@ class Handler(BaseHTTPRequestHandler):
                 return None
             suffix = url.path[len(CHECK_UPDATE_PATH):]
             relative = f"updater/check_update/{escape(product)}/{escape(branch)}.json{suffix}"
+        elif KEYS_PATH.fullmatch(url.path):
+            relative = url.path.lstrip("/")
         elif url.path.startswith(FILES_PREFIX):
             relative = urllib.parse.unquote(url.path).lstrip("/")
             base = os.path.join(root, FILES_PREFIX.strip("/"))

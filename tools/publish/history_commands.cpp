@@ -5,12 +5,16 @@
 
 #include <cctype>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
 
+#include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
+#include "tools/publish/list_versions.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/progress_line.h"
 #include "tools/publish/published_tree.h"
@@ -37,12 +41,56 @@ bool openTree(const PublishOptions& options, fs::path& tree, Failure& failure) {
     return true;
 }
 
-// The release id of a live list; empty when it has none or cannot be read.
-std::string liveReleaseId(const fs::path& list) {
+// The envelope of a live list; empty when it cannot be read.
+ListEnvelope liveEnvelope(const fs::path& list) {
     std::vector<ManifestEntry> entries;
-    std::string id;
+    ListEnvelope envelope;
     Failure ignored;
-    return readList(list, entries, id, ignored) ? id : std::string();
+    return readList(list, entries, envelope, ignored) ? envelope : ListEnvelope{};
+}
+
+std::string liveReleaseId(const fs::path& list) {
+    return liveEnvelope(list).releaseId;
+}
+
+// A resign adds a copy of a release to the history under the same id: the releases, in the
+// order they were first published, are the history's distinct ids.
+std::vector<std::string> releasesInOrder(const std::vector<HistoryEntry>& history) {
+    std::vector<std::string> ids;
+    std::set<std::string> seen;
+    for (const HistoryEntry& entry : history)
+        if (seen.insert(entry.id).second)
+            ids.push_back(entry.id);
+    return ids;
+}
+
+// The newest history copy of a release; nullptr when there is none.
+const HistoryEntry* newestCopy(const std::vector<HistoryEntry>& history, const std::string& id) {
+    const HistoryEntry* found = nullptr;
+    for (const HistoryEntry& entry : history)
+        if (entry.id == id)
+            found = &entry;
+    return found;
+}
+
+// The warning for a list signed by key (said on warnings and kept for --json), if any.
+std::vector<std::string> keyWarnings(const fs::path& tree, const SigningKey& key,
+                                     std::ostream* warnings) {
+    std::vector<std::string> found;
+    if (std::string warning = listKeyWarning(tree, key); !warning.empty()) {
+        if (warnings)
+            *warnings << "brumewell-publish: " << warning << "\n";
+        found.push_back(std::move(warning));
+    }
+    return found;
+}
+
+void jsonTexts(JsonWriter& writer, const char* name, const std::vector<std::string>& texts) {
+    writer.Key(name);
+    writer.StartArray();
+    for (const std::string& text : texts)
+        jsonText(writer, text);
+    writer.EndArray();
 }
 
 // "beta%202" back to "beta 2".
@@ -80,7 +128,8 @@ bool putListLive(const fs::path& tree, const fs::path& live, const std::string& 
 
 }  // namespace
 
-bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& failure) {
+bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                    Failure& failure) {
     SigningKey key;
     if (!options.signingKey.empty() && !key.load(options.signingKey, failure))
         return false;
@@ -95,35 +144,33 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& f
                            "branch " + options.branch + " has no history in " + tree.string());
     const fs::path live = manifestPath(tree, options.branch);
     const std::string liveId = liveReleaseId(live);
-    const HistoryEntry* target = nullptr;
-    if (!options.releaseId.empty()) {
-        for (const HistoryEntry& entry : history)
-            if (entry.id == options.releaseId)
-                target = &entry;
-        if (!target)
-            return failure.set(ExitCode::BadRelease,
-                               "branch " + options.branch + " has no release " + options.releaseId);
-    } else {
-        // The release published before the live one.
-        const HistoryEntry* current = nullptr;
-        for (const HistoryEntry& entry : history)
-            if (entry.id == liveId)
-                current = &entry;
-        if (!current)
+    std::string targetId = options.releaseId;
+    if (targetId.empty()) {
+        // The release first published before the live one (its re-signed copies are no
+        // release of their own).
+        const std::vector<std::string> releases = releasesInOrder(history);
+        std::size_t at = 0;
+        while (at < releases.size() && releases[at] != liveId)
+            ++at;
+        if (at == releases.size())
             return failure.set(ExitCode::BadRelease,
                                "the live list of branch " + options.branch +
                                    " is not in its history; name the release with --to");
-        if (current == &history.front())
+        if (at == 0)
             return failure.set(ExitCode::BadRelease,
                                "branch " + options.branch + " has no release before " + liveId);
-        target = current - 1;
+        targetId = releases[at - 1];
     }
+    const HistoryEntry* target = newestCopy(history, targetId);
+    if (!target)
+        return failure.set(ExitCode::BadRelease,
+                           "branch " + options.branch + " has no release " + targetId);
     std::vector<ManifestEntry> entries;
-    std::string id;
+    ListEnvelope stored;
     std::string text;
     if (!readTextFile(target->path, text, failure))
         return false;
-    if (!readManifestJson(text, entries, id))
+    if (!readManifestJson(text, entries, stored))
         return failure.set(ExitCode::BadRelease, target->path.string() + " is not a file list");
     for (const ManifestEntry& entry : entries) {
         std::error_code code;
@@ -133,18 +180,27 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& f
                                                          "no longer stored (" +
                                                          entry.filename + ")");
     }
-    // Signed again, the earlier release is published anew: an updater that installed a later
-    // list refuses one published before it. Without a key, the stored list goes back with its
-    // stored signature, which only updaters that never installed a later list accept.
+    ListEnvelope envelope;
+    if (!nextListEnvelope(tree, options.branch, target->id, envelope, failure))
+        return false;
+    // Signed again, the earlier release is published anew with the next version: an updater
+    // that installed a later list refuses one of a lower version. Without a key, a signed list
+    // goes back as stored, its signature and version with it, which only updaters that never
+    // recorded a later version accept; an unsigned one gets the next version.
     std::optional<std::string> signature;
+    std::vector<std::string> warned;
     if (key.loaded()) {
         signature.emplace();
-        if (!signList(key, entries, id, options.expiresInSeconds, text, *signature, failure))
+        if (!signList(key, entries, envelope, options.expiresInSeconds, text, *signature, failure))
             return false;
-    } else if (std::string stored; fs::exists(signaturePath(target->path))) {
-        if (!readTextFile(signaturePath(target->path), stored, failure))
+        warned = keyWarnings(tree, key, warnings);
+    } else if (std::string bytes; fs::exists(signaturePath(target->path))) {
+        if (!readTextFile(signaturePath(target->path), bytes, failure))
             return false;
-        signature = stored;
+        signature = bytes;
+        envelope.version = stored.version;
+    } else {
+        text = manifestJson(entries, envelope);
     }
     if (!options.dryRun && !putListLive(tree, live, text, signature, failure))
         return false;
@@ -162,12 +218,105 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& f
         jsonText(writer, target->id);
         writer.Key("previous_release_id");
         jsonText(writer, liveId);
+        writer.Key("version");
+        writer.Uint64(envelope.version);
+        jsonTexts(writer, "warnings", warned);
         writer.EndObject();
         out << buffer.GetString() << "\n";
     } else {
         out << (options.dryRun ? "would make" : "made") << " release " << target->id
-            << " of branch " << options.branch << " live (was "
-            << (liveId.empty() ? "unnamed" : liveId) << ")\n";
+            << " of branch " << options.branch << " live as list version " << envelope.version
+            << " (was " << (liveId.empty() ? "unnamed" : liveId) << ")\n";
+    }
+    return true;
+}
+
+bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                  Failure& failure) {
+    SigningKey key;
+    if (!key.load(options.signingKey, failure))
+        return false;
+    fs::path tree;
+    TreeLock lock;
+    if (!openTree(options, tree, failure) ||
+        (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
+        return false;
+    const fs::path live = manifestPath(tree, options.branch);
+    std::error_code code;
+    if (!fs::exists(live, code))
+        return failure.set(ExitCode::BadRelease,
+                           "branch " + options.branch + " is not published in " + tree.string());
+    std::vector<ManifestEntry> entries;
+    ListEnvelope was;
+    if (!readList(live, entries, was, failure))
+        return false;
+    if (!isValidReleaseId(was.releaseId))
+        return failure.set(ExitCode::BadRelease,
+                           "the live list of branch " + options.branch +
+                               " has no release id (an older version of this tool wrote it); "
+                               "publish the release again instead");
+    ListEnvelope envelope;
+    if (!nextListEnvelope(tree, options.branch, was.releaseId, envelope, failure))
+        return false;
+    // Without --expires-in the list stays valid as long after its new publication as it was
+    // after its old one: a timer that resigns keeps a short expiry short.
+    std::optional<std::int64_t> expiresIn = options.expiresInSeconds;
+    if (!expiresIn && was.published && was.expires && *was.expires > *was.published)
+        expiresIn = static_cast<std::int64_t>(*was.expires - *was.published);
+    std::string list, signature;
+    if (!signList(key, entries, envelope, expiresIn, list, signature, failure))
+        return false;
+    ListEnvelope signedEnvelope;
+    std::vector<ManifestEntry> ignored;
+    readManifestJson(list, ignored, signedEnvelope);
+    const std::vector<std::string> warned = keyWarnings(tree, key, warnings);
+    if (!options.dryRun) {
+        const fs::path history = historyFolder(tree, options.branch);
+        const fs::path historyList = history / nextHistoryName(readHistory(history), was.releaseId);
+        if (!writeInOrder(tree,
+                          {{signature, signaturePath(historyList)},
+                           {list, historyList},
+                           {signature, signaturePath(live)},
+                           {list, live}},
+                          failure))
+            return false;
+    }
+    if (options.json) {
+        rapidjson::StringBuffer buffer;
+        JsonWriter writer(buffer);
+        writer.StartObject();
+        writer.Key("command");
+        writer.String("resign");
+        writer.Key("dry_run");
+        writer.Bool(options.dryRun);
+        writer.Key("branch");
+        jsonText(writer, options.branch);
+        writer.Key("release_id");
+        jsonText(writer, was.releaseId);
+        writer.Key("version");
+        writer.Uint64(envelope.version);
+        writer.Key("previous_version");
+        writer.Uint64(was.version);
+        writer.Key("published");
+        writer.Uint64(signedEnvelope.published.value_or(0));
+        writer.Key("expires");
+        if (signedEnvelope.expires)
+            writer.Uint64(*signedEnvelope.expires);
+        else
+            writer.Null();
+        jsonTexts(writer, "warnings", warned);
+        writer.EndObject();
+        out << buffer.GetString() << "\n";
+    } else {
+        out << (options.dryRun ? "would sign" : "signed") << " release " << was.releaseId
+            << " of branch " << options.branch << " again as list version " << envelope.version
+            << (signedEnvelope.expires ? ", valid for " +
+                                             std::to_string((*signedEnvelope.expires -
+                                                             signedEnvelope.published.value_or(0)) /
+                                                            86400) +
+                                             " days"
+                                       : std::string(", without expiry"))
+            << "\n";
     }
     return true;
 }
@@ -183,8 +332,22 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
         const std::string branch = unescape(folder.filename().string());
         if (!options.branch.empty() && branch != options.branch)
             continue;
-        const std::string liveId = liveReleaseId(liveListOf(tree, folder));
-        for (const HistoryEntry& entry : readHistory(folder)) {
+        const ListEnvelope live = liveEnvelope(liveListOf(tree, folder));
+        const std::vector<HistoryEntry> history = readHistory(folder);
+        std::vector<ListEnvelope> envelopes(history.size());
+        // The live list is the copy of its release with its version, or (a rollback, which
+        // adds no copy) the release's newest one.
+        std::optional<std::size_t> liveAt;
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            std::vector<ManifestEntry> ignored;
+            Failure unread;
+            readList(history[i].path, ignored, envelopes[i], unread);
+            if (history[i].id == live.releaseId &&
+                (!liveAt || envelopes[*liveAt].version != live.version))
+                liveAt = i;
+        }
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            const HistoryEntry& entry = history[i];
             std::vector<ManifestEntry> entries;
             std::string id;
             Failure ignored;
@@ -194,7 +357,7 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 bytes += file.size.value_or(0);
                 files += !file.shouldBeRemoved;
             }
-            const bool isLive = entry.id == liveId;
+            const bool isLive = liveAt == i;
             if (options.json) {
                 writer.StartObject();
                 writer.Key("branch");
@@ -203,6 +366,8 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 writer.Uint(entry.number);
                 writer.Key("release_id");
                 jsonText(writer, entry.id);
+                writer.Key("version");
+                writer.Uint64(envelopes[i].version);
                 writer.Key("files");
                 writer.Uint64(files);
                 writer.Key("bytes");
@@ -211,8 +376,9 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 writer.Bool(isLive);
                 writer.EndObject();
             } else {
-                out << branch << "  " << entry.number << "  " << entry.id << "  " << files
-                    << " files, " << byteText(bytes) << (isLive ? "  live" : "") << "\n";
+                out << branch << "  " << entry.number << "  " << entry.id << "  version "
+                    << envelopes[i].version << "  " << files << " files, " << byteText(bytes)
+                    << (isLive ? "  live" : "") << "\n";
             }
         }
     }
@@ -234,8 +400,18 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     for (const fs::path& folder : historyFolders(historyRoot(tree))) {
         const std::string liveId = liveReleaseId(liveListOf(tree, folder));
         const std::vector<HistoryEntry> history = readHistory(folder);
+        // Kept: the newest copy of the live release and of the newest N releases by their
+        // newest copy; older copies of a release (a resign's predecessors) say nothing more.
+        // The newest entry, which holds the branch's highest version, always stays.
+        std::set<std::string> seen;
+        std::vector<bool> keep(history.size(), false);
+        for (std::size_t i = history.size(); i-- > 0;) {
+            if (!seen.insert(history[i].id).second)
+                continue;
+            keep[i] = seen.size() <= options.keep || history[i].id == liveId;
+        }
         for (std::size_t i = 0; i < history.size(); ++i) {
-            if (i + options.keep >= history.size() || history[i].id == liveId) {
+            if (keep[i]) {
                 kept.push_back(history[i].path);
                 continue;
             }

@@ -83,7 +83,8 @@ SigningKey::~SigningKey() = default;
 SigningKey::SigningKey(SigningKey&&) noexcept = default;
 SigningKey& SigningKey::operator=(SigningKey&&) noexcept = default;
 
-bool makeKeyPair(const fs::path& folder, Failure& failure) {
+bool makeKeyPair(const fs::path& folder, Failure& failure, const char* privateName,
+                 const char* publicName) {
     if (!makeFolders(folder, failure))
         return false;
     const std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(
@@ -104,8 +105,8 @@ bool makeKeyPair(const fs::path& folder, Failure& failure) {
         return failure.set(ExitCode::Io, "OpenSSL could not write the key as PEM");
     // The public half first: a run that fails then leaves no private key without its public
     // one, and a second run refuses to overwrite either.
-    const fs::path publicPath = folder / kPublicKeyFileName;
-    const fs::path privatePath = folder / kPrivateKeyFileName;
+    const fs::path publicPath = folder / publicName;
+    const fs::path privatePath = folder / privateName;
     std::error_code code;
     if (fs::exists(fs::symlink_status(privatePath, code)))
         return failure.set(ExitCode::Io, "cannot create " + privatePath.string() +
@@ -144,21 +145,27 @@ bool SigningKey::sign(const std::string& text, std::string& signature, Failure& 
         EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
         EVP_DigestSign(context.get(), bytes, &size,
                        reinterpret_cast<const unsigned char*>(text.data()), text.size()) != 1)
-        return failure.set(ExitCode::Io, "OpenSSL could not sign the file list");
+        return failure.set(ExitCode::Io, "OpenSSL could not sign");
     signature.assign(reinterpret_cast<const char*>(bytes), size);
     return true;
 }
 
+bool SigningKey::publicHalf(PublicKey& key) const {
+    std::string text;
+    return key_ && pemText([&](BIO* bio) { return PEM_write_bio_PUBKEY(bio, key_.get()); }, text) &&
+           publicKeyFromPem(text, key);
+}
+
 bool signList(const SigningKey& key, const std::vector<ManifestEntry>& entries,
-              const std::string& releaseId, std::optional<std::int64_t> expiresInSeconds,
+              ListEnvelope envelope, std::optional<std::int64_t> expiresInSeconds,
               std::string& list, std::string& signature, Failure& failure) {
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
-    ListTimes times;
-    times.published = static_cast<std::uint64_t>(now);
+    envelope.published = static_cast<std::uint64_t>(now);
+    envelope.expires.reset();
     if (expiresInSeconds)
-        times.expires =
+        envelope.expires =
             static_cast<std::uint64_t>(std::max<std::int64_t>(0, now + *expiresInSeconds));
-    list = manifestJson(entries, releaseId, times);
+    list = manifestJson(entries, envelope);
     return key.sign(list, signature, failure);
 }
 

@@ -13,17 +13,23 @@
 
 #include "tools/publish/failure.h"
 #include "tools/publish/manifest_json.h"
+#include "tools/publish/public_keys.h"
 
 namespace publish {
 
 // Written by makeKeyPair into its folder.
 inline constexpr const char* kPrivateKeyFileName = "signing-key.pem";
 inline constexpr const char* kPublicKeyFileName = "signing-key.pub.pem";
+// A root key pair (--make-root-key): kept offline, it signs keys documents only.
+inline constexpr const char* kRootPrivateKeyFileName = "root-key.pem";
+inline constexpr const char* kRootPublicKeyFileName = "root-key.pub.pem";
 
 // Makes a new Ed25519 key pair in folder (created when missing): the private key as PKCS#8
-// PEM, mode 0600, and the public key as PEM (for BRUMEWELL_MANIFEST_PUBLIC_KEYS). An existing
-// file of either name is never overwritten: the run fails instead.
-bool makeKeyPair(const std::filesystem::path& folder, Failure& failure);
+// PEM, mode 0600, and the public key as PEM (for the updater's build or a keys document). An
+// existing file of either name is never overwritten: the run fails instead.
+bool makeKeyPair(const std::filesystem::path& folder, Failure& failure,
+                 const char* privateName = kPrivateKeyFileName,
+                 const char* publicName = kPublicKeyFileName);
 
 // An Ed25519 private key read from a PEM file.
 class SigningKey {
@@ -40,6 +46,9 @@ public:
     // The 64-byte signature of text.
     bool sign(const std::string& text, std::string& signature, Failure& failure) const;
 
+    // The public half; false when none is loaded.
+    bool publicHalf(PublicKey& key) const;
+
 private:
     struct Free {
         void operator()(EVP_PKEY* key) const;
@@ -47,10 +56,10 @@ private:
     std::unique_ptr<EVP_PKEY, Free> key_;
 };
 
-// The list of entries (manifestJson) published now, expiring expiresInSeconds later when
-// given, and its signature by key.
+// The list of entries (manifestJson) with envelope's other members, published now and expiring
+// expiresInSeconds later when given, and its signature by key.
 bool signList(const SigningKey& key, const std::vector<ManifestEntry>& entries,
-              const std::string& releaseId, std::optional<std::int64_t> expiresInSeconds,
+              ListEnvelope envelope, std::optional<std::int64_t> expiresInSeconds,
               std::string& list, std::string& signature, Failure& failure);
 
 }  // namespace publish

@@ -20,7 +20,7 @@ void text(Writer& writer, const std::string& value) {
 }
 
 template <typename Body>
-std::string envelope(Body&& body, const std::string& releaseId = {}, const ListTimes& times = {}) {
+std::string envelope(Body&& body, const ListEnvelope& members = {}) {
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writer.SetIndent(' ', 2);
@@ -31,12 +31,20 @@ std::string envelope(Body&& body, const std::string& releaseId = {}, const ListT
     writer.StartObject();
     body(writer);
     writer.EndObject();
-    if (!releaseId.empty()) {
-        key(writer, "release_id");
-        text(writer, releaseId);
+    for (const auto& [name, value] :
+         {std::pair{"release_id", &members.releaseId}, std::pair{"product", &members.product},
+          std::pair{"branch", &members.branch}}) {
+        if (!value->empty()) {
+            key(writer, name);
+            text(writer, *value);
+        }
+    }
+    if (members.version > 0) {
+        key(writer, "version");
+        writer.Uint64(members.version);
     }
     for (const auto& [name, time] :
-         {std::pair{"published", times.published}, std::pair{"expires", times.expires}}) {
+         {std::pair{"published", members.published}, std::pair{"expires", members.expires}}) {
         if (time) {
             key(writer, name);
             writer.Uint64(*time);
@@ -58,8 +66,7 @@ std::string serverListJson(const std::vector<std::string>& servers) {
     });
 }
 
-std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::string& releaseId,
-                         const ListTimes& times) {
+std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEnvelope& members) {
     return envelope(
         [&](Writer& writer) {
             key(writer, "update_required");
@@ -105,7 +112,7 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::s
             }
             writer.EndArray();
         },
-        releaseId, times);
+        members);
 }
 
 namespace {
@@ -129,6 +136,13 @@ bool boolMember(const rapidjson::Value& object, const char* name) {
     return found != object.MemberEnd() && found->value.IsBool() && found->value.GetBool();
 }
 
+std::optional<std::uint64_t> uintMember(const rapidjson::Value& object, const char* name) {
+    const auto found = object.FindMember(name);
+    if (found == object.MemberEnd() || !found->value.IsUint64())
+        return std::nullopt;
+    return found->value.GetUint64();
+}
+
 }  // namespace
 
 bool readServerListJson(const std::string& text, std::vector<std::string>& servers) {
@@ -146,12 +160,26 @@ bool readServerListJson(const std::string& text, std::vector<std::string>& serve
 
 bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entries,
                       std::string& releaseId) {
+    ListEnvelope members;
+    const bool read = readManifestJson(text, entries, members);
+    releaseId = members.releaseId;
+    return read;
+}
+
+bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entries,
+                      ListEnvelope& members) {
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
     const rapidjson::Value* body = document.HasParseError() ? nullptr : response(document);
     if (!body || !body->HasMember("files") || !(*body)["files"].IsArray())
         return false;
-    releaseId = stringMember(document, "release_id");
+    members = {};
+    members.releaseId = stringMember(document, "release_id");
+    members.product = stringMember(document, "product");
+    members.branch = stringMember(document, "branch");
+    members.version = uintMember(document, "version").value_or(0);
+    members.published = uintMember(document, "published");
+    members.expires = uintMember(document, "expires");
     for (const rapidjson::Value& file : (*body)["files"].GetArray()) {
         if (!file.IsObject())
             return false;
@@ -163,9 +191,7 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
         entry.accessMode = stringMember(file, "access_mode");
         entry.mayBeModified = boolMember(file, "may_be_modified");
         entry.shouldBeRemoved = boolMember(file, "should_be_removed");
-        const auto size = file.FindMember("size");
-        if (size != file.MemberEnd() && size->value.IsUint64())
-            entry.size = size->value.GetUint64();
+        entry.size = uintMember(file, "size");
         const auto chunks = file.FindMember("chunks");
         if (chunks != file.MemberEnd() && chunks->value.IsObject()) {
             ChunkIndexRef ref;

@@ -27,9 +27,15 @@ struct ManifestEntry {
     std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
 };
 
-// The envelope's times of a signed list, seconds since the epoch: when it was published (the
-// updater refuses a list older than the one it installed) and when it stops being valid.
-struct ListTimes {
+// The envelope of a file list: what it is for and where it stands in its branch's order, and
+// (signed lists) when it was published and when it stops being valid, in seconds since the
+// epoch. An updater with keys refuses a list whose product or branch is not the one it asked
+// for, or whose version is below the one it recorded for the branch.
+struct ListEnvelope {
+    std::string releaseId;      // "release_id"; not written when empty
+    std::string product;        // "product": the base product name, never its MD5 form
+    std::string branch;         // "branch", as given with --branch
+    std::uint64_t version = 0;  // "version": counts up over the branch's lists; 0 = none
     std::optional<std::uint64_t> published;
     std::optional<std::uint64_t> expires;
 };
@@ -40,13 +46,16 @@ std::string serverListJson(const std::vector<std::string>& servers);
 bool readServerListJson(const std::string& text, std::vector<std::string>& servers);
 
 // Every member is written, flags included: the updater reads a missing flag as true. The
-// release id is an envelope member beside "status" and "response", which the updater ignores;
-// so are "published" and "expires" when times has them.
-std::string manifestJson(const std::vector<ManifestEntry>& entries, const std::string& releaseId,
-                         const ListTimes& times = {});
+// envelope's members go beside "status" and "response"; product, branch and version whenever
+// they are set, the times when the envelope has them.
+std::string manifestJson(const std::vector<ManifestEntry>& entries,
+                         const ListEnvelope& envelope = {});
 
-// The entries and release id (empty when it has none) of a file list this tool wrote; false
-// when text is not one.
+// The entries and envelope of a file list this tool wrote (members it lacks stay empty or 0);
+// false when text is not one.
+bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entries,
+                      ListEnvelope& envelope);
+// The same with only the release id (empty when it has none).
 bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entries,
                       std::string& releaseId);
 

@@ -83,6 +83,28 @@ server {
         try_files /updater/check_update/$brumewell_product/$brumewell_branch.json.sig =404;
     }
 
+    # The keys document names the valid list-signing keys; it changes when keys are signed,
+    # so a cache asks again each time, like the lists. Every version stays under keys/.
+    location = /updater/keys.json {
+        types { }
+        default_type application/json;
+        add_header Cache-Control "no-cache";
+        add_header Vary "Accept-Encoding";
+    }
+    location ~ "^/updater/keys/[0-9]+\.json$" {
+        types { }
+        default_type application/json;
+        add_header Cache-Control "no-cache";
+        add_header Vary "Accept-Encoding";
+    }
+    # Their root signatures: raw bytes, never compressed.
+    location ~ "^/updater/keys(/[0-9]+)?\.json\.sig$" {
+        types { }
+        default_type application/octet-stream;
+        gzip off;
+        add_header Cache-Control "no-cache";
+    }
+
     # Stored by content: a name never changes its content, so caches may keep it.
     location /files/ {
         types { }

@@ -14,7 +14,17 @@ const char* const kUsage =
                          [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
        brumewell-publish prune --out TREE --keep N [--dry-run]
+       brumewell-publish resign --out TREE --branch NAME --signing-key PEM [--expires-in DAYS]
+                         [--dry-run]
+       brumewell-publish sign-keys --out TREE --root-key PEM [--root-key PEM ...]
+                         --list-key PUB [--list-key PUB ...] [--threshold N]
+                         [--expires-in DAYS] [--dry-run]
+       brumewell-publish rotate-root --out TREE --root-key OLD_PEM [--root-key OLD_PEM ...]
+                         --new-root PUB [--new-root PUB ...] [--threshold N]
+                         [--expires-in DAYS] [--dry-run]
+       brumewell-publish show-keys --out TREE
        brumewell-publish --make-key DIR
+       brumewell-publish --make-root-key DIR
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version
 
 publish writes the static tree the update service serves: the release's files, stored once by
@@ -48,10 +58,29 @@ server list and nginx.conf.
   --expires-in DAYS      a signed list is refused after this many days ("expires"); default:
                          it never expires, so publish again within DAYS when you set it
   --make-key DIR         make a new Ed25519 key pair in DIR (signing-key.pem, mode 0600, and
-                         signing-key.pub.pem for the updater's build); never overwrites
+                         signing-key.pub.pem for a keys document or the updater's build);
+                         never overwrites
+  --make-root-key DIR    the same for a root key (root-key.pem, root-key.pub.pem): keep it
+                         offline; it signs keys documents only
 rollback makes an earlier list of the branch live again: --to ID, or the one before the live
-one. list-releases shows the history. prune removes all but the newest N lists of every branch
-(the live one always stays) and the stored content no remaining list names.
+one. resign signs the live list again with a new version, publication time and expiry
+(without --expires-in, the validity period it had), its content unchanged. list-releases shows
+the history. prune keeps the newest N releases of every branch (the live one always stays),
+the newest list of each, and the stored content those lists name.
+
+sign-keys writes the tree's next keys document (updater/keys.json): the --list-key public
+keys are the valid list-signing keys from then on (one left out is revoked), the roots stay
+those of the current document, whose threshold of them must sign (--root-key). The first
+document's roots are the --root-key keys themselves, --threshold of them (1) needed next.
+rotate-root writes the next document with the same list keys and the --new-root keys as its
+roots (--threshold, default the current one), signed by the current roots. show-keys shows
+the current document.
+
+  --root-key PEM         a root's private key (repeatable; at most 16)
+  --list-key PUB         a list-signing public key (repeatable)
+  --new-root PUB         a new root's public key (repeatable)
+  --threshold N          how many distinct roots must sign the next document (1 to 16)
+  --expires-in DAYS      the keys document expires after DAYS (default 365)
 
   --no-wait              fail at once when another run holds the tree (default: wait)
   --quiet                no progress lines
@@ -78,13 +107,22 @@ bool parseNumber(const std::string& text, unsigned maximum, unsigned& value) {
 }
 
 std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
-    if (!options.makeKey.empty())
+    if (!options.makeKey.empty() || !options.makeRootKey.empty())
         return {};
-    if (options.expiresInSeconds && options.signingKey.empty())
+    const bool keysCommand =
+        options.command == Command::SignKeys || options.command == Command::RotateRoot;
+    if (options.expiresInSeconds && options.signingKey.empty() && !keysCommand)
         return "--expires-in needs --signing-key (only a signed list is held to its expiry)";
     if (!options.signingKey.empty() && options.command != Command::Publish &&
-        options.command != Command::Rollback)
-        return "--signing-key is for publish and rollback";
+        options.command != Command::Rollback && options.command != Command::Resign)
+        return "--signing-key is for publish, rollback and resign";
+    if (!keysCommand &&
+        (!options.rootKeys.empty() || !options.newRoots.empty() || options.threshold))
+        return "--root-key, --new-root and --threshold are for sign-keys and rotate-root";
+    if (!options.listKeys.empty() && options.command != Command::SignKeys)
+        return "--list-key is for sign-keys";
+    if (!options.newRoots.empty() && options.command != Command::RotateRoot)
+        return "--new-root is for rotate-root";
     if (options.out.empty())
         return "--out is required";
     switch (options.command) {
@@ -101,7 +139,20 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
         case Command::Rollback:
             return options.branch.empty() ? "--branch is required" : "";
         case Command::ListReleases:
+        case Command::ShowKeys:
             return {};
+        case Command::Resign:
+            if (options.branch.empty())
+                return "--branch is required";
+            return options.signingKey.empty() ? "resign needs --signing-key" : "";
+        case Command::SignKeys:
+            if (options.rootKeys.empty())
+                return "--root-key is required";
+            return options.listKeys.empty() ? "--list-key is required" : "";
+        case Command::RotateRoot:
+            if (options.rootKeys.empty())
+                return "--root-key is required (the current roots sign the rotation)";
+            return options.newRoots.empty() ? "--new-root is required" : "";
         case Command::Prune:
             if (!keepGiven)
                 return "--keep is required";
@@ -125,6 +176,14 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.command = Command::ListReleases;
         else if (command == "prune")
             options.command = Command::Prune;
+        else if (command == "resign")
+            options.command = Command::Resign;
+        else if (command == "sign-keys")
+            options.command = Command::SignKeys;
+        else if (command == "rotate-root")
+            options.command = Command::RotateRoot;
+        else if (command == "show-keys")
+            options.command = Command::ShowKeys;
         else {
             error = "unknown command " + command;
             return false;
@@ -192,7 +251,18 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.expiresInSeconds = std::int64_t{number} * 24 * 60 * 60;
         } else if (name == "--make-key") {
             options.makeKey = value;
-        } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in") {
+        } else if (name == "--make-root-key") {
+            options.makeRootKey = value;
+        } else if (name == "--root-key") {
+            options.rootKeys.push_back(value);
+        } else if (name == "--list-key") {
+            options.listKeys.push_back(value);
+        } else if (name == "--new-root") {
+            options.newRoots.push_back(value);
+        } else if (name == "--threshold" && parseNumber(value, 16, number) && number > 0) {
+            options.threshold = number;
+        } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in" ||
+                   name == "--threshold") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

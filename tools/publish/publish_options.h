@@ -9,7 +9,16 @@
 
 namespace publish {
 
-enum class Command { Publish, Rollback, ListReleases, Prune };
+enum class Command {
+    Publish,
+    Rollback,
+    ListReleases,
+    Prune,
+    Resign,
+    SignKeys,
+    RotateRoot,
+    ShowKeys
+};
 
 struct NginxOptions {
     std::optional<unsigned> port;            // --nginx-port N (443)
@@ -40,9 +49,14 @@ struct PublishOptions {
     std::filesystem::path signingKey;  // --signing-key PEM: sign each list written
     // --expires-in DAYS: a signed list's expiry, in seconds after its publication time.
     std::optional<std::int64_t> expiresInSeconds;
-    std::filesystem::path makeKey;  // --make-key DIR: make a signing key pair, nothing else
-    bool help = false;              // --help
-    bool version = false;           // --version
+    std::filesystem::path makeKey;      // --make-key DIR: make a signing key pair, nothing else
+    std::filesystem::path makeRootKey;  // --make-root-key DIR: the same for a root key pair
+    std::vector<std::filesystem::path> rootKeys;  // --root-key PEM: signs the keys document
+    std::vector<std::filesystem::path> listKeys;  // --list-key PUB (sign-keys)
+    std::vector<std::filesystem::path> newRoots;  // --new-root PUB (rotate-root)
+    std::optional<unsigned> threshold;            // --threshold N: roots needed to sign
+    bool help = false;                            // --help
+    bool version = false;                         // --version
 };
 
 // False with a message in error for an unknown option, a missing or bad value or a missing

@@ -34,7 +34,8 @@ Changes compareLists(const std::vector<ManifestEntry>& before,
 }
 
 void writeJsonSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
-                      const Totals& totals, const Changes& changes, bool serversChange,
+                      std::uint64_t version, const Totals& totals, const Changes& changes,
+                      bool serversChange, const std::vector<std::string>& warnings,
                       double seconds) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -54,6 +55,8 @@ void writeJsonSummary(std::ostream& out, const PublishOptions& options, const st
     writer.String(options.branch.c_str(), static_cast<rapidjson::SizeType>(options.branch.size()));
     writer.Key("release_id");
     writer.String(id.c_str(), static_cast<rapidjson::SizeType>(id.size()));
+    writer.Key("version");
+    writer.Uint64(version);
     writer.Key("files");
     writer.Uint64(totals.files);
     writer.Key("bytes");
@@ -69,6 +72,7 @@ void writeJsonSummary(std::ostream& out, const PublishOptions& options, const st
     list("removed", changes.removed);
     writer.Key("servers_changed");
     writer.Bool(serversChange);
+    list("warnings", warnings);
     writer.Key("duration_seconds");
     writer.Double(seconds);
     writer.EndObject();
@@ -76,11 +80,12 @@ void writeJsonSummary(std::ostream& out, const PublishOptions& options, const st
 }
 
 void writeTextSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
-                      const Totals& totals, const Changes& changes, bool serversChange,
-                      const std::vector<std::string>& servers,
+                      std::uint64_t version, const Totals& totals, const Changes& changes,
+                      bool serversChange, const std::vector<std::string>& servers,
                       const std::filesystem::path& manifest) {
     if (options.dryRun) {
-        out << "dry run: branch " << options.branch << ", release " << id << "\n";
+        out << "dry run: branch " << options.branch << ", release " << id << ", list version "
+            << version << "\n";
         for (const std::string& name : changes.added)
             out << "  add     " << name << "\n";
         for (const std::string& name : changes.changed)
@@ -100,10 +105,10 @@ void writeTextSummary(std::ostream& out, const PublishOptions& options, const st
         }
         return;
     }
-    out << "published branch " << options.branch << ", release " << id << " (" << totals.files
-        << " files, " << byteText(totals.bytes) << "; " << byteText(totals.bytesWritten)
-        << " written, " << byteText(totals.bytesReused) << " already stored) to "
-        << manifest.string() << "\n";
+    out << "published branch " << options.branch << ", release " << id << ", list version "
+        << version << " (" << totals.files << " files, " << byteText(totals.bytes) << "; "
+        << byteText(totals.bytesWritten) << " written, " << byteText(totals.bytesReused)
+        << " already stored) to " << manifest.string() << "\n";
     if (serversChange)
         out << "server list written\n";
 }

@@ -26,12 +26,12 @@ struct Totals {
 };
 
 void writeJsonSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
-                      const Totals& totals, const Changes& changes, bool serversChange,
-                      double seconds);
+                      std::uint64_t version, const Totals& totals, const Changes& changes,
+                      bool serversChange, const std::vector<std::string>& warnings, double seconds);
 
 void writeTextSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
-                      const Totals& totals, const Changes& changes, bool serversChange,
-                      const std::vector<std::string>& servers,
+                      std::uint64_t version, const Totals& totals, const Changes& changes,
+                      bool serversChange, const std::vector<std::string>& servers,
                       const std::filesystem::path& manifest);
 
 }  // namespace publish

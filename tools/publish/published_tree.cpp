@@ -34,6 +34,18 @@ std::filesystem::path signaturePath(const std::filesystem::path& list) {
     return signature;
 }
 
+std::filesystem::path keysDocumentPath(const std::filesystem::path& tree) {
+    return tree / "updater" / "keys.json";
+}
+
+std::filesystem::path keysFolder(const std::filesystem::path& tree) {
+    return tree / "updater" / "keys";
+}
+
+std::filesystem::path keysDocumentPath(const std::filesystem::path& tree, std::uint64_t version) {
+    return keysFolder(tree) / (std::to_string(version) + ".json");
+}
+
 std::filesystem::path nginxConfigPath(const std::filesystem::path& tree) {
     return tree / "nginx.conf";
 }

@@ -8,6 +8,9 @@
 //                                                   its detached signature, when signed
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
+//   updater/keys.json, updater/keys.json.sig        the current keys document and its
+//                                                   root signatures
+//   updater/keys/<version>.json (+ .sig)            every keys document signed for the tree
 //   nginx.conf                                      serves the above
 //   .publish/lock                                   held by the run writing the tree
 //   .publish/tmp/                                   files being written (never served)
@@ -19,6 +22,7 @@
 // published file never changes under a running download, and publishing a branch never
 // touches what another branch's list refers to.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -37,6 +41,11 @@ std::filesystem::path serverListPath(const std::filesystem::path& tree);
 std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch);
 // The detached signature beside a file list (live or in the history): its name + ".sig".
 std::filesystem::path signaturePath(const std::filesystem::path& list);
+// The current keys document (its signatures at signaturePath()).
+std::filesystem::path keysDocumentPath(const std::filesystem::path& tree);
+// The folder of every keys document, and the one of a version in it.
+std::filesystem::path keysFolder(const std::filesystem::path& tree);
+std::filesystem::path keysDocumentPath(const std::filesystem::path& tree, std::uint64_t version);
 std::filesystem::path nginxConfigPath(const std::filesystem::path& tree);
 std::filesystem::path workFolder(const std::filesystem::path& tree);
 std::filesystem::path lockPath(const std::filesystem::path& tree);

@@ -9,7 +9,9 @@
 
 #include "tools/publish/chunk_indexes.h"
 #include "tools/publish/content_store.h"
+#include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
+#include "tools/publish/list_versions.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
@@ -261,18 +263,29 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     totals.bytesWritten = store.bytesWritten();
     const Changes changes = compareLists(before, entries);
 
+    ListEnvelope envelope;
+    if (!nextListEnvelope(tree, options.branch, id, envelope, failure))
+        return false;
+    std::vector<std::string> warnings;
+    if (key.loaded()) {
+        if (std::string warning = listKeyWarning(tree, key); !warning.empty()) {
+            if (progress)
+                *progress << "brumewell-publish: " << warning << "\n";
+            warnings.push_back(std::move(warning));
+        }
+    }
     if (!options.dryRun) {
         // Content first; then every other file is written in full before any takes its place,
         // and the live list goes last of the served ones: a client that reads the new list
         // finds every file it names, and a failed write leaves the old lists live.
         // A signature goes in place just before its list: once a reader can see the new list,
         // it finds the new signature beside it.
-        std::string list = manifestJson(entries, id), signature;
+        std::string list = manifestJson(entries, envelope), signature;
         if (key.loaded() &&
-            !signList(key, entries, id, options.expiresInSeconds, list, signature, failure))
+            !signList(key, entries, envelope, options.expiresInSeconds, list, signature, failure))
             return false;
         const fs::path historyList = history / nextHistoryName(entriesBefore, id);
-        std::vector<std::pair<std::string, fs::path>> writes;
+        std::vector<TreeWrite> writes;
         if (key.loaded())
             writes.push_back({signature, signaturePath(historyList)});
         writes.push_back({list, historyList});
@@ -283,18 +296,8 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         writes.push_back({list, manifest});
         if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
             writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
-        std::vector<fs::path> temporaries(writes.size());
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!writeTemporaryText(temporaryFolder(tree), writes[i].first, temporaries[i],
-                                    failure))
-                return false;
-        }
-        if (!flushToDisk(tree, failure))
+        if (!writeInOrder(tree, writes, failure))
             return false;
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!putInPlace(temporaries[i], writes[i].second, failure))
-                return false;
-        }
         // An unsigned list must not keep an earlier list's signature beside it.
         if (!key.loaded() && !removeTreeFile(signaturePath(manifest), failure))
             return false;
@@ -302,9 +305,11 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (options.json)
-        writeJsonSummary(out, options, id, totals, changes, serversChange, seconds);
+        writeJsonSummary(out, options, id, envelope.version, totals, changes, serversChange,
+                         warnings, seconds);
     else
-        writeTextSummary(out, options, id, totals, changes, serversChange, servers, manifest);
+        writeTextSummary(out, options, id, envelope.version, totals, changes, serversChange,
+                         servers, manifest);
     return true;
 }
 
@@ -316,14 +321,30 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return false;
         out << "made " << (options.makeKey / kPrivateKeyFileName).string()
             << " (keep it secret) and " << (options.makeKey / kPublicKeyFileName).string()
-            << " (for BRUMEWELL_MANIFEST_PUBLIC_KEYS)\n";
+            << " (for sign-keys --list-key, or BRUMEWELL_MANIFEST_PUBLIC_KEYS)\n";
+        return true;
+    }
+    if (!options.makeRootKey.empty()) {
+        if (!makeKeyPair(options.makeRootKey, failure, kRootPrivateKeyFileName,
+                         kRootPublicKeyFileName))
+            return false;
+        out << "made " << (options.makeRootKey / kRootPrivateKeyFileName).string()
+            << " (keep it offline) and " << (options.makeRootKey / kRootPublicKeyFileName).string()
+            << " (for BRUMEWELL_ROOT_PUBLIC_KEYS)\n";
         return true;
     }
     switch (options.command) {
         case Command::Publish:
             return publishRelease(options, out, progress, failure);
         case Command::Rollback:
-            return rollbackBranch(options, out, failure);
+            return rollbackBranch(options, out, progress, failure);
+        case Command::Resign:
+            return resignBranch(options, out, progress, failure);
+        case Command::SignKeys:
+        case Command::RotateRoot:
+            return signKeysDocument(options, out, failure);
+        case Command::ShowKeys:
+            return showKeys(options, out, failure);
         case Command::ListReleases:
             return listReleases(options, out, failure);
         case Command::Prune:

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of brumewell-publish over a static update tree (layout in published_tree.h):
-// publish a release as a branch, roll a branch back, list a tree's releases, prune it.
+// publish a release as a branch, roll a branch back, sign its live list again, list a tree's
+// releases, prune it, and sign the tree's keys documents.
 
 #include <ostream>
 
@@ -20,9 +21,17 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
 bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostream* progress,
                     Failure& failure);
 
-// rollback, list-releases and prune (history_commands.cpp).
-bool rollbackBranch(const PublishOptions& options, std::ostream& out, Failure& failure);
+// rollback, resign, list-releases and prune (history_commands.cpp). Warnings go to warnings
+// (nullptr for none) whatever --quiet says, and into the JSON summary.
+bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                    Failure& failure);
+bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                  Failure& failure);
 bool listReleases(const PublishOptions& options, std::ostream& out, Failure& failure);
 bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failure);
+
+// sign-keys and rotate-root (the next keys document), show-keys (keys_commands.cpp).
+bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure& failure);
+bool showKeys(const PublishOptions& options, std::ostream& out, Failure& failure);
 
 }  // namespace publish

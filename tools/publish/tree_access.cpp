@@ -74,6 +74,31 @@ bool readList(const fs::path& path, std::vector<ManifestEntry>& entries, std::st
     return true;
 }
 
+bool readList(const fs::path& path, std::vector<ManifestEntry>& entries, ListEnvelope& envelope,
+              Failure& failure) {
+    std::string text;
+    if (!readTextFile(path, text, failure))
+        return false;
+    if (!readManifestJson(text, entries, envelope))
+        return failure.set(ExitCode::BadRelease, path.string() + " is not a file list");
+    return true;
+}
+
+bool writeInOrder(const fs::path& tree, const std::vector<TreeWrite>& writes, Failure& failure) {
+    std::vector<fs::path> temporaries(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writeTemporaryText(temporaryFolder(tree), writes[i].first, temporaries[i], failure))
+            return false;
+    }
+    if (!flushToDisk(tree, failure))
+        return false;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!putInPlace(temporaries[i], writes[i].second, failure))
+            return false;
+    }
+    return true;
+}
+
 bool replaceTreeFile(const fs::path& tree, const fs::path& target, const std::string& text,
                      Failure& failure) {
     fs::path temporary;

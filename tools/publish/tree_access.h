@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/publish/failure.h"
@@ -27,6 +28,18 @@ bool readTextFile(const std::filesystem::path& path, std::string& text, Failure&
 // A file list of the tree; ExitCode::Io when it cannot be read, BadRelease when it is not a list.
 bool readList(const std::filesystem::path& path, std::vector<ManifestEntry>& entries,
               std::string& releaseId, Failure& failure);
+
+bool readList(const std::filesystem::path& path, std::vector<ManifestEntry>& entries,
+              ListEnvelope& envelope, Failure& failure);
+
+// One text and the name it goes live under.
+using TreeWrite = std::pair<std::string, std::filesystem::path>;
+
+// Writes every text to a temporary file of the tree, flushes the tree to disk, then renames
+// each over its name in the order given: a reader sees each file whole, and one written
+// before another (a signature before its list) is in place first.
+bool writeInOrder(const std::filesystem::path& tree, const std::vector<TreeWrite>& writes,
+                  Failure& failure);
 
 // Writes text to target through a temporary file of the tree, so readers see the old or the
 // new file, never a part.
