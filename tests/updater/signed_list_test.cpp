@@ -300,3 +300,47 @@ TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record is written when a list verifies, not when its install ends: an install of a
+// newer list that is cut off does not let the older list in afterwards.
+TEST(SignedListRecord, AnInstallCutOffAfterTheNewerListVerifiedKeepsTheOlderOneOut) {
+    ReleaseFixture fixture(1);
+    ASSERT_TRUE(fixture.started());
+    updater::UpdaterSettings settings;
+    settings.serviceBaseUrl = fixture.mirror(0).url();
+    settings.fallbackServerUrl = fixture.mirror(0).url();
+    settings.retryPause = std::chrono::milliseconds(20);
+    const fs::path install = fixture.scratch() / "install";
+    const fs::path list = fixture.tree() / "updater/check_update/player-win/release.json";
+    ASSERT_TRUE(fixture.publish(kRelease));
+    const std::string older = readFile(list);
+    const std::string olderSignature = readFile(publish::signaturePath(list));
+    std::map<std::string, ReleaseFile> next = kRelease;
+    next["data/a.bin"].content = "newer a";
+    ASSERT_TRUE(fixture.publish(next));
+    ASSERT_TRUE(fixture.mirror(0).setFaults({testing_support::Fault("/files/").withStatus(500)}));
+    {
+        RunDriver driver(settings, install);
+        driver.start();
+        ASSERT_TRUE(driver.waitForCloseOrConsent());
+        EXPECT_NE(driver.error(), "");
+    }
+    const auto recorded = updater::tasks::readInstalledRecord(install, "release");
+    ASSERT_TRUE(recorded && recorded->version);
+
+    ASSERT_TRUE(fixture.mirror(0).setFaults({}));
+    writeFile(list, older);
+    writeFile(publish::signaturePath(list), olderSignature);
+    testing_support::clearCapturedLog();
+    RunDriver driver(settings, install);
+    driver.start();
+    ASSERT_TRUE(driver.waitForCloseOrConsent());
+    EXPECT_EQ(driver.error(), updater::tasks::kListNotVerifiedError);
+    EXPECT_TRUE(testing_support::logContains("an older list replayed"));
+    EXPECT_FALSE(fs::exists(install / "data/a.bin"));
+    EXPECT_EQ(updater::tasks::readInstalledRecord(install, "release")->version, recorded->version);
+}
+
+}  // namespace
