@@ -161,7 +161,9 @@ TEST_F(HeadlessRun, RecoversFromTransientFaults) {
     ASSERT_TRUE(driver.waitForEnd());
     EXPECT_EQ(driver.error(), "");
     EXPECT_EQ(driver.updaterApi().updateState.getUpdateServer(), fixture.mirror(0).url());
-    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /updater/check_update.json?"), 3);
+    // The signature comes first and takes the two faults; the list is asked for once.
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /updater/check_update.json.sig?"), 3);
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /updater/check_update.json?"), 1);
     expectInstalled(files);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -225,7 +226,8 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     const std::uint64_t started = secondsNow();
 
     testing_support::clearCapturedLog();
-    RunDriver driver(settings, setup.install);
+    auto run = std::make_unique<RunDriver>(settings, setup.install);
+    RunDriver& driver = *run;
     driver.start();
     ASSERT_TRUE(driver.waitForCloseOrConsent());
     const std::string listRequest = "GET /updater/check_update.json?";
@@ -243,10 +245,12 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
             return;
         writeFile(setup.list, published);
         writeFile(publish::signaturePath(setup.list), signature);
+        run.reset();  // its folder lock goes with it
         RunDriver again(settings, setup.install);
         again.start();
         ASSERT_TRUE(again.waitForCloseOrConsent());
         EXPECT_EQ(again.error(), "");
+        EXPECT_TRUE(again.closeRequested());
         EXPECT_EQ(readFile(setup.install / "data/a.bin"), "new a");
         return;
     }
@@ -328,7 +332,12 @@ TEST(SignedListRecord, AnInstallCutOffAfterTheNewerListVerifiedKeepsTheOlderOneO
         EXPECT_NE(driver.error(), "");
     }
     const auto recorded = updater::tasks::readInstalledRecord(install, "release");
-    ASSERT_TRUE(recorded && recorded->version);
+    ASSERT_TRUE(recorded && recorded->version) << [] {
+        std::string all;
+        for (const std::string& line : testing_support::capturedLogLines())
+            all += line + "\n";
+        return all;
+    }();
 
     ASSERT_TRUE(fixture.mirror(0).setFaults({}));
     writeFile(list, older);

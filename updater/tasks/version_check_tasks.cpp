@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -144,7 +145,10 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
     if (!hasAcceptableNames(list))
         return false;
     // Recorded before any file is fetched: an install cut off now must not let an older list
-    // in next time. A failed record only weakens the next check.
+    // in next time. A first run's folder is made here, as its first download would make it. A
+    // failed record only weakens the next check.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     writeInstalledRecord(folder, branch_, {*list.published, list.version});
     return true;
 }
