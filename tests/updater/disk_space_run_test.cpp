@@ -17,6 +17,7 @@
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
+#include "updater/tasks/published_state.h"
 
 namespace {
 
@@ -29,12 +30,14 @@ constexpr const char* kUpdateError =
     "Failed to update files, please check folder permissions and internet connection";
 
 // Every entry under folder with its content (folders empty; a long one by its size, so that
-// a failure prints a line), the run's lock file left out.
+// a failure prints a line), the run's lock file and the record of the list it verified (made
+// before any file is fetched) left out.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> entries;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         const std::string name = item.path().lexically_relative(folder).generic_string();
-        if (name == platform::kFolderLockFileName)
+        if (name == platform::kFolderLockFileName ||
+            name == updater::tasks::kPublishedStateFileName)
             continue;
         std::string content = item.is_regular_file() ? readFile(item.path()) : "";
         if (content.size() > 64)
