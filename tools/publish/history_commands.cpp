@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <ctime>
-#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
