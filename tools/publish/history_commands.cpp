@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <ctime>
-#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -335,28 +333,24 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
         const ListEnvelope live = liveEnvelope(liveListOf(tree, folder));
         const std::vector<HistoryEntry> history = readHistory(folder);
         std::vector<ListEnvelope> envelopes(history.size());
+        std::vector<std::uint64_t> bytes(history.size()), files(history.size());
         // The live list is the copy of its release with its version, or (a rollback, which
         // adds no copy) the release's newest one.
         std::optional<std::size_t> liveAt;
         for (std::size_t i = 0; i < history.size(); ++i) {
-            std::vector<ManifestEntry> ignored;
+            std::vector<ManifestEntry> entries;
             Failure unread;
-            readList(history[i].path, ignored, envelopes[i], unread);
+            readList(history[i].path, entries, envelopes[i], unread);
+            for (const ManifestEntry& file : entries) {  // the release's files, not its removals
+                bytes[i] += file.size.value_or(0);
+                files[i] += !file.shouldBeRemoved;
+            }
             if (history[i].id == live.releaseId &&
                 (!liveAt || envelopes[*liveAt].version != live.version))
                 liveAt = i;
         }
         for (std::size_t i = 0; i < history.size(); ++i) {
             const HistoryEntry& entry = history[i];
-            std::vector<ManifestEntry> entries;
-            std::string id;
-            Failure ignored;
-            readList(entry.path, entries, id, ignored);
-            std::uint64_t bytes = 0, files = 0;  // the release's files, not its removals
-            for (const ManifestEntry& file : entries) {
-                bytes += file.size.value_or(0);
-                files += !file.shouldBeRemoved;
-            }
             const bool isLive = liveAt == i;
             if (options.json) {
                 writer.StartObject();
@@ -369,15 +363,15 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 writer.Key("version");
                 writer.Uint64(envelopes[i].version);
                 writer.Key("files");
-                writer.Uint64(files);
+                writer.Uint64(files[i]);
                 writer.Key("bytes");
-                writer.Uint64(bytes);
+                writer.Uint64(bytes[i]);
                 writer.Key("live");
                 writer.Bool(isLive);
                 writer.EndObject();
             } else {
                 out << branch << "  " << entry.number << "  " << entry.id << "  version "
-                    << envelopes[i].version << "  " << files << " files, " << byteText(bytes)
+                    << envelopes[i].version << "  " << files[i] << " files, " << byteText(bytes[i])
                     << (isLive ? "  live" : "") << "\n";
             }
         }

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
+// Versions stay below 18 decimal digits, so the next one always has a file name.
+constexpr std::uint64_t kMaxKeysVersion = 999999999999999999ull;
+
 void keyArray(Writer& writer, const std::vector<PublicKey>& keys) {
     writer.StartArray();
     for (const PublicKey& key : keys)
@@ -44,10 +47,12 @@ bool readKeys(const rapidjson::Value& object, const char* name, std::vector<Publ
     return true;
 }
 
-// The version of "<digits>.json" under updater/keys/; 0 for any other name.
+// The version of "<digits>.json" under updater/keys/ (as keysDocumentPath() names it: no
+// leading zero, at most 18 digits); 0 for any other name.
 std::uint64_t versionOfName(const std::string& name) {
     const std::size_t digits = name.size() - std::min<std::size_t>(name.size(), 5);
-    if (digits == 0 || digits > 18 || name.compare(digits, std::string::npos, ".json") != 0 ||
+    if (digits == 0 || digits > 18 || name[0] == '0' ||
+        name.compare(digits, std::string::npos, ".json") != 0 ||
         !std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(digits),
                      [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
@@ -99,9 +104,9 @@ bool readKeysDocumentJson(const std::string& text, KeysDocument& document, std::
         error = std::string("its \"type\" is not \"") + kKeysDocumentType + "\"";
         return false;
     }
-    if (!version || !version->IsUint64() || version->GetUint64() == 0 || !expires ||
-        !expires->IsUint64()) {
-        error = "its \"version\" or \"expires\" is missing or not a positive number";
+    if (!version || !version->IsUint64() || version->GetUint64() == 0 ||
+        version->GetUint64() >= kMaxKeysVersion || !expires || !expires->IsUint64()) {
+        error = "its \"version\" or \"expires\" is missing or out of range";
         return false;
     }
     if (!roots || !roots->IsObject()) {

@@ -53,8 +53,9 @@ server list and nginx.conf.
                          nginx.conf is kept
   --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
                          beside it (<branch>.json.sig) and the list carries its publication
-                         time ("published"); updaters built with the public key refuse a list
-                         without a valid signature or older than the one they installed
+                         time ("published"); updaters built with keys refuse a list without a
+                         valid signature, for another product or branch, or older (of a lower
+                         "version") than the one they recorded
   --expires-in DAYS      a signed list is refused after this many days ("expires"); default:
                          it never expires, so publish again within DAYS when you set it
   --make-key DIR         make a new Ed25519 key pair in DIR (signing-key.pem, mode 0600, and
