@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "net/manifest_keys.h"
 #include "tests/support/file_text.h"
@@ -19,7 +21,9 @@
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "tools/publish/list_signing.h"
+#include "tools/publish/publish_options.h"
 #include "tools/publish/published_tree.h"
+#include "tools/publish/publisher.h"
 #include "updater/tasks/published_state.h"
 #include "updater/tasks/version_check_tasks.h"
 
@@ -350,6 +354,110 @@ TEST(SignedListRecord, AnInstallCutOffAfterTheNewerListVerifiedKeepsTheOlderOneO
     EXPECT_TRUE(testing_support::logContains("an older list replayed"));
     EXPECT_FALSE(fs::exists(install / "data/a.bin"));
     EXPECT_EQ(updater::tasks::readInstalledRecord(install, "release")->version, recorded->version);
+}
+
+}  // namespace
+
+namespace {
+
+// A build with root keys: the list keys come from the tree's keys document. A release
+// engineer revokes a leaked list key and rotates the root with the publisher's commands, and
+// an installation that trusted the old document follows both.
+class SignedListKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fixture.started());
+        settings.serviceBaseUrl = fixture.mirror(0).url();
+        settings.fallbackServerUrl = fixture.mirror(0).url();
+        settings.retryPause = std::chrono::milliseconds(20);
+        settings.manifestKeys.clear();
+        makeKeys("root");
+        settings.rootKeys = {readFile(fixture.scratch() / "root" / publish::kPublicKeyFileName)};
+    }
+
+    void makeKeys(const std::string& name) {
+        publish::Failure failure;
+        ASSERT_TRUE(publish::makeKeyPair(fixture.scratch() / name, failure)) << failure.message;
+    }
+    fs::path privateKey(const std::string& name) const {
+        return fixture.scratch() / name / publish::kPrivateKeyFileName;
+    }
+    fs::path publicKey(const std::string& name) const {
+        return fixture.scratch() / name / publish::kPublicKeyFileName;
+    }
+
+    // The publisher's sign-keys (or rotate-root to newRoots), signed by roots.
+    void signKeys(const std::vector<std::string>& roots, const std::vector<fs::path>& listKeys,
+                  const std::vector<std::string>& newRoots = {}) {
+        publish::PublishOptions options;
+        options.command =
+            newRoots.empty() ? publish::Command::SignKeys : publish::Command::RotateRoot;
+        options.out = fixture.tree();
+        options.quiet = true;
+        for (const std::string& root : roots)
+            options.rootKeys.push_back(privateKey(root));
+        options.listKeys = listKeys;
+        for (const std::string& root : newRoots)
+            options.newRoots.push_back(publicKey(root));
+        std::ostringstream out;
+        publish::Failure failure;
+        ASSERT_TRUE(publish::runCommand(options, out, nullptr, failure)) << failure.message;
+    }
+
+    std::string run() {
+        testing_support::clearCapturedLog();
+        RunDriver driver(settings, install);
+        driver.start();
+        EXPECT_TRUE(driver.waitForCloseOrConsent());
+        return driver.error();
+    }
+
+    ReleaseFixture fixture{1};
+    updater::UpdaterSettings settings;
+    const fs::path install = fixture.scratch() / "install";
+    const fs::path testKeys = DevService::testCaFolder();
+};
+
+TEST_F(SignedListKeys, ARevokedKeyIsRefusedAndARotatedRootFollowed) {
+    const fs::path key1 = testKeys / "signing-key.pub.pem";
+    const fs::path key2 = testKeys / "signing-key-2.pub.pem";
+    ASSERT_TRUE(fixture.publish(kRelease));
+    EXPECT_EQ(run(), updater::tasks::kVersionCheckError);  // no keys document yet
+    EXPECT_TRUE(testing_support::logContains("the keys document could not be fetched"));
+
+    signKeys({"root"}, {key1, key2});
+    EXPECT_EQ(run(), "");
+    EXPECT_TRUE(fs::exists(install / updater::tasks::kKeysStateFileName));
+
+    // Key 1 leaked: the next document leaves it out, and a list it signs is refused.
+    signKeys({"root"}, {key2});
+    std::map<std::string, ReleaseFile> next = kRelease;
+    next["data/a.bin"].content = "forged a";
+    ASSERT_TRUE(fixture.publish(next));
+    EXPECT_EQ(run(), updater::tasks::kListNotVerifiedError);
+    EXPECT_TRUE(testing_support::logContains("not signed by a key of this build"));
+    EXPECT_EQ(readFile(install / "data/a.bin"), "new a");
+
+    // The root rotated; the old installation and a fresh one of the old build both follow,
+    // and take a list signed by the key still valid.
+    makeKeys("root-2");
+    signKeys({"root"}, {key2}, {"root-2"});
+    signKeys({"root-2"}, {key2});
+    fixture.setSigningKey(testKeys / "signing-key-2.pem");
+    next["data/a.bin"].content = "newer a";
+    ASSERT_TRUE(fixture.publish(next));
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(readFile(install / "data/a.bin"), "newer a");
+    fs::remove_all(install);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(readFile(install / "data/a.bin"), "newer a");
+
+    // A keys document whose roots' threshold is not met is refused whatever it names.
+    fs::remove_all(install);
+    settings.rootKeys.push_back(readFile(publicKey("root-2")));
+    settings.rootThreshold = 2;
+    EXPECT_EQ(run(), updater::tasks::kListNotVerifiedError);
+    EXPECT_TRUE(testing_support::logContains("the keys document cannot be trusted"));
 }
 
 }  // namespace

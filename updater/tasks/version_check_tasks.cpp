@@ -102,6 +102,10 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
     const UpdaterSettings& settings = api->settings();
     const std::filesystem::path folder = api->updateState.getSelectedPath();
     const std::uint64_t now = secondsNow();
+    // What is verified is kept in the installation at once; a first run's folder is made
+    // here, as its first download would make it.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     std::vector<std::string> keys = settings.manifestKeys;
     if (!settings.rootKeys.empty()) {
         const FetchSmallFile fetch = [this](const std::string& url, std::size_t maxBytes,
@@ -145,10 +149,7 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
     if (!hasAcceptableNames(list))
         return false;
     // Recorded before any file is fetched: an install cut off now must not let an older list
-    // in next time. A first run's folder is made here, as its first download would make it. A
-    // failed record only weakens the next check.
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    // in next time. A failed record only weakens the next check.
     writeInstalledRecord(folder, branch_, {*list.published, list.version});
     return true;
 }
