@@ -59,6 +59,15 @@ std::uint64_t secondsNow() {
                                           .count());
 }
 
+// The build's settings, with fixture's first mirror as service and fallback and quick retries.
+updater::UpdaterSettings settingsFor(ReleaseFixture& fixture) {
+    updater::UpdaterSettings settings;
+    settings.serviceBaseUrl = fixture.mirror(0).url();
+    settings.fallbackServerUrl = fixture.mirror(0).url();
+    settings.retryPause = std::chrono::milliseconds(20);
+    return settings;
+}
+
 struct RunSetup {
     ReleaseFixture& fixture;
     updater::UpdaterSettings& settings;
@@ -210,11 +219,8 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     const SignedListCase& c = GetParam();
     ReleaseFixture fixture(1);
     ASSERT_TRUE(fixture.started());
-    updater::UpdaterSettings settings;
+    updater::UpdaterSettings settings = settingsFor(fixture);
     ASSERT_FALSE(settings.manifestKeys.empty()) << "the test build compiles in its test keys";
-    settings.serviceBaseUrl = fixture.mirror(0).url();
-    settings.fallbackServerUrl = fixture.mirror(0).url();
-    settings.retryPause = std::chrono::milliseconds(20);
     RunSetup setup{fixture, settings, fixture.scratch() / "install",
                    fixture.tree() / "updater/check_update/player-win/release.json"};
     writeFile(setup.install / "data/a.bin", "old a");
@@ -284,10 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignedList, ::testing::ValuesIn(kCases),
 TEST(SignedListRecord, TheInstalledListAndANewerOneAreAccepted) {
     ReleaseFixture fixture(1);
     ASSERT_TRUE(fixture.started());
-    updater::UpdaterSettings settings;
-    settings.serviceBaseUrl = fixture.mirror(0).url();
-    settings.fallbackServerUrl = fixture.mirror(0).url();
-    settings.retryPause = std::chrono::milliseconds(20);
+    updater::UpdaterSettings settings = settingsFor(fixture);
     const fs::path install = fixture.scratch() / "install";
     ASSERT_TRUE(fixture.publish(kRelease));
     for (int run = 0; run < 2; ++run) {
@@ -316,10 +319,7 @@ namespace {
 TEST(SignedListRecord, AnInstallCutOffAfterTheNewerListVerifiedKeepsTheOlderOneOut) {
     ReleaseFixture fixture(1);
     ASSERT_TRUE(fixture.started());
-    updater::UpdaterSettings settings;
-    settings.serviceBaseUrl = fixture.mirror(0).url();
-    settings.fallbackServerUrl = fixture.mirror(0).url();
-    settings.retryPause = std::chrono::milliseconds(20);
+    updater::UpdaterSettings settings = settingsFor(fixture);
     const fs::path install = fixture.scratch() / "install";
     const fs::path list = fixture.tree() / "updater/check_update/player-win/release.json";
     ASSERT_TRUE(fixture.publish(kRelease));
@@ -367,9 +367,7 @@ class SignedListKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fixture.started());
-        settings.serviceBaseUrl = fixture.mirror(0).url();
-        settings.fallbackServerUrl = fixture.mirror(0).url();
-        settings.retryPause = std::chrono::milliseconds(20);
+        settings = settingsFor(fixture);
         settings.manifestKeys.clear();
         makeKeys("root");
         settings.rootKeys = {readFile(fixture.scratch() / "root" / publish::kPublicKeyFileName)};
