@@ -222,9 +222,22 @@ TEST_F(ListVersionTest, ResignRefusesWhatItCannotSign) {
     resign.signingKey = keys() / kPublicKeyFileName;
     EXPECT_FALSE(runCommand(resign, out, nullptr, failure));
     EXPECT_EQ(failure.code, ExitCode::Usage);
+    // A list of an older version of this tool, without SHA-256: signing it would make a list
+    // every updater with keys refuses.
+    resign.signingKey = keys() / kPrivateKeyFileName;
+    std::vector<ManifestEntry> entries;
+    ListEnvelope envelope;
+    ASSERT_TRUE(readManifestJson(readFile(live()), entries, envelope));
+    const std::string published = readFile(live());
+    entries[0].sha256.clear();
+    writeFile(live(), manifestJson(entries, envelope));
+    EXPECT_FALSE(runCommand(resign, out, nullptr, failure));
+    EXPECT_EQ(failure.code, ExitCode::BadRelease);
+    EXPECT_NE(failure.message.find("bin/app has no size and SHA-256"), std::string::npos)
+        << failure.message;
+    writeFile(live(), published);
     // A damaged list of the branch leaves its next version unknown: nothing is signed.
     writeFile(historyFolder(tree(), "release") / "000009.v9.json", "{");
-    resign.signingKey = keys() / kPrivateKeyFileName;
     const std::string listBefore = readFile(live());
     EXPECT_FALSE(runCommand(resign, out, nullptr, failure));
     EXPECT_NE(failure.message.find("000009.v9.json is not a file list"), std::string::npos)
