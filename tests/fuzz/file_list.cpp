@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<publish::ManifestEntry> written;
     for (const updater::FileEntry& entry : list.files)
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
-                           entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256});
+                           entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256,
+                           std::nullopt});
     answer.set(publish::manifestJson(written));
     updater::UpdateList again;
     FUZZ_CHECK(acceptedByVersionCheck(answer, again));
