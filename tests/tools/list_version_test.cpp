@@ -123,7 +123,14 @@ TEST_F(ListVersionTest, CountsUpOverPublishRollbackAndResignPerBranch) {
     };
     for (const auto& step : steps) {
         writeFile(release() / "version.txt", step.releaseId);
-        run(step.options);
+        const std::string summary = run(step.options);
+        // A signed list put back as it was is below the branch's highest version: said so.
+        const bool below = step.options.command == Command::Rollback &&
+                           step.options.signingKey.empty() && step.version < 4;
+        EXPECT_EQ(
+            summary.find("updaters that recorded a later list refuse it") != std::string::npos,
+            below)
+            << step.what << ": " << summary;
         const ListEnvelope envelope = envelopeOf(live());
         EXPECT_EQ(envelope.product, "player-win") << step.what;
         EXPECT_EQ(envelope.branch, "release") << step.what;
