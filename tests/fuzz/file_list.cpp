@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<publish::ManifestEntry> written;
     for (const updater::FileEntry& entry : list->files)
         written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
-                           entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256});
+                           entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256,
+                           std::nullopt});
     const std::optional<updater::UpdateList> again =
         acceptedByVersionCheck(publish::manifestJson(written));
     FUZZ_CHECK(again);

@@ -180,8 +180,12 @@ TEST_F(KeysDocumentTest, FirstAndNextDocumentsAndTheirSignatures) {
     // The next one names other list keys (list1 revoked), same roots, signed by both; the
     // first stays as it was.
     const std::string firstText = readFile(keysDocumentPath(tree(), 1));
+    EXPECT_EQ(first.out.find("nginx.conf does not serve"), std::string::npos);
+    writeFile(tree() / "nginx.conf", "server { root /srv; }\n");  // an older version's
     Result next = signKeys({rootPrivate("rootB"), rootPrivate("rootA")}, {listPublic("list2")});
     ASSERT_TRUE(next.ok) << next.failure.message;
+    EXPECT_NE(next.out.find("nginx.conf does not serve the keys documents"), std::string::npos)
+        << next.out;
     const rapidjson::Document two = document(2);
     EXPECT_EQ(two["version"].GetUint64(), 2u);
     EXPECT_EQ(pems(two["roots"]["keys"]), roots);

@@ -123,7 +123,14 @@ TEST_F(ListVersionTest, CountsUpOverPublishRollbackAndResignPerBranch) {
     };
     for (const auto& step : steps) {
         writeFile(release() / "version.txt", step.releaseId);
-        run(step.options);
+        const std::string summary = run(step.options);
+        // A signed list put back as it was is below the branch's highest version: said so.
+        const bool below = step.options.command == Command::Rollback &&
+                           step.options.signingKey.empty() && step.version < 4;
+        EXPECT_EQ(
+            summary.find("updaters that recorded a later list refuse it") != std::string::npos,
+            below)
+            << step.what << ": " << summary;
         const ListEnvelope envelope = envelopeOf(live());
         EXPECT_EQ(envelope.product, "player-win") << step.what;
         EXPECT_EQ(envelope.branch, "release") << step.what;
@@ -222,9 +229,22 @@ TEST_F(ListVersionTest, ResignRefusesWhatItCannotSign) {
     resign.signingKey = keys() / kPublicKeyFileName;
     EXPECT_FALSE(runCommand(resign, out, nullptr, failure));
     EXPECT_EQ(failure.code, ExitCode::Usage);
+    // A list of an older version of this tool, without SHA-256: signing it would make a list
+    // every updater with keys refuses.
+    resign.signingKey = keys() / kPrivateKeyFileName;
+    std::vector<ManifestEntry> entries;
+    ListEnvelope envelope;
+    ASSERT_TRUE(readManifestJson(readFile(live()), entries, envelope));
+    const std::string published = readFile(live());
+    entries[0].sha256.clear();
+    writeFile(live(), manifestJson(entries, envelope));
+    EXPECT_FALSE(runCommand(resign, out, nullptr, failure));
+    EXPECT_EQ(failure.code, ExitCode::BadRelease);
+    EXPECT_NE(failure.message.find("bin/app has no size and SHA-256"), std::string::npos)
+        << failure.message;
+    writeFile(live(), published);
     // A damaged list of the branch leaves its next version unknown: nothing is signed.
     writeFile(historyFolder(tree(), "release") / "000009.v9.json", "{");
-    resign.signingKey = keys() / kPrivateKeyFileName;
     const std::string listBefore = readFile(live());
     EXPECT_FALSE(runCommand(resign, out, nullptr, failure));
     EXPECT_NE(failure.message.find("000009.v9.json is not a file list"), std::string::npos)

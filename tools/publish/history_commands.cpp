@@ -196,7 +196,17 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostre
         if (!readTextFile(signaturePath(target->path), bytes, failure))
             return false;
         signature = bytes;
+        const std::uint64_t highest = envelope.version - 1;
         envelope.version = stored.version;
+        if (stored.version < highest) {
+            warned.push_back("warning: release " + target->id + " goes back as signed, with " +
+                             "list version " + std::to_string(stored.version) + " below the " +
+                             "branch's " + std::to_string(highest) +
+                             ": updaters that recorded a later list refuse it; give "
+                             "--signing-key to sign it anew");
+            if (warnings)
+                *warnings << "brumewell-publish: " << warned.back() << "\n";
+        }
     } else {
         text = manifestJson(entries, envelope);
     }

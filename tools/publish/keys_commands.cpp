@@ -231,6 +231,14 @@ bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure&
         return false;
 
     std::vector<std::string> warnings;
+    Failure unread;
+    if (std::string config; fs::exists(nginxConfigPath(tree)) &&
+                            readTextFile(nginxConfigPath(tree), config, unread) &&
+                            config.find("location = /updater/keys.json") == std::string::npos)
+        warnings.push_back(
+            "warning: " + nginxConfigPath(tree).string() +
+            " does not serve the keys documents (an older version wrote it, or it was edited): "
+            "publish once with an --nginx-* option to write it anew");
     for (const PublicKey& key : next.listKeys) {
         if (contains(next.roots, key))
             warnings.push_back("warning: list key " + keyFingerprint(key) +

@@ -159,6 +159,15 @@ bool SigningKey::publicHalf(PublicKey& key) const {
 bool signList(const SigningKey& key, const std::vector<ManifestEntry>& entries,
               ListEnvelope envelope, std::optional<std::int64_t> expiresInSeconds,
               std::string& list, std::string& signature, Failure& failure) {
+    // An updater with keys refuses a signed entry it cannot check by size and SHA-256; lists
+    // of older versions of this tool lack them.
+    for (const ManifestEntry& entry : entries) {
+        if (!entry.shouldBeRemoved && (!entry.size || entry.sha256.empty()))
+            return failure.set(ExitCode::BadRelease,
+                               "the list's entry " + entry.filename +
+                                   " has no size and SHA-256 (an older version of this tool "
+                                   "wrote it); publish the release again to sign it");
+    }
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
     envelope.published = static_cast<std::uint64_t>(now);
     envelope.expires.reset();

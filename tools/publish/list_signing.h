@@ -57,7 +57,8 @@ private:
 };
 
 // The list of entries (manifestJson) with envelope's other members, published now and expiring
-// expiresInSeconds later when given, and its signature by key.
+// expiresInSeconds later when given, and its signature by key. Refused (BadRelease) when a
+// release file's entry lacks its size or SHA-256, which updaters with keys require.
 bool signList(const SigningKey& key, const std::vector<ManifestEntry>& entries,
               ListEnvelope envelope, std::optional<std::int64_t> expiresInSeconds,
               std::string& list, std::string& signature, Failure& failure);
