@@ -87,6 +87,8 @@ const NameCase kNames[] = {
     {"test_file.txt", "test_file.txt", kReserved, false},
     {"updater.published", "updater.published", kReserved, false},
     {"lib/updater.published", "lib/updater.published", kFree, false},
+    {"updater.keys", "updater.keys", kReserved, false},
+    {"Updater.KEYS", "Updater.KEYS", kReservedWhereCaseBlind, false},
     {"data2/test_file.txt", "data2/test_file.txt", kFree, false},
     {"Q1w2E3r4T5.download", "Q1w2E3r4T5.download", kReserved, false},
     {"Q1w2E3r4T5.DOWNLOAD", "Q1w2E3r4T5.DOWNLOAD", kReservedWhereCaseBlind, false},

@@ -20,13 +20,15 @@ using updater::tasks::kPublishedStateFileName;
 using updater::tasks::readInstalledRecord;
 using updater::tasks::writeInstalledRecord;
 
-// The recorded time of branch, and its version (0 when the line has none).
-std::optional<std::pair<std::uint64_t, std::uint64_t>> readInstalled(const fs::path& folder,
-                                                                     const char* branch) {
+// A recorded time and version (0 when the line has none).
+using Record = std::pair<std::uint64_t, std::uint64_t>;
+
+// The record of branch.
+std::optional<Record> readInstalled(const fs::path& folder, const char* branch) {
     const auto record = readInstalledRecord(folder, branch);
     if (!record)
         return std::nullopt;
-    return std::pair{record->published, record->version.value_or(0)};
+    return Record{record->published, record->version.value_or(0)};
 }
 
 bool writeInstalled(const fs::path& folder, const char* branch, std::uint64_t published,
@@ -39,12 +41,12 @@ bool writeInstalled(const fs::path& folder, const char* branch, std::uint64_t pu
 TEST(PublishedState, ReadsTheBranchsLineAndNothingElse) {
     struct Case {
         const char* text;  // nullptr: no file
-        std::optional<std::pair<std::uint64_t, std::uint64_t>> expected;
+        std::optional<Record> expected;
     } cases[] = {
         {nullptr, {}},
-        {"1765900000 release\n", std::pair{1765900000, 0}},  // an earlier build's line
-        {"1765900000:7 release\n", std::pair{1765900000, 7}},
-        {"5 beta 2\n1765900000:3 release\n", std::pair{1765900000, 3}},
+        {"1765900000 release\n", Record{1765900000, 0}},  // an earlier build's line
+        {"1765900000:7 release\n", Record{1765900000, 7}},
+        {"5 beta 2\n1765900000:3 release\n", Record{1765900000, 3}},
         {"5:1 beta:2\n", {}},
         {"1765900000: release\n", {}},
         {"1765900000:x release\n", {}},
@@ -80,20 +82,20 @@ TEST(PublishedState, WritingReplacesTheBranchsRecordOnly) {
     ASSERT_TRUE(writeInstalled(folder.path(), "release", 100));
     ASSERT_TRUE(writeInstalled(folder.path(), "beta 2", 300, 9));
     ASSERT_TRUE(writeInstalled(folder.path(), "release", 200, 2));
-    EXPECT_EQ(readInstalled(folder.path(), "release"), std::pair(200ul, 2ul));
-    EXPECT_EQ(readInstalled(folder.path(), "beta 2"), std::pair(300ul, 9ul));
+    EXPECT_EQ(readInstalled(folder.path(), "release"), (Record{200, 2}));
+    EXPECT_EQ(readInstalled(folder.path(), "beta 2"), (Record{300, 9}));
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
         ++files;
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(writeInstalled(folder.path(), "two\nlines", 1));
-    EXPECT_EQ(readInstalled(folder.path(), "release"), std::pair(200ul, 2ul));
+    EXPECT_EQ(readInstalled(folder.path(), "release"), (Record{200, 2}));
     EXPECT_FALSE(writeInstalled(folder.path() / "missing", "release", 1));
 
     // A record that is not one is replaced by this branch's line.
     std::ofstream(folder.path() / kPublishedStateFileName, std::ios::binary) << "rubbish";
     ASSERT_TRUE(writeInstalled(folder.path(), "release", 400, 5));
-    EXPECT_EQ(readInstalled(folder.path(), "release"), std::pair(400ul, 5ul));
+    EXPECT_EQ(readInstalled(folder.path(), "release"), (Record{400, 5}));
 }
 
 }  // namespace
