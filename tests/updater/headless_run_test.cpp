@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/sha256.h"
+#include "tests/support/log_capture.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "updater/tasks/version_check_tasks.h"
@@ -258,17 +259,24 @@ TEST_F(HeadlessRun, AFileThatCannotTakeItsPlaceFailsTheRun) {
     }
 }
 
-// Two entries naming one file would race each other's downloads: the list is refused.
+// Two entries naming one file would race each other's downloads: the list is refused. The
+// log line shows it is refused for that, not as unreadable JSON.
 TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
     ASSERT_TRUE(fixture.publish({{"one", {"one"}}, {"two", {"two"}}}));
-    fixture.writeFileList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
-                          entry("lib\\a.dll", storedUrl(fixture, "two"), md5Of("two")) + "]");
-    RunDriver driver(settings(), install);
-    driver.start();
-    ASSERT_TRUE(driver.waitForEnd());
-    EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
-    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
-    EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
+    // JSON texts: a backslash is escaped.
+    for (const char* second : {"lib/a.dll", "lib/./a.dll", "lib\\\\a.dll"}) {
+        SCOPED_TRACE(second);
+        fixture.writeFileList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) +
+                              "," + entry(second, storedUrl(fixture, "two"), md5Of("two")) + "]");
+        testing_support::clearCapturedLog();
+        RunDriver driver(settings(), install);
+        driver.start();
+        ASSERT_TRUE(driver.waitForEnd());
+        EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
+        EXPECT_TRUE(testing_support::logContains("the file list names a file twice: "));
+        EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+        EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
+    }
 }
 
 // A list naming a file the updater makes or sweeps itself is refused whole, like a
