@@ -12,7 +12,7 @@
 #include "app/version.h"
 #include "net/list_signature.h"
 #include "net/md5.h"
-#include "updater/tasks/install_path.h"
+#include "updater/tasks/list_names.h"
 #include "updater/tasks/published_state.h"
 
 namespace updater::tasks {
@@ -94,21 +94,8 @@ bool CheckVersionGetUpdateListTask::execute() {
                                branch_))
                 return false;
         }
-        // Two entries for one file would race each other's downloads and never both finish:
-        // such a list is as unreadable as a malformed one.
-        std::vector<std::string> names;
-        for (const FileEntry& entry : list.files)
-            names.push_back(entry.filename);
-        if (std::string duplicate; findDuplicateName(names, duplicate)) {
-            LOG_ERROR << "the file list names a file twice: " << duplicate;
+        if (!acceptListNames(list))
             return false;
-        }
-        // A name the updater makes or sweeps itself (its lock file, a temporary download)
-        // would be replaced or deleted by the updater's own work: refused the same way.
-        if (std::string reserved; findReservedName(names, reserved)) {
-            LOG_ERROR << "the file list names a file of the updater's own: " << reserved;
-            return false;
-        }
         api->updateState.setUpdateList(std::move(list));
         return true;
     });
