@@ -1,16 +1,20 @@
 // A file's job goes from the file check to its download with the path the check resolved.
 // Links in the folder may change in between, so the download looks at the way again before
-// it touches the disk.
+// it touches the disk, and the file may have changed too, so it looks at the file again.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 #include "updater/tasks/file_tasks.h"
@@ -53,5 +57,91 @@ TEST(FileJobs, ALinkMadeAfterTheCheckStopsTheDownload) {
         "refusing a file name outside the installation folder: data/a.bin"));
     EXPECT_FALSE(api.updateState.getFileProgress().at(0).done);
 }
+
+// What the file check and the download's second look decide for one present (or absent)
+// file. Each of the two looks is checked on its own: the second look cannot hide a fault of
+// the first, nor the reverse.
+struct NeedCase {
+    const char* name;
+    std::optional<std::string> present;  // the file's content on disk; none: absent
+    bool mayBeModified;
+    bool shouldBeRemoved;
+    bool strong;  // listed with size and SHA-256, else by MD5 only
+    bool download;
+    bool remove;
+};
+
+class FileNeeds : public testing::TestWithParam<NeedCase> {};
+
+TEST_P(FileNeeds, TheCheckAndTheDownloadsSecondLookAgree) {
+    const NeedCase& c = GetParam();
+    testing_support::TempFolder folder;
+    const fs::path install = folder.path() / "install";
+    fs::create_directories(install);
+    if (c.present)
+        std::ofstream(install / "a.bin", std::ios::binary) << *c.present;
+
+    updater::UpdaterSettings settings;
+    settings.retryPause = std::chrono::milliseconds(1);
+    updater::UpdaterApi api(settings);
+    updater::FileEntry entry;
+    entry.filename = "a.bin";
+    // Nothing listens there: a download that is tried fails.
+    entry.url = "https://127.0.0.1:9/files/a.bin";
+    entry.md5 = net::md5Hex("listed");
+    if (c.strong) {
+        entry.size = 6;
+        entry.sha256 = net::sha256Hex("listed");
+    }
+    entry.mayBeModified = c.mayBeModified;
+    entry.shouldBeRemoved = c.shouldBeRemoved;
+    updater::UpdateList list;
+    list.files.push_back(entry);
+    api.updateState.setUpdateList(list);
+
+    updater::tasks::CheckFilesTask check(&api, install);
+    ASSERT_TRUE(check.execute());
+    std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
+    const bool download = !jobs.empty() && jobs[0].needsDownload;
+    const bool remove = !jobs.empty() && jobs[0].needsRemove;
+    EXPECT_EQ(download, c.download) << "the check";
+    EXPECT_EQ(remove, c.remove) << "the check";
+
+    // The second look, given a download job for the file whatever the check found: a file
+    // that needs none is done without a request, and stays as it is.
+    if (c.shouldBeRemoved)
+        return;
+    updater::states::FileJob job;
+    job.filename = entry.filename;
+    job.folder = install;
+    job.target = install / "a.bin";
+    job.needsDownload = true;
+    job.url = entry.url;
+    job.md5 = entry.md5;
+    job.sha256 = entry.sha256;
+    job.size = entry.size;
+    job.mayBeModified = entry.mayBeModified;
+    updater::tasks::SuperDownloadFileTask second(&api, std::move(job), nullptr);
+    EXPECT_EQ(second.execute(), !c.download) << "the second look";
+    if (c.present) {
+        std::ifstream file(install / "a.bin", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), *c.present);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileNeeds,
+    testing::Values(NeedCase{"Absent", std::nullopt, false, false, false, true, false},
+                    NeedCase{"AbsentMayBeModified", std::nullopt, true, false, true, true, false},
+                    NeedCase{"RightByMd5", "listed", false, false, false, false, false},
+                    NeedCase{"RightBySha256", "listed", false, false, true, false, false},
+                    NeedCase{"Wrong", "edited", false, false, false, true, false},
+                    NeedCase{"WrongSha256SameSize", "Listed", false, false, true, true, false},
+                    NeedCase{"WrongButMayBeModified", "edited", true, false, false, false, false},
+                    NeedCase{"WrongStrongMayBeModified", "edited!", true, false, true, false,
+                             false},
+                    NeedCase{"PresentToRemove", "listed", false, true, false, false, true},
+                    NeedCase{"AbsentToRemove", std::nullopt, false, true, false, false, false}),
+    [](const testing::TestParamInfo<NeedCase>& info) { return info.param.name; });
 
 }  // namespace
