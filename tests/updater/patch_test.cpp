@@ -204,6 +204,13 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
         index.chunks.back().length -= 1;
         index.fileSize -= 1;
     };
+    // Every chunk checks against this index, but it describes the old copy, not the listed
+    // file: only the digest of the whole result shows it.
+    const auto ofTheOldCopy = [&old](net::ChunkIndex& index) {
+        net::ChunkIndexer indexer;
+        indexer.update(reinterpret_cast<const unsigned char*>(old.data()), old.size());
+        index = indexer.finish();
+    };
     const struct {
         const char* name;
         std::function<void(net::ChunkIndex&)> edit;
@@ -213,6 +220,7 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
     } cases[] = {
         {"a chunk's hash wrong in the index", wrongChunk, {}, std::nullopt},
         {"an index of another size", wrongSize, {}, std::nullopt},
+        {"an index of other content", ofTheOldCopy, {}, std::nullopt},
         {"the index not the listed one",
          {},
          [](updater::FileEntry& e) { e.chunks->sha256[0] ^= 1; },
