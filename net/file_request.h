@@ -36,6 +36,9 @@ struct FileResult {
     // Of a ranged request: whether the whole file came (200) instead of the range. The digest
     // and length are then the whole file's, else those of the range's bytes.
     bool whole = true;
+    // Of a failed request: the destination could not be opened (logged), so nothing was
+    // asked for and no later attempt would do better.
+    bool unwritable = false;
 };
 
 }  // namespace net

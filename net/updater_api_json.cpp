@@ -133,6 +133,7 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     }
     FileSink sink(destination, request.digest, request.maxBytes);
     bool ok = kept > 0 ? sink.openToResume(kept) : sink.open();
+    result.unwritable = !ok;
     bool keep = resume && ok;
     // A partial file that already has every byte needs no request: its digest decides.
     if (ok && !(kept > 0 && kept == *request.maxBytes)) {
@@ -166,6 +167,7 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
                                       const net::FileRequest& request, net::FileResult& result) {
     FileSink sink(destination, request.digest, request.maxBytes);
     bool ok = sink.openForRange(*request.range);
+    result.unwritable = !ok;
     if (ok) {
         http_.setRange(request.range->first, request.range->last);
         ok = http_.requestGET(url, sink);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_config.h"
 #include "net/md5.h"
 #include "net/sha256.h"
 #include "tests/support/log_capture.h"
@@ -56,6 +57,35 @@ TEST(FileJobs, ALinkMadeAfterTheCheckStopsTheDownload) {
     EXPECT_TRUE(testing_support::logContains(
         "refusing a file name outside the installation folder: data/a.bin"));
     EXPECT_FALSE(api.updateState.getFileProgress().at(0).done);
+}
+
+// With updating switched off the folder stays as it is: not even a leftover download goes.
+TEST(FileJobs, SwitchedOffTheCheckLeavesLeftoversAlone) {
+    testing_support::TempFolder folder;
+    const fs::path install = folder.path() / "install";
+    const fs::path leftover = install / "abcdefghij.download";
+    fs::create_directories(install);
+    std::ofstream(leftover) << "partial";
+    std::ofstream(folder.path() / "config.ini") << "[Debug]\nDisableUpdation=1\n";
+    ASSERT_TRUE(app::AppConfig::instance().setPathAndLoad(folder.path() / "config.ini"));
+
+    updater::UpdaterApi api;
+    updater::UpdateList list;
+    updater::FileEntry entry;
+    entry.filename = "a.bin";
+    entry.md5 = net::md5Hex("listed");
+    list.files.push_back(entry);
+    api.updateState.setUpdateList(list);
+    updater::tasks::CheckFilesTask check(&api, install);
+    EXPECT_TRUE(check.execute());
+    EXPECT_TRUE(fs::exists(leftover));
+    EXPECT_TRUE(api.updateState.takeFileJobs().empty());
+
+    std::ofstream(folder.path() / "config.ini") << "";
+    ASSERT_TRUE(app::AppConfig::instance().setPathAndLoad(folder.path() / "config.ini"));
+    updater::tasks::CheckFilesTask updating(&api, install);
+    EXPECT_TRUE(updating.execute());
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 // What the file check and the download's second look decide for one present (or absent)

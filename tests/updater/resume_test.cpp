@@ -103,6 +103,21 @@ protected:
     fs::path partial;
 };
 
+// A temporary file that cannot be made (here a folder holds its name) fails the download at
+// once, with its own warning: no request, and not ten attempts.
+TEST_F(Resume, ATemporaryFileThatCannotBeMadeFailsAtOnce) {
+    fs::create_directories(partial);
+    testing_support::clearCapturedLog();
+    EXPECT_FALSE(download());
+    EXPECT_TRUE(testing_support::logContains("Failed to open file "));
+    EXPECT_FALSE(testing_support::logContains("failed to download!"));
+    int asked = 0;
+    for (const std::string& line : fixture.mirror(0).output())
+        asked += line.find("GET " + path) != std::string::npos;
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(fs::exists(install / "big.bin"));
+}
+
 // Cut at several points, the next attempt asks for the rest only.
 TEST_F(Resume, ABrokenDownloadAsksForTheRest) {
     const std::uint64_t size = content.size();

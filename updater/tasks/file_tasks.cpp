@@ -182,7 +182,6 @@ private:
 
 bool CheckFilesTask::execute() {
     std::shared_ptr<const UpdateList> list = api->updateState.getUpdateList();
-    removeLeftoverDownloads(folder_, *list);
     if (app::AppConfig::instance().getBool("Debug.DisableUpdation", "0")) {
         // Updating is switched off: nothing is checked, fetched or removed.
         for (const FileEntry& entry : list->files) {
@@ -191,6 +190,8 @@ bool CheckFilesTask::execute() {
             api->updateState.setFileFlags(std::move(nothing));
         }
     } else {
+        // Switched off, the folder stays exactly as it is: leftovers go only when updating.
+        removeLeftoverDownloads(folder_, *list);
         auto work = std::make_shared<CheckWork>(folder_, std::move(list));
         api->pool.post(std::make_shared<CheckHelperTask>(work));
         work->finish();
@@ -257,10 +258,15 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
     request.digest = strong ? net::DigestKind::kSha256 : net::DigestKind::kMd5;
     request.maxBytes = job_.size;
     request.resume = job_.size.has_value();
+    bool unwritable = false;
     const bool done = retry(kDownloadAttempts, true, [&] {
         net::FileResult result;
-        if (!client.requestFile(url, temporary, request, result))
-            return false;  // what arrived stays for the next attempt when it can resume
+        if (!client.requestFile(url, temporary, request, result)) {
+            // A temporary file that cannot be created (logged) fails the task at once: no
+            // attempt would do better. Otherwise what arrived stays for the next attempt.
+            unwritable = result.unwritable;
+            return unwritable;
+        }
         if (strong ? result.bytes == *job_.size && result.digestHex == job_.sha256
                    : result.digestHex == job_.md5)
             return true;
@@ -270,6 +276,8 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
         fs::remove(temporary, error);
         return false;
     });
+    if (unwritable)
+        return false;
     if (!done) {
         BRUMEWELL_LOG_AS(app::LogLevel::Error,
                          "updater::tasks::SuperDownloadFileTask::downloadFile")
