@@ -3,8 +3,9 @@
 // two workers on which every updater task runs.
 //
 // Threads: built and destroyed on the window's thread; its operations may be called from any
-// thread (tasks call them from the pool, the run from its handlers of the model's events). Destruction stops the
-// pool first (interrupting tracked tasks and joining the workers), then the states go.
+// thread (tasks call them from the pool, the run from its handlers of the model's events).
+// Destruction stops the pool first (interrupting tracked tasks and joining the workers), then the
+// states go.
 
 #include <filesystem>
 #include <memory>
