@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "net/chunk_check_sink.h"
 #include "net/file_request.h"
 #include "net/file_sink.h"
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -138,5 +141,65 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"WholeAnsweredPartly", Asked::kWhole, 206, "bytes 0-99/100", 100,
                   Outcome::kRefused}),
     [](const testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
+
+// The sink that receives what the chunk check passes on.
+struct CollectingSink final : ResponseSink {
+    bool write(const char* data, std::size_t size) override {
+        body.append(data, size);
+        return true;
+    }
+    std::string body;
+};
+
+net::FileChunk chunkOf(std::uint64_t offset, const std::string& bytes) {
+    net::FileChunk chunk;
+    chunk.offset = offset;
+    chunk.length = static_cast<std::uint32_t>(bytes.size());
+    net::Sha256 digest;
+    digest.update(bytes.data(), bytes.size());
+    chunk.sha256 = digest.finish();
+    return chunk;
+}
+
+// A range's chunks are checked as they stream, whatever the pieces the body comes in.
+TEST(ChunkCheck, TakesOnlyEveryChunkWholeAndRight) {
+    const std::string a(7, 'a'), b(5, 'b');
+    const std::vector<net::FileChunk> chunks = {chunkOf(10, a), chunkOf(17, b)};
+    const struct {
+        const char* name;
+        long status;
+        std::vector<std::string> pieces;
+        bool taken;  // every write accepted
+        bool allChecked;
+    } cases[] = {
+        {"whole in one piece", 206, {a + b}, true, true},
+        {"split across the boundary", 206, {"aaa", "aaaab", "bbbb"}, true, true},
+        {"one byte at a time",
+         206,
+         {"a", "a", "a", "a", "a", "a", "a", "b", "b", "b", "b", "b"},
+         true,
+         true},
+        {"the second chunk wrong", 206, {a + "bbbbc"}, false, false},
+        {"the first chunk wrong", 206, {"aaaaaab", "bbbb"}, false, false},
+        {"short", 206, {a + "bb"}, true, false},
+        {"a byte past the last chunk", 206, {a + b + "x"}, false, false},
+        {"the whole file instead", 200, {"anything at all"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectingSink collected;
+        ChunkCheckSink sink(collected, chunks);
+        ASSERT_TRUE(sink.begin(c.status, ""));
+        bool taken = true;
+        for (const std::string& piece : c.pieces)
+            taken = taken && sink.write(piece.data(), piece.size());
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(sink.allChecked(), c.allChecked);
+        // What is passed on was checked as far as it went: a wrong chunk never reaches it whole.
+        if (!c.taken) {
+            EXPECT_NE(collected.body, a + b);
+        }
+    }
+}
 
 }  // namespace
