@@ -70,9 +70,17 @@ TEST(ContentCheck, SizeAndSha256WhenListedElseMd5) {
         {"sha256 without size: md5 decides", kAbcMd5, otherSha, std::nullopt, true},
         {"neither: md5 decides", "00000000000000000000000000000000", "", 3, false},
     };
+    const auto entryOf = [](const std::string& md5, const std::string& sha256,
+                            std::optional<std::uint64_t> size) {
+        updater::FileEntry entry;
+        entry.md5 = md5;
+        entry.sha256 = sha256;
+        entry.size = size;
+        return entry;
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(checkFileContent(abc, c.md5, c.sha256, c.size), c.upToDate) << c.name;
-    EXPECT_FALSE(checkFileContent(folder.path() / "missing", "", net::sha256Hex(""), 0));
+        EXPECT_EQ(checkFileContent(abc, entryOf(c.md5, c.sha256, c.size)), c.upToDate) << c.name;
+    EXPECT_FALSE(checkFileContent(folder.path() / "missing", entryOf("", net::sha256Hex(""), 0)));
 }
 
 // The size is compared first: a file of another size is never read (this one, a terabyte of

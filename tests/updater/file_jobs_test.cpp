@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -146,11 +147,7 @@ TEST_P(FileNeeds, TheCheckAndTheDownloadsSecondLookAgree) {
     job.folder = install;
     job.target = install / "a.bin";
     job.needsDownload = true;
-    job.url = entry.url;
-    job.md5 = entry.md5;
-    job.sha256 = entry.sha256;
-    job.size = entry.size;
-    job.mayBeModified = entry.mayBeModified;
+    job.entry = std::make_shared<const updater::FileEntry>(entry);
     updater::tasks::SuperDownloadFileTask second(&api, std::move(job), nullptr);
     EXPECT_EQ(second.execute(), !c.download) << "the second look";
     if (c.present) {

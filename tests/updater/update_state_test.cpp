@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -159,13 +160,16 @@ TEST_F(UpdateStateTest, JobsAreHandedOverOnceInListOrder) {
     state.setFileFlags(flags("c", true, false));
     state.setFileFlags(flags("c", false, false));  // the latest finding decides
     FileJob again = flags("b", true, false);
-    again.url = "https://h/b2";
+    auto entry = std::make_shared<updater::FileEntry>(file("b"));
+    entry->url = "https://h/b2";
+    again.entry = std::move(entry);
     state.setFileFlags(again);
     state.setFileFlags(flags("missing", true, false));
     const std::vector<FileJob> jobs = state.takeFileJobs();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].filename, "b");
-    EXPECT_EQ(jobs[0].url, "https://h/b2");
+    ASSERT_TRUE(jobs[0].entry);
+    EXPECT_EQ(jobs[0].entry->url, "https://h/b2");
     EXPECT_EQ(jobs[1].filename, "d");
     EXPECT_TRUE(jobs[1].needsRemove);
     EXPECT_TRUE(state.takeFileJobs().empty());

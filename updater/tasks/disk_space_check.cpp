@@ -26,10 +26,10 @@ std::optional<std::uint64_t> diskSpaceNeeded(const std::vector<states::FileJob>&
     for (const states::FileJob& job : jobs) {
         if (!job.needsDownload)
             continue;
-        if (!job.size)
+        if (!job.entry || !job.entry->size)
             return std::nullopt;
         anyDownload = true;
-        needed = saturatingAdd(needed, saturatingAdd(*job.size, kDiskReservePerFile));
+        needed = saturatingAdd(needed, saturatingAdd(*job.entry->size, kDiskReservePerFile));
     }
     return anyDownload ? saturatingAdd(needed, kDiskReserve) : 0;
 }
