@@ -41,9 +41,11 @@ TEST(FileJobs, ALinkMadeAfterTheCheckStopsTheDownload) {
     entry.md5 = net::md5Hex("outside");  // what lies behind the link passes the download's look
     list.files.push_back(entry);
     api.updateState.setUpdateList(list);
-    updater::tasks::CheckFilesTask check(&api, install);
+    std::vector<updater::states::FileJob> jobs;
+    updater::tasks::CheckFilesTask check(
+        &api, install,
+        [&](std::vector<updater::states::FileJob> handed) { jobs = std::move(handed); });
     ASSERT_TRUE(check.execute());
-    std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
     ASSERT_EQ(jobs.size(), 1u);
     ASSERT_TRUE(jobs[0].needsDownload);
     EXPECT_EQ(jobs[0].target, install / "data" / "a.bin");
@@ -58,6 +60,47 @@ TEST(FileJobs, ALinkMadeAfterTheCheckStopsTheDownload) {
     EXPECT_TRUE(testing_support::logContains(
         "refusing a file name outside the installation folder: data/a.bin"));
     EXPECT_FALSE(api.updateState.getFileProgress().at(0).done);
+}
+
+// The check hands the jobs with work to the run, once and in list order; each refers to its
+// entry in the stored list rather than a copy of it.
+TEST(FileJobs, TheCheckHandsItsJobsToTheRunInListOrder) {
+    testing_support::TempFolder folder;
+    const fs::path install = folder.path() / "install";
+    fs::create_directories(install);
+    std::ofstream(install / "right.bin") << "right";
+    std::ofstream(install / "old.bin") << "old";
+
+    updater::UpdaterApi api;
+    updater::UpdateList list;
+    for (const char* name : {"absent.bin", "right.bin", "old.bin"}) {
+        updater::FileEntry entry;
+        entry.filename = name;
+        entry.md5 = net::md5Hex("right");
+        entry.shouldBeRemoved = std::string(name) == "old.bin";
+        list.files.push_back(entry);
+    }
+    api.updateState.setUpdateList(list);
+    int calls = 0;
+    std::vector<updater::states::FileJob> jobs;
+    updater::tasks::CheckFilesTask check(&api, install,
+                                         [&](std::vector<updater::states::FileJob> handed) {
+                                             ++calls;
+                                             jobs = std::move(handed);
+                                         });
+    ASSERT_TRUE(check.execute());
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].filename, "absent.bin");
+    EXPECT_TRUE(jobs[0].needsDownload);
+    EXPECT_EQ(jobs[0].entry.get(), &api.updateState.getUpdateList()->files[0]);
+    EXPECT_EQ(jobs[1].filename, "old.bin");
+    EXPECT_TRUE(jobs[1].needsRemove && !jobs[1].needsDownload);
+    const std::vector<updater::states::FileProgress> progress = api.updateState.getFileProgress();
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_TRUE(progress[0].needsDownload);
+    EXPECT_FALSE(progress[1].needsDownload || progress[1].needsRemove);
+    EXPECT_TRUE(progress[2].needsRemove);
 }
 
 // With updating switched off the folder stays as it is: not even a leftover download goes.
@@ -77,14 +120,20 @@ TEST(FileJobs, SwitchedOffTheCheckLeavesLeftoversAlone) {
     entry.md5 = net::md5Hex("listed");
     list.files.push_back(entry);
     api.updateState.setUpdateList(list);
-    updater::tasks::CheckFilesTask check(&api, install);
+    std::vector<updater::states::FileJob> jobs;
+    updater::tasks::CheckFilesTask check(
+        &api, install,
+        [&](std::vector<updater::states::FileJob> handed) { jobs = std::move(handed); });
     EXPECT_TRUE(check.execute());
     EXPECT_TRUE(fs::exists(leftover));
-    EXPECT_TRUE(api.updateState.takeFileJobs().empty());
+    EXPECT_TRUE(jobs.empty());
 
     std::ofstream(folder.path() / "config.ini") << "";
     ASSERT_TRUE(app::AppConfig::instance().setPathAndLoad(folder.path() / "config.ini"));
-    updater::tasks::CheckFilesTask updating(&api, install);
+    std::vector<updater::states::FileJob> updatingJobs;
+    updater::tasks::CheckFilesTask updating(
+        &api, install,
+        [&](std::vector<updater::states::FileJob> handed) { updatingJobs = std::move(handed); });
     EXPECT_TRUE(updating.execute());
     EXPECT_FALSE(fs::exists(leftover));
 }
@@ -130,9 +179,11 @@ TEST_P(FileNeeds, TheCheckAndTheDownloadsSecondLookAgree) {
     list.files.push_back(entry);
     api.updateState.setUpdateList(list);
 
-    updater::tasks::CheckFilesTask check(&api, install);
+    std::vector<updater::states::FileJob> jobs;
+    updater::tasks::CheckFilesTask check(
+        &api, install,
+        [&](std::vector<updater::states::FileJob> handed) { jobs = std::move(handed); });
     ASSERT_TRUE(check.execute());
-    std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
     const bool download = !jobs.empty() && jobs[0].needsDownload;
     const bool remove = !jobs.empty() && jobs[0].needsRemove;
     EXPECT_EQ(download, c.download) << "the check";

@@ -79,10 +79,12 @@ protected:
         list.files.push_back(entry);
         api.updateState.setUpdateList(list);
         fs::create_directories(install);
-        updater::tasks::CheckFilesTask check(&api, install);
+        std::vector<updater::states::FileJob> jobs;
+        updater::tasks::CheckFilesTask check(
+            &api, install,
+            [&](std::vector<updater::states::FileJob> handed) { jobs = std::move(handed); });
         if (!check.execute())
             return false;
-        std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
         if (jobs.size() != 1 || !jobs[0].needsDownload)
             return false;
         updater::tasks::SuperDownloadFileTask task(&api, std::move(jobs[0]), nullptr);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/update_list.h"
 
@@ -21,5 +23,9 @@ struct FileJob {
     // The listed entry, for a download; it keeps the list it belongs to alive.
     std::shared_ptr<const FileEntry> entry;
 };
+
+// Where the file check hands the jobs with something to do, in list order, once: the run,
+// which posts their downloads and removals. Called on the check's pool thread.
+using FileJobSink = std::function<void(std::vector<FileJob>)>;
 
 }  // namespace updater::states

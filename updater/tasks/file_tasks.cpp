@@ -169,22 +169,28 @@ bool CheckFilesTask::execute() {
     std::shared_ptr<const UpdateList> list = api->updateState.getUpdateList();
     if (app::AppConfig::instance().getBool("Debug.DisableUpdation", "0")) {
         // Updating is switched off: nothing is checked, fetched or removed.
-        for (const FileEntry& entry : list->files) {
-            states::FileJob nothing;
-            nothing.filename = entry.filename;
-            api->updateState.setFileFlags(std::move(nothing));
-        }
-    } else {
-        // Switched off, the folder stays exactly as it is: leftovers go only when updating.
-        removeLeftoverDownloads(folder_, *list);
-        auto work = std::make_shared<CheckWork>(folder_, std::move(list));
-        api->pool.post(std::make_shared<CheckHelperTask>(work));
-        work->finish();
-        // In list order, as one thread would have set them.
-        for (states::FileJob& job : work->jobs())
-            api->updateState.setFileFlags(std::move(job));
+        for (const FileEntry& entry : list->files)
+            api->updateState.setFileFlags(entry.filename, false, false);
+        api->updateState.announceCheckResult();
+        return true;
     }
+    // Switched off, the folder stays exactly as it is: leftovers go only when updating.
+    removeLeftoverDownloads(folder_, *list);
+    auto work = std::make_shared<CheckWork>(folder_, std::move(list));
+    api->pool.post(std::make_shared<CheckHelperTask>(work));
+    work->finish();
+    // In list order, as one thread would have set them; the jobs go to the run, the model
+    // keeps only what the screens show.
+    std::vector<states::FileJob> jobs;
+    for (states::FileJob& job : work->jobs()) {
+        api->updateState.setFileFlags(job.filename, job.needsDownload, job.needsRemove);
+        if (job.needsDownload || job.needsRemove)
+            jobs.push_back(std::move(job));
+    }
+    // After the result is announced: a download that ends early then finds its entry counted.
     api->updateState.announceCheckResult();
+    if (!jobs.empty() && sink_)
+        sink_(std::move(jobs));
     return true;
 }
 
