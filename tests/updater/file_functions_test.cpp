@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/sha256.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "updater/tasks/install_path.h"
 
@@ -28,11 +29,6 @@ constexpr const char* kNoLinks = "this system makes no symbolic links here: ";
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(Md5Check, FilesMatchExactLowerCaseDigitsAndMissingOnesNever) {
@@ -167,7 +163,7 @@ TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
 
     write(root / "old.txt", "old");
     EXPECT_TRUE(replaceFile(temporary(), root / "old.txt"));
-    EXPECT_EQ(readText(root / "old.txt"), "new");
+    EXPECT_EQ(testing_support::readFile(root / "old.txt"), "new");
     EXPECT_FALSE(fs::exists(root / "old.txt.remove"));
 
     // A folder of that name, a name too long for the file system, a missing folder.
@@ -179,8 +175,8 @@ TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
         EXPECT_FALSE(replaceFile(source, target)) << target;
         EXPECT_FALSE(fs::exists(source)) << target;
     }
-    EXPECT_EQ(readText(root / "folder" / "inside.txt"), "kept");
-    EXPECT_EQ(readText(root / "old.txt"), "new");
+    EXPECT_EQ(testing_support::readFile(root / "folder" / "inside.txt"), "kept");
+    EXPECT_EQ(testing_support::readFile(root / "old.txt"), "new");
     std::set<fs::path> left;
     for (const auto& entry : fs::directory_iterator(root))
         left.insert(entry.path().filename());
@@ -199,8 +195,8 @@ TEST(ReplaceFile, ALinkIsReplacedNotFollowed) {
     write(root / "t.download", "new");
     EXPECT_TRUE(replaceFile(root / "t.download", root / "link.txt"));
     EXPECT_FALSE(fs::is_symlink(root / "link.txt"));
-    EXPECT_EQ(readText(root / "link.txt"), "new");
-    EXPECT_EQ(readText(root / "elsewhere.txt"), "kept");
+    EXPECT_EQ(testing_support::readFile(root / "link.txt"), "new");
+    EXPECT_EQ(testing_support::readFile(root / "elsewhere.txt"), "kept");
 }
 
 TEST(AccessMode, OctalDigitsMaskedToRwxrXrX) {

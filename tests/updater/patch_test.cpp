@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "net/file_chunks.h"
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
+#include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
 #include "updater/tasks/file_tasks.h"
 #include "updater/tasks/install_path.h"
@@ -27,18 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Fault;
+using testing_support::randomBytes;
 using testing_support::readFile;
 using testing_support::writeFile;
 
 constexpr std::size_t kMiB = 1024 * 1024;
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
 
 std::string flipped(std::string bytes, std::size_t at, std::size_t count = 1) {
     for (std::size_t i = at; i < at + count; ++i)

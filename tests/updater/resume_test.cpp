@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "updater/tasks/file_tasks.h"
@@ -28,14 +28,6 @@ using testing_support::writeFile;
 // The client's receive buffer: a broken transfer may lose at most what was in flight.
 constexpr std::uint64_t kBuffer = 512 * 1024;
 
-std::string randomBytes(std::size_t size) {
-    std::mt19937 generator(7);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
-
 std::vector<std::string> downloadFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder))
@@ -47,7 +39,8 @@ std::vector<std::string> downloadFiles(const fs::path& folder) {
 class Resume : public testing::Test {
 protected:
     Resume()
-        : content(randomBytes(3 * 1024 * 1024 + 123)), install(fixture.scratch() / "install") {}
+        : content(testing_support::randomBytes(3 * 1024 * 1024 + 123, 7)),
+          install(fixture.scratch() / "install") {}
 
     void SetUp() override {
         ASSERT_TRUE(fixture.started());
