@@ -12,6 +12,10 @@ if(BRUMEWELL_SANITIZER)
     add_compile_options(-fno-sanitize-recover=undefined)
     add_link_options(-fno-sanitize-recover=undefined)
   endif()
+  # GCC's flow analysis of instrumented code reports values "maybe uninitialized" inside the
+  # standard library's own headers (<regex>), which warnings-as-errors would turn into a
+  # failed build; the uninstrumented builds keep the warning.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   if(BRUMEWELL_SANITIZER STREQUAL "thread")
     # Asio's fences are known to the runtime through its mutexes; the note is noise.
     add_compile_options(-Wno-tsan)

@@ -25,10 +25,10 @@
 #include <mutex>
 #include <thread>
 
+#include "graphics/glfw_handler.h"
 #include "graphics/glfw_message_thread.h"
 #include "graphics/graphics_context_opengl_glfw.h"
 #include "graphics/gui_root.h"
-#include "graphics/glfw_handler.h"
 
 struct LogicalSize {
     std::int32_t width;

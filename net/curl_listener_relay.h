@@ -4,12 +4,13 @@
 //
 // Lifetime: each transfer's task holds the relay by std::shared_ptr, so the relay lives as
 // long as the last transfer that may call it; the target does not have to. The target calls
-// detach() before it is destroyed (a screen in its destructor).
+// detach() before it is destroyed (the run, which counts the bytes into the model, does so in
+// its destructor).
 //
 // Threads: onBytesReceived runs on the transfers' threads, detach() on any thread. lock_ is
 // held for every forwarded call, so when detach() returns no call is in progress and none
 // will come. The target's onBytesReceived must therefore take no lock that a thread calling
-// detach() may hold (the GUI locks): it only counts.
+// detach() may hold: it only counts.
 
 #include <cstddef>
 #include <memory>

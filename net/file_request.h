@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "net/chunk_index.h"
 
 namespace net {
 
@@ -28,14 +31,22 @@ struct FileRequest {
     // be a 206 for exactly them. A server without ranges answers 200: the destination then
     // becomes that whole body, from its first byte.
     std::optional<ByteRange> range;
+    // Of a range: the chunks it holds, in order from its first byte. Each is checked against
+    // its SHA-256 while it streams (net/chunk_check_sink.h); a chunk that differs fails the
+    // request, and a 206 succeeds only with every chunk there and right.
+    std::vector<FileChunk> rangeChunks;
 };
 
 struct FileResult {
     std::string digestHex;    // lower-case hexadecimal digits of the whole file
     std::uint64_t bytes = 0;  // the file's length
     // Of a ranged request: whether the whole file came (200) instead of the range. The digest
-    // and length are then the whole file's, else those of the range's bytes.
+    // and length are then the whole file's; of a range, the length is its bytes' and no
+    // digest is taken (its chunks were checked as they came).
     bool whole = true;
+    // Of a failed request: the destination could not be opened (logged), so nothing was
+    // asked for and no later attempt would do better.
+    bool unwritable = false;
 };
 
 }  // namespace net

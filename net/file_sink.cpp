@@ -173,7 +173,9 @@ bool FileSink::write(const char* data, std::size_t size) {
         failed_ = true;
         return false;
     }
-    hash(data, size);
+    // A range's bytes are checked by their chunks: only a whole file is hashed here.
+    if (!range_)
+        hash(data, size);
     fileBytes_ += size;
     return true;
 }

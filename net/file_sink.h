@@ -29,8 +29,10 @@ public:
 
     // Writes bytes range.first..range.last at their place in the existing file (maxFileBytes
     // is then the whole file's size); only a 206 with exactly that Content-Range is taken, and
-    // a 200 (the whole file) starts the file over from its first byte. The digest is of what
-    // the body wrote. False, logged, when the file cannot be opened.
+    // a 200 (the whole file) starts the file over from its first byte. The bytes of a range
+    // are not hashed (its chunks are checked as they stream, net/chunk_check_sink.h): the
+    // digest is of the whole file when it came instead. False, logged, when the file cannot be
+    // opened.
     bool openForRange(const net::ByteRange& range);
 
     // 200 is the whole file; 206 is taken only for a resumed file and a Content-Range that

@@ -9,6 +9,7 @@
 #include "app/clock.h"
 #include "app/log.h"
 #include "net/build_settings.h"
+#include "net/chunk_check_sink.h"
 #include "net/file_sink.h"
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
@@ -141,6 +142,7 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     }
     FileSink sink(destination, request.digest, request.maxBytes);
     bool ok = kept > 0 ? sink.openToResume(kept) : sink.open();
+    result.unwritable = !ok;
     bool keep = resume && ok;
     // A partial file that already has every byte needs no request: its digest decides.
     if (ok && !(kept > 0 && kept == *request.maxBytes)) {
@@ -173,13 +175,21 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
                                       const std::filesystem::path& destination,
                                       const net::FileRequest& request, net::FileResult& result) {
     FileSink sink(destination, request.digest, request.maxBytes);
+    ChunkCheckSink checked(sink, request.rangeChunks);
+    const bool checkChunks = !request.rangeChunks.empty();
+    ResponseSink& first = checkChunks ? static_cast<ResponseSink&>(checked) : sink;
     bool ok = sink.openForRange(*request.range);
+    result.unwritable = !ok;
     if (ok) {
         http_.setRange(request.range->first, request.range->last);
-        ok = http_.requestGET(url, sink);
+        ok = http_.requestGET(url, first);
         // An empty body reaches the sink only here (a range is never empty: refused).
         if (ok && !sink.begun())
-            ok = sink.begin(http_.lastHttpCode(), std::string());
+            ok = first.begin(http_.lastHttpCode(), std::string());
+        if (ok && checkChunks && !sink.gotWholeFile() && !checked.allChecked()) {
+            LOG_WARNING << "the range ended before its last chunk";
+            ok = false;
+        }
     }
     ok = sink.close() && ok;
     if (!ok)

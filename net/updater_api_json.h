@@ -73,7 +73,8 @@ public:
     // failed resumable transfer leaves what arrived in destination, unless the answer showed
     // it is not the content's beginning. The caller compares result with the expected file.
     // With request.range (see net/file_request.h) only those bytes are asked for; a failure
-    // then leaves destination to the caller.
+    // then leaves destination to the caller. A destination that cannot be opened fails before
+    // any request, with result.unwritable.
     bool requestFile(const std::string& url, const std::filesystem::path& destination,
                      const net::FileRequest& request, net::FileResult& result);
 

@@ -9,8 +9,9 @@ namespace updater {
 
 using namespace updater::tasks;
 
-TaskBase::Ptr TaskFactory::makeCheckFilesTask(const std::filesystem::path& folder) const {
-    return std::make_shared<CheckFilesTask>(api_, folder);
+TaskBase::Ptr TaskFactory::makeCheckFilesTask(const std::filesystem::path& folder,
+                                              states::FileJobSink sink) const {
+    return std::make_shared<CheckFilesTask>(api_, folder, std::move(sink));
 }
 
 TaskBase::Ptr TaskFactory::makeCheckServerSpeedTask(

@@ -22,7 +22,8 @@ class TaskFactory {
 public:
     explicit TaskFactory(UpdaterApi* api) : api_(api) {}
 
-    TaskBase::Ptr makeCheckFilesTask(const std::filesystem::path& folder) const;
+    TaskBase::Ptr makeCheckFilesTask(const std::filesystem::path& folder,
+                                     states::FileJobSink sink) const;
     TaskBase::Ptr makeCheckServerSpeedTask(const std::string& server,
                                            std::chrono::steady_clock::time_point deadline) const;
     TaskBase::Ptr makeCheckWorkingFolderTask(const std::string& key, std::int32_t priority,

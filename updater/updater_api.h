@@ -3,13 +3,12 @@
 // two workers on which every updater task runs.
 //
 // Threads: built and destroyed on the window's thread; its operations may be called from any
-// thread (tasks call them from the pool, screens from their callbacks). Destruction stops the
-// pool first (interrupting tracked tasks and joining the workers), then the states go.
+// thread (tasks call them from the pool, the run from its handlers of the model's events).
+// Destruction stops the pool first (interrupting tracked tasks and joining the workers), then the
+// states go.
 
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "net/curl_handle_pool.h"
 #include "platform/folder_lock.h"
@@ -21,9 +20,11 @@
 #include "updater/task_factory.h"
 #include "updater/updater_settings.h"
 
-class CURLListener;
-
 namespace updater {
+
+// The error screen's text when a file could not be checked, fetched or put in place.
+inline constexpr const char* kUpdateError =
+    "Failed to update files, please check folder permissions and internet connection";
 
 class UpdaterApi {
 public:
@@ -33,19 +34,9 @@ public:
     UpdaterApi(const UpdaterApi&) = delete;
     UpdaterApi& operator=(const UpdaterApi&) = delete;
 
-    // Checks every listed file against the folder; failure shows the update error.
-    void checkFiles(const std::filesystem::path& folder);
-
-    // Posts one download per file that needs it and one removal per file to remove, as the
-    // last file check found them (in the folder it checked); each is posted once. Every
-    // download holds the listener (may be null) until it ends. First, when the list gives
-    // every download's size, the folder's free space is checked: short of it, the run ends on
-    // the error screen and nothing is posted.
-    void updateFiles(TaskBase::Ptr extraOnFailure, const std::shared_ptr<CURLListener>& listener);
-
-    // Posts the jobs as updateFiles describes, with no check of the disk.
-    void postFileJobs(std::vector<states::FileJob> jobs, const TaskBase::Ptr& extraOnFailure,
-                      const std::shared_ptr<CURLListener>& listener);
+    // Checks every listed file against the folder and hands the jobs with something to do to
+    // sink (after the model has the check's result); failure shows the update error.
+    void checkFiles(const std::filesystem::path& folder, states::FileJobSink sink);
 
     // Takes the installation folder's lock for the rest of the run, so that a second updater
     // started on the same folder (a double click) leaves it alone. False only when another

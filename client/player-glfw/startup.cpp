@@ -61,6 +61,8 @@ int runUpdater(StartupArguments arguments) {
 
     GLFWLogger::install();
     if (!glfwInit()) {
+        // The process ends at once with code 1 and shows nothing (no window can be made):
+        // this line is the only trace of why, for the user's report.
         LOG_ERROR << "glfwInit failed";
         std::exit(1);
     }

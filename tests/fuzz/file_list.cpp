@@ -13,7 +13,7 @@
 #include "net/update_list_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tools/publish/manifest_json.h"
-#include "updater/tasks/install_path.h"
+#include "updater/tasks/list_names.h"
 
 namespace {
 
@@ -21,13 +21,7 @@ std::optional<updater::UpdateList> acceptedByVersionCheck(std::string_view answe
     std::optional<updater::UpdateList> list = net::readUpdateList(answer);
     if (!list)
         return list;
-    std::vector<std::string> names;
-    for (const updater::FileEntry& entry : list->files)
-        names.push_back(entry.filename);
-    std::string duplicate;
-    std::string reserved;
-    if (updater::tasks::findDuplicateName(names, duplicate) ||
-        updater::tasks::findReservedName(names, reserved))
+    if (!updater::tasks::acceptListNames(*list))
         return std::nullopt;
     return list;
 }

@@ -1,11 +1,12 @@
 // The keys document as the updater reads it before checking who signed it: what is accepted
 // names keys that are keys, and roots whose threshold they can meet.
 
+#include "net/keys_document.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "net/keys_document.h"
 #include "net/list_signature.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -192,8 +192,7 @@ TEST_F(WindowTest, InputReachesTheGuiUnderItsRules) {
     GLFWAppWindow::setScale(1.25f);
     TestWindow window;
     ASSERT_TRUE(window.create(400, 200, "input", false, true));
-    EXPECT_EQ(glfwGetWindowUserPointer(window.window()),
-              static_cast<glfwHandlerBase*>(&window));
+    EXPECT_EQ(glfwGetWindowUserPointer(window.window()), static_cast<glfwHandlerBase*>(&window));
     RecordingGui& gui = *window.recorder;
 
     // Device pixels to logical ones: 500 x 250 device is 400 x 200 logical.

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "net/updater_api_json.h"
 #include "tests/support/dev_service.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -56,14 +56,6 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::string randomBytes(std::size_t size) {
-    std::mt19937 generator(42);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
-
 class CountingListener final : public CURLListener {
 public:
     void onBytesReceived(std::size_t count) override {
@@ -92,7 +84,7 @@ protected:
         // Beyond what an answer may take in memory; sparse, so it costs no disk.
         fs::resize_file(writeEmpty(root / "updater/check_update/player-win/huge.json"),
                         65 * 1024 * 1024);
-        kBlob = randomBytes(300 * 1024);
+        kBlob = testing_support::randomBytes(300 * 1024, 42);
         writeFile(root / "files/ab/blob", kBlob);
         service_ = std::make_unique<DevService>(root);
         ASSERT_TRUE(service_->start());

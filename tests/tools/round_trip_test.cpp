@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -161,11 +162,7 @@ TEST(RoundTripTest, PublishedChunkIndexPatchesAnOldCopy) {
     job.folder = folder.path() / "install";
     job.target = job.folder / "big.pak";
     job.needsDownload = true;
-    job.url = entry.url;
-    job.md5 = entry.md5;
-    job.sha256 = entry.sha256;
-    job.size = entry.size;
-    job.chunks = entry.chunks;
+    job.entry = std::make_shared<const updater::FileEntry>(entry);
     writeFile(job.target, old);
     ASSERT_TRUE(updater::tasks::canPatch(job));
     const std::atomic<bool> interrupted{false};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,9 @@ TEST(DiskSpace, TheTextRoundsNeededUpAndFreeDown) {
 FileJob download(std::optional<std::uint64_t> size) {
     FileJob job;
     job.needsDownload = true;
-    job.size = size;
+    auto entry = std::make_shared<updater::FileEntry>();
+    entry->size = size;
+    job.entry = std::move(entry);
     return job;
 }
 

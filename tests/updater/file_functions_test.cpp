@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/sha256.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "updater/tasks/install_path.h"
 
@@ -28,11 +29,6 @@ constexpr const char* kNoLinks = "this system makes no symbolic links here: ";
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(Md5Check, FilesMatchExactLowerCaseDigitsAndMissingOnesNever) {
@@ -70,9 +66,17 @@ TEST(ContentCheck, SizeAndSha256WhenListedElseMd5) {
         {"sha256 without size: md5 decides", kAbcMd5, otherSha, std::nullopt, true},
         {"neither: md5 decides", "00000000000000000000000000000000", "", 3, false},
     };
+    const auto entryOf = [](const std::string& md5, const std::string& sha256,
+                            std::optional<std::uint64_t> size) {
+        updater::FileEntry entry;
+        entry.md5 = md5;
+        entry.sha256 = sha256;
+        entry.size = size;
+        return entry;
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(checkFileContent(abc, c.md5, c.sha256, c.size), c.upToDate) << c.name;
-    EXPECT_FALSE(checkFileContent(folder.path() / "missing", "", net::sha256Hex(""), 0));
+        EXPECT_EQ(checkFileContent(abc, entryOf(c.md5, c.sha256, c.size)), c.upToDate) << c.name;
+    EXPECT_FALSE(checkFileContent(folder.path() / "missing", entryOf("", net::sha256Hex(""), 0)));
 }
 
 // The size is compared first: a file of another size is never read (this one, a terabyte of
@@ -159,7 +163,7 @@ TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
 
     write(root / "old.txt", "old");
     EXPECT_TRUE(replaceFile(temporary(), root / "old.txt"));
-    EXPECT_EQ(readText(root / "old.txt"), "new");
+    EXPECT_EQ(testing_support::readFile(root / "old.txt"), "new");
     EXPECT_FALSE(fs::exists(root / "old.txt.remove"));
 
     // A folder of that name, a name too long for the file system, a missing folder.
@@ -171,8 +175,8 @@ TEST(ReplaceFile, OldFileGoesOnlyWhenTheNewOneIsInPlace) {
         EXPECT_FALSE(replaceFile(source, target)) << target;
         EXPECT_FALSE(fs::exists(source)) << target;
     }
-    EXPECT_EQ(readText(root / "folder" / "inside.txt"), "kept");
-    EXPECT_EQ(readText(root / "old.txt"), "new");
+    EXPECT_EQ(testing_support::readFile(root / "folder" / "inside.txt"), "kept");
+    EXPECT_EQ(testing_support::readFile(root / "old.txt"), "new");
     std::set<fs::path> left;
     for (const auto& entry : fs::directory_iterator(root))
         left.insert(entry.path().filename());
@@ -191,8 +195,8 @@ TEST(ReplaceFile, ALinkIsReplacedNotFollowed) {
     write(root / "t.download", "new");
     EXPECT_TRUE(replaceFile(root / "t.download", root / "link.txt"));
     EXPECT_FALSE(fs::is_symlink(root / "link.txt"));
-    EXPECT_EQ(readText(root / "link.txt"), "new");
-    EXPECT_EQ(readText(root / "elsewhere.txt"), "kept");
+    EXPECT_EQ(testing_support::readFile(root / "link.txt"), "new");
+    EXPECT_EQ(testing_support::readFile(root / "elsewhere.txt"), "kept");
 }
 
 TEST(AccessMode, OctalDigitsMaskedToRwxrXrX) {

@@ -10,6 +10,7 @@
 #include "platform/folder_lock.h"
 #include "platform/shell_link.h"
 #include "platform/shortcut_maker.h"
+#include "tests/support/file_text.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
@@ -20,19 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace updater;
 
-std::string readBinary(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The stub player's record: current folder, descriptor count, then argv.
 std::vector<std::string> waitForPlayerRecord(const fs::path& path) {
     for (int i = 0; i < 3000 && !fs::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> fields;
-    std::istringstream text(readBinary(path));
+    std::istringstream text(testing_support::readFile(path));
     for (std::string field; std::getline(text, field, '\0');)
         fields.push_back(field);
     return fields;
@@ -42,7 +36,7 @@ class FullRun : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fixture.started());
-        const std::string player = readBinary(STUB_PLAYER_PATH);
+        const std::string player = testing_support::readFile(STUB_PLAYER_PATH);
         ASSERT_FALSE(player.empty());
         ASSERT_TRUE(fixture.publish({{"lib/Brumewell", {player, "0755"}},
                                      {"lib/BrumewellClient", {"updater", "0755"}},
@@ -90,8 +84,8 @@ TEST_F(FullRun, FirstRunInstallsPerUserMakesTheShortcutAndStartsThePlayer) {
     EXPECT_TRUE(driver.closeRequested());
 
     const fs::path install = root() / "data" / "Brumewell";
-    EXPECT_EQ(readBinary(install / "data" / "deep" / "b.bin"), "bbb");
-    const std::string entry = readBinary(root() / "desktop" / "Brumewell.desktop");
+    EXPECT_EQ(testing_support::readFile(install / "data" / "deep" / "b.bin"), "bbb");
+    const std::string entry = testing_support::readFile(root() / "desktop" / "Brumewell.desktop");
     EXPECT_NE(entry.find((install / "lib" / "BrumewellClient").string()), std::string::npos)
         << entry;
 
@@ -110,7 +104,7 @@ TEST_F(FullRun, PortableRunInstallsBesideTheUpdaterWithoutShortcut) {
     driver.startFromFirewallCheck();
     ASSERT_TRUE(driver.waitForCloseOrConsent());
     EXPECT_EQ(driver.error(), "");
-    EXPECT_EQ(readBinary(portable / "data" / "a.bin"), "aaa");
+    EXPECT_EQ(testing_support::readFile(portable / "data" / "a.bin"), "aaa");
     EXPECT_FALSE(fs::exists(root() / "desktop"));
     const auto record = waitForPlayerRecord(argvFile());
     ASSERT_EQ(record.size(), 6u);

@@ -5,10 +5,11 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "net/sha256.h"
+#include "tests/support/file_text.h"
+#include "tests/support/log_capture.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "updater/tasks/version_check_tasks.h"
@@ -20,18 +21,6 @@ using testing_support::Fault;
 
 constexpr const char* kUpdateError =
     "Failed to update files, please check folder permissions and internet connection";
-
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 int countOutput(testing_support::DevService& service, const std::string& text) {
     int count = 0;
@@ -84,7 +73,7 @@ protected:
         for (const auto& [path, file] : files) {
             if (path == "config/user.cfg")
                 continue;
-            EXPECT_EQ(readText(install / path), file.content) << path;
+            EXPECT_EQ(testing_support::readFile(install / path), file.content) << path;
         }
     }
 
@@ -99,15 +88,16 @@ TEST_F(HeadlessRun, BringsTheFolderToTheReleaseFromTheFasterMirror) {
     int index = 0;
     for (const auto& [path, file] : files) {
         if (index < 15)
-            writeText(install / path, file.content);  // right
+            testing_support::writeFile(install / path, file.content);  // right
         else if (index < 25)
-            writeText(install / path, "stale content");  // wrong
-        ++index;                                         // the rest missing
+            testing_support::writeFile(install / path, "stale content");  // wrong
+        ++index;                                                          // the rest missing
     }
-    writeText(install / "config/user.cfg", "volume=11\n");  // may be modified: kept
-    writeText(install / "old/stale.dat", "x");
-    writeText(install / "mine.txt", "not the release's");
-    writeText(install / "Q1w2E3r4T5.download", "left by a killed run");
+    testing_support::writeFile(install / "config/user.cfg",
+                               "volume=11\n");  // may be modified: kept
+    testing_support::writeFile(install / "old/stale.dat", "x");
+    testing_support::writeFile(install / "mine.txt", "not the release's");
+    testing_support::writeFile(install / "Q1w2E3r4T5.download", "left by a killed run");
     // Mirror 0 answers its probe late: mirror 1 must be chosen.
     ASSERT_TRUE(fixture.mirror(0).setFaults({Fault("/").delayed(0.8).times(3)}));
 
@@ -120,10 +110,10 @@ TEST_F(HeadlessRun, BringsTheFolderToTheReleaseFromTheFasterMirror) {
     EXPECT_EQ(driver.updaterApi().updateState.getProgressPercent(), 100u);
 
     expectInstalled(files);
-    EXPECT_EQ(readText(install / "config/user.cfg"), "volume=11\n");
+    EXPECT_EQ(testing_support::readFile(install / "config/user.cfg"), "volume=11\n");
     EXPECT_FALSE(fs::exists(install / "old/stale.dat"));
     EXPECT_FALSE(fs::exists(install / "old/gone.dat"));
-    EXPECT_EQ(readText(install / "mine.txt"), "not the release's");
+    EXPECT_EQ(testing_support::readFile(install / "mine.txt"), "not the release's");
     EXPECT_FALSE(fs::exists(install / "Q1w2E3r4T5.download"));
     struct stat info {};
     ASSERT_EQ(stat((install / "lib/Brumewell").c_str(), &info), 0);
@@ -179,13 +169,13 @@ TEST_F(HeadlessRun, AVersionCheckThatNeverAnswersShowsTheError) {
 
 TEST_F(HeadlessRun, AnEmptyServerListGoesOnWithTheFallback) {
     ASSERT_TRUE(fixture.publish({{"a.txt", {"a"}}}));
-    writeText(fixture.tree() / "api/v1/update_servers_list.json",
-              R"({"status": 1, "response": {"servers": []}})");
+    testing_support::writeFile(fixture.tree() / "api/v1/update_servers_list.json",
+                               R"({"status": 1, "response": {"servers": []}})");
     RunDriver driver(settings(), install);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
     EXPECT_EQ(driver.error(), "");
-    EXPECT_EQ(readText(install / "a.txt"), "a");
+    EXPECT_EQ(testing_support::readFile(install / "a.txt"), "a");
 }
 
 // Hand-written lists: what a hostile or broken service might send.
@@ -221,8 +211,8 @@ std::string storedUrl(ReleaseFixture& fixture, const std::string& content) {
 TEST_F(HeadlessRun, LinksInTheFolderNeverLeadOutside) {
     ASSERT_TRUE(fixture.publish({{"a.bin", {"fresh"}}}));
     const fs::path outside = fixture.scratch() / "elsewhere";
-    writeText(outside / "victim.txt", "outside");
-    writeText(outside / "old.bin", "outside");
+    testing_support::writeFile(outside / "victim.txt", "outside");
+    testing_support::writeFile(outside / "old.bin", "outside");
     fs::create_directories(install / "lib");
     fs::create_directory_symlink(outside, install / "data");
     fs::create_symlink(outside / "victim.txt", install / "lib" / "linked.txt");
@@ -240,11 +230,11 @@ TEST_F(HeadlessRun, LinksInTheFolderNeverLeadOutside) {
     for (const auto& item : fs::directory_iterator(outside))
         outsideNow.insert(item.path().filename());
     EXPECT_EQ(outsideNow, (std::set<fs::path>{"victim.txt", "old.bin"}));
-    EXPECT_EQ(readText(outside / "victim.txt"), "outside");
-    EXPECT_EQ(readText(outside / "old.bin"), "outside");
+    EXPECT_EQ(testing_support::readFile(outside / "victim.txt"), "outside");
+    EXPECT_EQ(testing_support::readFile(outside / "old.bin"), "outside");
     // The one download that is safe may or may not have finished before the error.
     if (!fs::is_symlink(install / "lib" / "linked.txt")) {
-        EXPECT_EQ(readText(install / "lib" / "linked.txt"), "fresh");
+        EXPECT_EQ(testing_support::readFile(install / "lib" / "linked.txt"), "fresh");
     }
 }
 
@@ -259,31 +249,38 @@ TEST_F(HeadlessRun, AFileThatCannotTakeItsPlaceFailsTheRun) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name.substr(0, 20));
         fs::remove_all(install);
-        writeText(install / "folder" / "inside.txt", "kept");
-        writeText(install / "file", "old");
+        testing_support::writeFile(install / "folder" / "inside.txt", "kept");
+        testing_support::writeFile(install / "file", "old");
         writeUnsignedList("[" + entry(name, url, md5) + "]");
         RunDriver driver(settings(), install);
         driver.start();
         ASSERT_TRUE(driver.waitForEnd());
         EXPECT_EQ(driver.error(), kUpdateError);
-        EXPECT_EQ(readText(install / "folder" / "inside.txt"), "kept");
-        EXPECT_EQ(readText(install / "file"), "old");
+        EXPECT_EQ(testing_support::readFile(install / "folder" / "inside.txt"), "kept");
+        EXPECT_EQ(testing_support::readFile(install / "file"), "old");
         for (const auto& item : fs::directory_iterator(install))
             EXPECT_NE(item.path().extension(), ".download") << item.path();
     }
 }
 
-// Two entries naming one file would race each other's downloads: the list is refused.
+// Two entries naming one file would race each other's downloads: the list is refused. The
+// log line shows it is refused for that, not as unreadable JSON.
 TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
     ASSERT_TRUE(fixture.publish({{"one", {"one"}}, {"two", {"two"}}}));
-    writeUnsignedList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
-                      entry("lib\\a.dll", storedUrl(fixture, "two"), md5Of("two")) + "]");
-    RunDriver driver(settings(), install);
-    driver.start();
-    ASSERT_TRUE(driver.waitForEnd());
-    EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
-    EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
-    EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
+    // JSON texts: a backslash is escaped.
+    for (const char* second : {"lib/a.dll", "lib/./a.dll", "lib\\\\a.dll"}) {
+        SCOPED_TRACE(second);
+        writeUnsignedList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
+                          entry(second, storedUrl(fixture, "two"), md5Of("two")) + "]");
+        testing_support::clearCapturedLog();
+        RunDriver driver(settings(), install);
+        driver.start();
+        ASSERT_TRUE(driver.waitForEnd());
+        EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
+        EXPECT_TRUE(testing_support::logContains("the file list names a file twice: "));
+        EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
+        EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
+    }
 }
 
 // A list naming a file the updater makes or sweeps itself is refused whole, like a
@@ -293,7 +290,7 @@ TEST_F(HeadlessRun, ListsNamingTheUpdatersOwnFilesAreRefused) {
     for (const char* name : {"updater.lock", "Q1w2E3r4T5.download",
                              "0123456789abcdef0123456789ABCDEF.download", "lib/old.dll.remove"}) {
         SCOPED_TRACE(name);
-        writeText(install / "updater.lock", "");
+        testing_support::writeFile(install / "updater.lock", "");
         writeUnsignedList("[" + entry("a.txt", storedUrl(fixture, "one"), md5Of("one")) + "," +
                           entry(name, storedUrl(fixture, "one"), md5Of("one")) + "]");
         RunDriver driver(settings(), install);
@@ -302,7 +299,7 @@ TEST_F(HeadlessRun, ListsNamingTheUpdatersOwnFilesAreRefused) {
         EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
         EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
         EXPECT_FALSE(fs::exists(install / "a.txt"));
-        EXPECT_EQ(readText(install / "updater.lock"), "");
+        EXPECT_EQ(testing_support::readFile(install / "updater.lock"), "");
     }
 }
 
@@ -316,7 +313,7 @@ std::string strongEntry(const std::string& name, const std::string& url, const s
 
 TEST_F(HeadlessRun, AFileWhoseSha256FailsIsNotInstalledWhateverItsMd5) {
     ASSERT_TRUE(fixture.publish({{"a.bin", {"fresh"}}}));
-    writeText(install / "a.bin", "old");
+    testing_support::writeFile(install / "a.bin", "old");
     // The MD5 of the bytes served, but the SHA-256 of others.
     fixture.writeFileList("[" +
                           strongEntry("a.bin", storedUrl(fixture, "fresh"), md5Of("fresh"), 5,
@@ -326,7 +323,7 @@ TEST_F(HeadlessRun, AFileWhoseSha256FailsIsNotInstalledWhateverItsMd5) {
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
     EXPECT_EQ(driver.error(), kUpdateError);
-    EXPECT_EQ(readText(install / "a.bin"), "old");
+    EXPECT_EQ(testing_support::readFile(install / "a.bin"), "old");
     EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 10);
     for (const auto& item : fs::directory_iterator(install))
         EXPECT_NE(item.path().extension(), ".download") << item.path();

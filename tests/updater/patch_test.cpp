@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "net/file_chunks.h"
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
+#include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
 #include "updater/tasks/file_tasks.h"
 #include "updater/tasks/install_path.h"
@@ -27,18 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Fault;
+using testing_support::randomBytes;
 using testing_support::readFile;
 using testing_support::writeFile;
 
 constexpr std::size_t kMiB = 1024 * 1024;
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
 
 std::string flipped(std::string bytes, std::size_t at, std::size_t count = 1) {
     for (std::size_t i = at; i < at + count; ++i)
@@ -99,10 +92,12 @@ public:
         updater::UpdateList list;
         list.files.push_back(entry);
         api.updateState.setUpdateList(list);
-        updater::tasks::CheckFilesTask check(&api, install_);
+        std::vector<updater::states::FileJob> jobs;
+        updater::tasks::CheckFilesTask check(
+            &api, install_,
+            [&](std::vector<updater::states::FileJob> handed) { jobs = std::move(handed); });
         if (!check.execute())
             return false;
-        std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
         if (jobs.size() != 1 || !jobs[0].needsDownload)
             return false;
         updater::tasks::SuperDownloadFileTask task(&api, std::move(jobs[0]), listener);
@@ -204,6 +199,13 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
         index.chunks.back().length -= 1;
         index.fileSize -= 1;
     };
+    // Every chunk checks against this index, but it describes the old copy, not the listed
+    // file: only the digest of the whole result shows it.
+    const auto ofTheOldCopy = [&old](net::ChunkIndex& index) {
+        net::ChunkIndexer indexer;
+        indexer.update(reinterpret_cast<const unsigned char*>(old.data()), old.size());
+        index = indexer.finish();
+    };
     const struct {
         const char* name;
         std::function<void(net::ChunkIndex&)> edit;
@@ -213,6 +215,7 @@ TEST(PatchTest, FallsBackToTheWholeFileOnAnyMismatch) {
     } cases[] = {
         {"a chunk's hash wrong in the index", wrongChunk, {}, std::nullopt},
         {"an index of another size", wrongSize, {}, std::nullopt},
+        {"an index of other content", ofTheOldCopy, {}, std::nullopt},
         {"the index not the listed one",
          {},
          [](updater::FileEntry& e) { e.chunks->sha256[0] ^= 1; },

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "updater/tasks/file_tasks.h"
@@ -28,14 +28,6 @@ using testing_support::writeFile;
 // The client's receive buffer: a broken transfer may lose at most what was in flight.
 constexpr std::uint64_t kBuffer = 512 * 1024;
 
-std::string randomBytes(std::size_t size) {
-    std::mt19937 generator(7);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
-
 std::vector<std::string> downloadFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder))
@@ -47,7 +39,8 @@ std::vector<std::string> downloadFiles(const fs::path& folder) {
 class Resume : public testing::Test {
 protected:
     Resume()
-        : content(randomBytes(3 * 1024 * 1024 + 123)), install(fixture.scratch() / "install") {}
+        : content(testing_support::randomBytes(3 * 1024 * 1024 + 123, 7)),
+          install(fixture.scratch() / "install") {}
 
     void SetUp() override {
         ASSERT_TRUE(fixture.started());
@@ -79,10 +72,12 @@ protected:
         list.files.push_back(entry);
         api.updateState.setUpdateList(list);
         fs::create_directories(install);
-        updater::tasks::CheckFilesTask check(&api, install);
+        std::vector<updater::states::FileJob> jobs;
+        updater::tasks::CheckFilesTask check(
+            &api, install,
+            [&](std::vector<updater::states::FileJob> handed) { jobs = std::move(handed); });
         if (!check.execute())
             return false;
-        std::vector<updater::states::FileJob> jobs = api.updateState.takeFileJobs();
         if (jobs.size() != 1 || !jobs[0].needsDownload)
             return false;
         updater::tasks::SuperDownloadFileTask task(&api, std::move(jobs[0]), nullptr);
@@ -102,6 +97,21 @@ protected:
     std::string path;
     fs::path partial;
 };
+
+// A temporary file that cannot be made (here a folder holds its name) fails the download at
+// once, with its own warning: no request, and not ten attempts.
+TEST_F(Resume, ATemporaryFileThatCannotBeMadeFailsAtOnce) {
+    fs::create_directories(partial);
+    testing_support::clearCapturedLog();
+    EXPECT_FALSE(download());
+    EXPECT_TRUE(testing_support::logContains("Failed to open file "));
+    EXPECT_FALSE(testing_support::logContains("failed to download!"));
+    int asked = 0;
+    for (const std::string& line : fixture.mirror(0).output())
+        asked += line.find("GET " + path) != std::string::npos;
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(fs::exists(install / "big.bin"));
+}
 
 // Cut at several points, the next attempt asks for the rest only.
 TEST_F(Resume, ABrokenDownloadAsksForTheRest) {

@@ -8,6 +8,7 @@
 
 #include "platform/executable_names.h"
 #include "platform/process_launch.h"
+#include "tests/support/file_text.h"
 #include "tests/support/start_errors.h"
 #include "tests/support/temp_folder.h"
 #include "tests/updater/fake_system.h"
@@ -119,11 +120,6 @@ TEST(FolderChoice, NoPerUserFolderShowsTheErrorAndWritesNothing) {
     }
 }
 
-std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // The probe writes a file of its own and removes only that: the folder may be the user's.
 TEST(FolderProbe, WritesReadsAndTouchesNoFileOfTheUsers) {
     testing_support::TempFolder root;
@@ -133,7 +129,7 @@ TEST(FolderProbe, WritesReadsAndTouchesNoFileOfTheUsers) {
     probeFolder(root.path(), writable, readable);
     EXPECT_TRUE(writable);
     EXPECT_TRUE(readable);
-    EXPECT_EQ(readText(root.path() / "test_file.txt"), "the user's notes");
+    EXPECT_EQ(testing_support::readFile(root.path() / "test_file.txt"), "the user's notes");
     std::set<fs::path> left;
     for (const auto& entry : fs::recursive_directory_iterator(root.path()))
         left.insert(fs::relative(entry.path(), root.path()));

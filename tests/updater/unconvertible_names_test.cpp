@@ -76,7 +76,7 @@ TEST(UnconvertibleNames, FileCheckGoesPastTheUsersFile) {
     entry.md5 = "00000000000000000000000000000000";
     list.files.push_back(entry);
     api.updateState.setUpdateList(list);
-    updater::tasks::CheckFilesTask check(&api, root);
+    updater::tasks::CheckFilesTask check(&api, root, {});
     EXPECT_TRUE(check.execute());
     EXPECT_TRUE(api.updateState.getFileProgress().at(0).needsDownload);
     EXPECT_FALSE(fs::exists(leftover));

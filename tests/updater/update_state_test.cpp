@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,14 +33,6 @@ updater::FileEntry file(const std::string& name) {
     return entry;
 }
 
-FileJob flags(const std::string& name, bool needsDownload, bool needsRemove) {
-    FileJob job;
-    job.filename = name;
-    job.needsDownload = needsDownload;
-    job.needsRemove = needsRemove;
-    return job;
-}
-
 class UpdateStateTest : public ::testing::Test {
 protected:
     UpdateStateTest() { state.addListener(&listener); }
@@ -61,7 +54,7 @@ TEST_F(UpdateStateTest, EmptyListIsUpToDateOnceAfterTheCheck) {
     EXPECT_EQ(listener.take(), Events{});
 
     state.setUpdateList(listOf(false, {file("a")}));
-    state.setFileFlags(flags("a", true, false));
+    state.setFileFlags("a", true, false);
     state.announceCheckResult();
     state.markFileDone("a", true);
     state.markFileDone("a", false);
@@ -74,8 +67,8 @@ TEST_F(UpdateStateTest, OneDownloadOfFourCompletesTheRun) {
     state.setUpdateList(listOf(false, {file("a"), file("b"), file("c"), file("d")}));
     listener.take();
     for (const char* name : {"a", "b", "d"})
-        state.setFileFlags(flags(name, false, false));
-    state.setFileFlags(flags("c", true, false));
+        state.setFileFlags(name, false, false);
+    state.setFileFlags("c", true, false);
     state.announceCheckResult();
     EXPECT_EQ(listener.take(), (Events{FilesNeedUpdate}));
     EXPECT_EQ(state.getProgressPercent(), 0u);
@@ -88,7 +81,7 @@ TEST_F(UpdateStateTest, OneDownloadOfFourCompletesTheRun) {
 TEST_F(UpdateStateTest, UnknownNamesChangeNoEntry) {
     state.setUpdateList(listOf(false, {file("a"), file("b")}));
     listener.take();
-    state.setFileFlags(flags("A", false, false));  // names compare byte for byte
+    state.setFileFlags("A", false, false);  // names compare byte for byte
     state.markFileDone("missing", true);
     EXPECT_EQ(listener.take(), (Events{FileUpdated}));
     state.markFileDone("a", false);
@@ -100,8 +93,8 @@ TEST_F(UpdateStateTest, UnknownNamesChangeNoEntry) {
 TEST_F(UpdateStateTest, RepeatedNameChangesItsFirstEntry) {
     state.setUpdateList(listOf(false, {file("a"), file("b"), file("a")}));
     listener.take();
-    state.setFileFlags(flags("a", false, false));
-    state.setFileFlags(flags("b", false, false));
+    state.setFileFlags("a", false, false);
+    state.setFileFlags("b", false, false);
     const auto files = state.getFileProgress();
     EXPECT_FALSE(files[0].needsDownload);
     EXPECT_TRUE(files[2].needsDownload);
@@ -113,9 +106,9 @@ TEST_F(UpdateStateTest, RepeatedNameChangesItsFirstEntry) {
 
 TEST_F(UpdateStateTest, ProgressFollowsFlagsSetAgainAndANewList) {
     state.setUpdateList(listOf(false, {file("a"), file("b")}));
-    state.setFileFlags(flags("a", false, false));
-    state.setFileFlags(flags("a", true, false));  // counted once, then no longer
-    state.setFileFlags(flags("b", false, true));
+    state.setFileFlags("a", false, false);
+    state.setFileFlags("a", true, false);  // counted once, then no longer
+    state.setFileFlags("b", false, true);
     state.markFileDone("b", true);
     EXPECT_EQ(state.getProgressPercent(), 50u);
     state.markFileDone("b", true);  // done twice counts once
@@ -126,7 +119,7 @@ TEST_F(UpdateStateTest, ProgressFollowsFlagsSetAgainAndANewList) {
     listener.take();
     state.markFileDone("a", false);
     EXPECT_EQ(listener.take(), Events{});
-    state.setFileFlags(flags("c", false, false));
+    state.setFileFlags("c", false, false);
     state.markFileDone("b", true);
     EXPECT_EQ(listener.take(), (Events{ProgressChanged, FileUpdated, AllFilesUpToDate}));
     EXPECT_EQ(state.getProgressPercent(), 100u);
@@ -139,7 +132,7 @@ TEST_F(UpdateStateTest, ManyEntriesAllDoneRaiseUpToDateOnce) {
         list.files.push_back(file("data/f" + std::to_string(i)));
     state.setUpdateList(list);
     for (int i = 0; i < kEntries; ++i)
-        state.setFileFlags(flags("data/f" + std::to_string(i), i % 2 == 0, false));
+        state.setFileFlags("data/f" + std::to_string(i), i % 2 == 0, false);
     listener.take();
     for (int i = 0; i < kEntries; i += 2)
         state.markFileDone("data/f" + std::to_string(i), true);
@@ -149,31 +142,22 @@ TEST_F(UpdateStateTest, ManyEntriesAllDoneRaiseUpToDateOnce) {
     EXPECT_EQ(state.getProgressPercent(), 100u);
 }
 
-// The check's jobs reach the downloads once each, in list order, and only while their list
-// stands: posted twice or left over from an earlier list, a job would fetch a file twice or
-// into the wrong release.
-TEST_F(UpdateStateTest, JobsAreHandedOverOnceInListOrder) {
-    state.setUpdateList(listOf(false, {file("a"), file("b"), file("c"), file("d")}));
-    state.setFileFlags(flags("d", false, true));
-    state.setFileFlags(flags("b", true, false));
-    state.setFileFlags(flags("c", true, false));
-    state.setFileFlags(flags("c", false, false));  // the latest finding decides
-    FileJob again = flags("b", true, false);
-    again.url = "https://h/b2";
-    state.setFileFlags(again);
-    state.setFileFlags(flags("missing", true, false));
-    const std::vector<FileJob> jobs = state.takeFileJobs();
-    ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_EQ(jobs[0].filename, "b");
-    EXPECT_EQ(jobs[0].url, "https://h/b2");
-    EXPECT_EQ(jobs[1].filename, "d");
-    EXPECT_TRUE(jobs[1].needsRemove);
-    EXPECT_TRUE(state.takeFileJobs().empty());
+// The latest finding for an entry decides; a name of no entry changes nothing, and a new list
+// starts unchecked whatever the last one found.
+TEST_F(UpdateStateTest, FlagsFollowTheLatestFindingOfTheirList) {
+    state.setUpdateList(listOf(false, {file("a"), file("b"), file("c")}));
+    state.setFileFlags("c", true, false);
+    state.setFileFlags("c", false, false);
+    state.setFileFlags("b", false, true);
+    state.setFileFlags("missing", true, false);
+    std::vector<FileProgress> progress = state.getFileProgress();
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_FALSE(progress[2].needsDownload || progress[2].needsRemove);
+    EXPECT_TRUE(progress[1].needsRemove);
 
-    state.setFileFlags(flags("a", true, false));
+    state.setFileFlags("a", false, false);
     state.setUpdateList(listOf(false, {file("a")}));
-    EXPECT_TRUE(state.takeFileJobs().empty());
-    const std::vector<FileProgress> progress = state.getFileProgress();
+    progress = state.getFileProgress();
     ASSERT_EQ(progress.size(), 1u);
     EXPECT_FALSE(progress[0].done);
     EXPECT_TRUE(progress[0].needsDownload);  // unchecked yet

@@ -2,6 +2,7 @@
 
 #include "updater/tasks/remove_old_files_task.h"
 #include "updater/tasks/run_frame_tasks.h"
+#include "updater/tasks/start_file_jobs_task.h"
 #include "updater/tasks/version_check_tasks.h"
 
 namespace updater {
@@ -107,11 +108,15 @@ void UpdateRun::onEvent(states::UpdateStateEvents event) {
             api_.pool.post(std::make_shared<StartUpdateTask>(this));
             break;
         case states::UpdateListReceived:
-            api_.checkFiles(api_.updateState.getSelectedPath());
+            // The check hands its jobs straight to their start: the model only shows them.
+            api_.checkFiles(
+                api_.updateState.getSelectedPath(), [this](std::vector<states::FileJob> jobs) {
+                    api_.pool.post(
+                        std::make_shared<StartFileJobsTask>(&api_, std::move(jobs), relay_));
+                });
             break;
         case states::FilesNeedUpdate:
-            api_.updateFiles(nullptr, relay_);
-            break;
+            break;  // the update screen shows it; the check started the jobs
         case states::AllFilesUpToDate: {
             auto shortcut = std::make_shared<AddShortCutTask>(this);
             shortcut->addOnSuccess(std::make_shared<ExitTask>(1, this));

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "net/update_list.h"
 
 namespace updater::states {
 
-// What the run does to one listed file: made once by the file check from the list's entry,
-// then handed on (moved, never copied) to the file's download or removal.
+// What the run does to one listed file: made once by the file check, then handed on (moved,
+// never copied) to the file's download or removal. What the list says of the file is read
+// from its entry, shared with the stored list (which never changes once stored).
 struct FileJob {
     std::string filename;  // as listed: the model's key for the file, and its name in the log
     std::filesystem::path folder;  // the installation folder the check looked at
@@ -18,14 +20,12 @@ struct FileJob {
     std::filesystem::path target;
     bool needsDownload = false;
     bool needsRemove = false;
-    // The rest only for a download.
-    std::string url;
-    std::string md5;                      // 32 lower-case hexadecimal digits
-    std::string sha256;                   // 64 lower-case hexadecimal digits; empty: not listed
-    std::optional<std::uint64_t> size;    // caps the download when the list gives it
-    std::optional<ChunkIndexRef> chunks;  // lets an old copy be patched instead
-    std::string accessMode;
-    bool mayBeModified = false;  // a present copy is left alone, whatever its content
+    // The listed entry, for a download; it keeps the list it belongs to alive.
+    std::shared_ptr<const FileEntry> entry;
 };
+
+// Where the file check hands the jobs with something to do, in list order, once: the run,
+// which posts their downloads and removals. Called on the check's pool thread.
+using FileJobSink = std::function<void(std::vector<FileJob>)>;
 
 }  // namespace updater::states

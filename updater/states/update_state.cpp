@@ -50,7 +50,6 @@ void UpdateState::setUpdateList(UpdateList list) {
     list_ = std::make_shared<const UpdateList>(std::move(list));
     const std::vector<FileEntry>& files = list_->files;
     progress_.assign(files.size(), FileProgress{});
-    jobs_.clear();
     index_.clear();
     index_.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -91,29 +90,15 @@ void UpdateState::changeEntry(FileProgress& progress, Change change) {
         settled_ = is ? settled_ + 1 : settled_ - 1;
 }
 
-void UpdateState::setFileFlags(FileJob job) {
+void UpdateState::setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove) {
     Guard guard(dataLock);
     std::size_t index = 0;
-    if (!findFile(job.filename, index))
+    if (!findFile(filename, index))
         return;
     changeEntry(progress_[index], [&](FileProgress& p) {
-        p.needsDownload = job.needsDownload;
-        p.needsRemove = job.needsRemove;
+        p.needsDownload = needsDownload;
+        p.needsRemove = needsRemove;
     });
-    if (job.needsDownload || job.needsRemove)
-        jobs_.insert_or_assign(index, std::move(job));
-    else
-        jobs_.erase(index);
-}
-
-std::vector<FileJob> UpdateState::takeFileJobs() {
-    Guard guard(dataLock);
-    std::vector<FileJob> jobs;
-    jobs.reserve(jobs_.size());
-    for (auto& [index, job] : jobs_)
-        jobs.push_back(std::move(job));
-    jobs_.clear();
-    return jobs;
 }
 
 void UpdateState::markFileDone(const std::string& filename, bool changed) {

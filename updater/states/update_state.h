@@ -17,7 +17,6 @@
 
 #include "net/update_list.h"
 #include "updater/states/events.h"
-#include "updater/states/file_job.h"
 #include "updater/states/file_progress.h"
 #include "updater/states/observable_state.h"
 #include "updater/states/working_folder.h"
@@ -43,12 +42,9 @@ public:
     // Each entry's progress, in list order.
     std::vector<FileProgress> getFileProgress();
 
-    // The file check's finding for the (first) entry named job.filename: its two needs are
-    // set, and a job with something to do is kept for takeFileJobs, in place of any earlier
-    // one for that entry. An unknown name changes nothing.
-    void setFileFlags(FileJob job);
-    // The kept jobs, in list order, handed over once: a second call has none.
-    std::vector<FileJob> takeFileJobs();
+    // The file check's finding for the (first) entry named filename: its two needs. An unknown
+    // name changes nothing.
+    void setFileFlags(const std::string& filename, bool needsDownload, bool needsRemove);
     void markFileDone(const std::string& filename, bool changed);
     // After the file check set every entry's flags: FilesNeedUpdate or AllFilesUpToDate.
     // AllFilesUpToDate comes once per list, from whichever of the check and the last finished
@@ -84,8 +80,7 @@ private:
     std::map<std::string, std::int64_t> servers_;
     std::string updateServer_;
     std::shared_ptr<const UpdateList> list_ = std::make_shared<const UpdateList>();
-    std::vector<FileProgress> progress_;   // one per entry of list_, in its order
-    std::map<std::size_t, FileJob> jobs_;  // by entry index: list order
+    std::vector<FileProgress> progress_;  // one per entry of list_, in its order
     // Name to index of its first entry: a release has up to some 100,000 files, each looked
     // up once by the check and once when done.
     std::unordered_map<std::string, std::size_t> index_;

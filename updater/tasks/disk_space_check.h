@@ -3,15 +3,11 @@
 // byte, so that a full disk ends the run before it changed anything rather than half way.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "net/curl_listener.h"
-#include "tasks/task_base.h"
 #include "updater/states/file_job.h"
-#include "updater/updater_api.h"
 
 namespace updater::tasks {
 
@@ -31,27 +27,5 @@ std::optional<std::uint64_t> diskSpaceNeeded(const std::vector<states::FileJob>&
 // "Not enough disk space: N MB needed, M MB free", in the update screen's megabytes of 2^20
 // bytes; needed rounded up and free rounded down, so N > M whenever needed > free.
 std::string notEnoughDiskSpaceText(std::uint64_t needed, std::uint64_t free);
-
-// Hands the file check's jobs to UpdaterApi::postFileJobs when the installation's file
-// system has room for the downloads, or when that cannot be known (logged). Short of room,
-// it shows the error and fails, and no job runs. The listener is held until the jobs are
-// handed on.
-class StartFileJobsTask final : public TaskBase, public UpdaterApiChild {
-public:
-    StartFileJobsTask(UpdaterApi* api, std::vector<states::FileJob> jobs,
-                      TaskBase::Ptr extraOnFailure, std::shared_ptr<CURLListener> listener)
-        : UpdaterApiChild(api),
-          jobs_(std::move(jobs)),
-          extraOnFailure_(std::move(extraOnFailure)),
-          listener_(std::move(listener)) {}
-    bool execute() override;
-
-private:
-    bool hasRoom() const;
-
-    std::vector<states::FileJob> jobs_;
-    TaskBase::Ptr extraOnFailure_;
-    std::shared_ptr<CURLListener> listener_;
-};
 
 }  // namespace updater::tasks

@@ -89,11 +89,25 @@ bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string
     return digest.finishHex() == sha256;
 }
 
-bool checkFileContent(const fs::path& path, const std::string& md5, const std::string& sha256,
-                      std::optional<std::uint64_t> size) {
-    if (!sha256.empty() && size)
-        return checkFileSha256(path, *size, sha256);
-    return checkFileMD5(path, md5);
+bool hasStrongCheck(const FileEntry& entry) {
+    return !entry.sha256.empty() && entry.size.has_value();
+}
+
+bool checkFileContent(const fs::path& path, const FileEntry& entry) {
+    if (hasStrongCheck(entry))
+        return checkFileSha256(path, *entry.size, entry.sha256);
+    return checkFileMD5(path, entry.md5);
+}
+
+FileNeeds fileNeeds(const fs::path& target, const FileEntry& entry) {
+    FileNeeds needs;
+    const bool present = pathExists(target);
+    if (entry.shouldBeRemoved) {
+        needs.remove = present;
+        return needs;
+    }
+    needs.download = !(present && entry.mayBeModified) && !checkFileContent(target, entry);
+    return needs;
 }
 
 bool removeFile(const fs::path& path) {

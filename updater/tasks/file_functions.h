@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "net/update_list.h"
+
 namespace updater::tasks {
 
 // Whether anything (a folder too) exists at path, its status readable.
@@ -23,10 +25,22 @@ bool checkFileMD5(const std::filesystem::path& path, const std::string& md5);
 bool checkFileSha256(const std::filesystem::path& path, std::uint64_t size,
                      const std::string& sha256);
 
-// Whether the file is the listed content: by size and SHA-256 when the list gives both,
-// otherwise by MD5.
-bool checkFileContent(const std::filesystem::path& path, const std::string& md5,
-                      const std::string& sha256, std::optional<std::uint64_t> size);
+// Whether a download of the entry's content is checked by size and SHA-256 (the list gives
+// both), else by MD5.
+bool hasStrongCheck(const FileEntry& entry);
+
+// Whether the file at path is the entry's content, checked as hasStrongCheck says.
+bool checkFileContent(const std::filesystem::path& path, const FileEntry& entry);
+
+// What the listed file at target needs. The one rule for the file check and for the
+// download's second look right before it writes: a file to remove goes when present; any other
+// is downloaded unless its content is the listed one, or it is present and may be modified (a
+// present copy of such a file is left alone, whatever its content).
+struct FileNeeds {
+    bool download = false;
+    bool remove = false;
+};
+FileNeeds fileNeeds(const std::filesystem::path& target, const FileEntry& entry);
 
 // Deletes the file; one that cannot be deleted (in use) is renamed to its name + ".remove"
 // (+ ".remove" again while an older leftover of that name cannot be deleted), to be deleted

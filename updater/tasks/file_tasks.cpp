@@ -38,18 +38,12 @@ bool stillInside(const states::FileJob& job) {
     return !job.target.empty() && resolveInstallPath(job.folder, job.filename, again);
 }
 
-// Whether a download of this content is checked by size and SHA-256 (else by MD5).
-bool strongCheck(const std::string& sha256, const std::optional<std::uint64_t>& size) {
-    return !sha256.empty() && size.has_value();
-}
-
 // The temporary file a download of the entry resumes from; empty when it cannot resume (its
 // size is not listed: nothing would bound what is kept).
-std::string resumableName(const std::string& filename, const std::string& md5,
-                          const std::string& sha256, const std::optional<std::uint64_t>& size) {
-    if (!size)
+std::string resumableName(const FileEntry& entry) {
+    if (!entry.size)
         return {};
-    return resumableDownloadName(strongCheck(sha256, size) ? sha256 : md5, filename);
+    return resumableDownloadName(hasStrongCheck(entry) ? entry.sha256 : entry.md5, entry.filename);
 }
 
 // Temporary files of downloads that never finished (the process was killed), but those a
@@ -58,7 +52,7 @@ void removeLeftoverDownloads(const fs::path& folder, const UpdateList& list) {
     std::set<std::string> resumable;
     for (const FileEntry& entry : list.files)
         if (!entry.shouldBeRemoved)
-            resumable.insert(resumableName(entry.filename, entry.md5, entry.sha256, entry.size));
+            resumable.insert(resumableName(entry));
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -85,7 +79,7 @@ public:
     void run() {
         const std::vector<FileEntry>& files = list_->files;
         for (std::size_t i = next_++; i < files.size(); i = next_++) {
-            jobs_[i] = decide(files[i]);
+            jobs_[i] = decide(std::shared_ptr<const FileEntry>(list_, &files[i]));
             std::lock_guard<std::mutex> guard(lock_);
             ++decided_;
             if (decided_ == files.size())
@@ -104,34 +98,25 @@ public:
     std::vector<states::FileJob>& jobs() { return jobs_; }
 
 private:
-    states::FileJob decide(const FileEntry& entry) const {
+    // entry shares the stored list.
+    states::FileJob decide(std::shared_ptr<const FileEntry> entry) const {
         states::FileJob job;
-        job.filename = entry.filename;
+        job.filename = entry->filename;
         fs::path target;
-        if (!resolveInstallPath(folder_, entry.filename, target)) {
-            logUnsafeName(entry.filename);
+        if (!resolveInstallPath(folder_, entry->filename, target)) {
+            logUnsafeName(entry->filename);
             job.needsDownload = true;  // its download task refuses it: the run shows the error
         } else {
-            const bool present = pathExists(target);
-            job.needsRemove = entry.shouldBeRemoved && present;
-            job.needsDownload = !entry.shouldBeRemoved &&
-                                !checkFileContent(target, entry.md5, entry.sha256, entry.size);
-            if (present && entry.mayBeModified)
-                job.needsDownload = false;
+            const FileNeeds needs = fileNeeds(target, *entry);
+            job.needsDownload = needs.download;
+            job.needsRemove = needs.remove;
         }
         if (!job.needsDownload && !job.needsRemove)
             return job;  // the name is all the model needs of a file that is up to date
         job.folder = folder_;
         job.target = std::move(target);
-        if (job.needsDownload) {
-            job.url = entry.url;
-            job.md5 = entry.md5;
-            job.sha256 = entry.sha256;
-            job.size = entry.size;
-            job.chunks = entry.chunks;
-            job.accessMode = entry.accessMode;
-            job.mayBeModified = entry.mayBeModified;
-        }
+        if (job.needsDownload)
+            job.entry = std::move(entry);
         return job;
     }
 
@@ -182,23 +167,30 @@ private:
 
 bool CheckFilesTask::execute() {
     std::shared_ptr<const UpdateList> list = api->updateState.getUpdateList();
-    removeLeftoverDownloads(folder_, *list);
     if (app::AppConfig::instance().getBool("Debug.DisableUpdation", "0")) {
         // Updating is switched off: nothing is checked, fetched or removed.
-        for (const FileEntry& entry : list->files) {
-            states::FileJob nothing;
-            nothing.filename = entry.filename;
-            api->updateState.setFileFlags(std::move(nothing));
-        }
-    } else {
-        auto work = std::make_shared<CheckWork>(folder_, std::move(list));
-        api->pool.post(std::make_shared<CheckHelperTask>(work));
-        work->finish();
-        // In list order, as one thread would have set them.
-        for (states::FileJob& job : work->jobs())
-            api->updateState.setFileFlags(std::move(job));
+        for (const FileEntry& entry : list->files)
+            api->updateState.setFileFlags(entry.filename, false, false);
+        api->updateState.announceCheckResult();
+        return true;
     }
+    // Switched off, the folder stays exactly as it is: leftovers go only when updating.
+    removeLeftoverDownloads(folder_, *list);
+    auto work = std::make_shared<CheckWork>(folder_, std::move(list));
+    api->pool.post(std::make_shared<CheckHelperTask>(work));
+    work->finish();
+    // In list order, as one thread would have set them; the jobs go to the run, the model
+    // keeps only what the screens show.
+    std::vector<states::FileJob> jobs;
+    for (states::FileJob& job : work->jobs()) {
+        api->updateState.setFileFlags(job.filename, job.needsDownload, job.needsRemove);
+        if (job.needsDownload || job.needsRemove)
+            jobs.push_back(std::move(job));
+    }
+    // After the result is announced: a download that ends early then finds its entry counted.
     api->updateState.announceCheckResult();
+    if (!jobs.empty() && sink_)
+        sink_(std::move(jobs));
     return true;
 }
 
@@ -218,8 +210,10 @@ bool SuperDownloadFileTask::execute() {
         return false;
     }
     const fs::path& target = job_.target;
-    if (pathExists(target) &&
-        (checkFileContent(target, job_.md5, job_.sha256, job_.size) || job_.mayBeModified)) {
+    const FileEntry& entry = *job_.entry;
+    // The file may have changed since the check (another program, an earlier task): the same
+    // rule looks at it again.
+    if (!fileNeeds(target, entry).download) {
         api->updateState.markFileDone(job_.filename, false);
         return true;
     }
@@ -227,7 +221,7 @@ bool SuperDownloadFileTask::execute() {
     fs::create_directories(target.parent_path(), error);
 
     // In the installation folder itself, so the final rename stays on one file system.
-    const std::string resumable = resumableName(job_.filename, job_.md5, job_.sha256, job_.size);
+    const std::string resumable = resumableName(entry);
     const fs::path temporary =
         job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
     bool patched = false;
@@ -239,30 +233,36 @@ bool SuperDownloadFileTask::execute() {
         if (!patched && !interrupted)
             LOG_INFO << "downloading the whole of " << job_.filename << " instead";
     }
-    if (!patched && !downloadFile(job_.url, temporary))
+    if (!patched && !downloadFile(entry.url, temporary))
         return false;
 
     // A file that cannot take its place fails the run: the player must not start without it.
     if (!replaceFile(temporary, target))
         return false;
-    if (unsigned mode = 0; parseAccessMode(job_.accessMode, mode))
+    if (unsigned mode = 0; parseAccessMode(entry.accessMode, mode))
         platform::applyAccessMode(target, mode);
     api->updateState.markFileDone(job_.filename, true);
     return true;
 }
 
 bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path& temporary) {
-    const bool strong = strongCheck(job_.sha256, job_.size);
+    const FileEntry& entry = *job_.entry;
+    const bool strong = hasStrongCheck(entry);
     net::FileRequest request;
     request.digest = strong ? net::DigestKind::kSha256 : net::DigestKind::kMd5;
-    request.maxBytes = job_.size;
-    request.resume = job_.size.has_value();
+    request.maxBytes = entry.size;
+    request.resume = entry.size.has_value();
+    bool unwritable = false;
     const bool done = retry(kDownloadAttempts, true, [&] {
         net::FileResult result;
-        if (!client.requestFile(url, temporary, request, result))
-            return false;  // what arrived stays for the next attempt when it can resume
-        if (strong ? result.bytes == *job_.size && result.digestHex == job_.sha256
-                   : result.digestHex == job_.md5)
+        if (!client.requestFile(url, temporary, request, result)) {
+            // A temporary file that cannot be created (logged) fails the task at once: no
+            // attempt would do better. Otherwise what arrived stays for the next attempt.
+            unwritable = result.unwritable;
+            return unwritable;
+        }
+        if (strong ? result.bytes == *entry.size && result.digestHex == entry.sha256
+                   : result.digestHex == entry.md5)
             return true;
         LOG_WARNING << "the download of " << job_.filename
                     << " is not the listed content: starting over";
@@ -270,6 +270,8 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
         fs::remove(temporary, error);
         return false;
     });
+    if (unwritable)
+        return false;
     if (!done) {
         BRUMEWELL_LOG_AS(app::LogLevel::Error,
                          "updater::tasks::SuperDownloadFileTask::downloadFile")

@@ -14,17 +14,20 @@
 
 namespace updater::tasks {
 
-// Makes every entry's job (its download and removal flags, and what a download needs), then
-// announces the result. Also removes temporary download files that a killed run left in the
-// folder, but the partial downloads of the list's entries, which their downloads continue.
+// Decides every entry's job (its download and removal flags, and the entry a download
+// reads), sets the flags in the model and announces the result, then hands the jobs with
+// something to do to sink (never called with none). Also removes temporary download files
+// that a killed run left in the folder, but the partial downloads of the list's entries, which
+// their downloads continue.
 class CheckFilesTask final : public TaskBase, public UpdaterApiChild {
 public:
-    CheckFilesTask(UpdaterApi* api, std::filesystem::path folder)
-        : UpdaterApiChild(api), folder_(std::move(folder)) {}
+    CheckFilesTask(UpdaterApi* api, std::filesystem::path folder, states::FileJobSink sink)
+        : UpdaterApiChild(api), folder_(std::move(folder)), sink_(std::move(sink)) {}
     bool execute() override;
 
 private:
     std::filesystem::path folder_;
+    states::FileJobSink sink_;
 };
 
 // Downloads one file (10 attempts) into a temporary file of the installation folder while

@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 bool fetchIndex(UpdaterAPIJson& client, const states::FileJob& job, net::ChunkIndex& index) {
-    const ChunkIndexRef& ref = *job.chunks;
+    const ChunkIndexRef& ref = *job.entry->chunks;
     // The index is held in memory: no bigger than the longest one a file of this size has
     // (every chunk but the last at least kMinChunk; 32 bytes of header, 36 per chunk).
-    if (ref.size > 32 + 36 * (*job.size / net::kMinChunk + 1)) {
+    if (ref.size > 32 + 36 * (*job.entry->size / net::kMinChunk + 1)) {
         LOG_WARNING << "the chunk index of " << job.filename << " is listed larger than any";
         return false;
     }
@@ -32,7 +32,7 @@ bool fetchIndex(UpdaterAPIJson& client, const states::FileJob& job, net::ChunkIn
         LOG_WARNING << "the chunk index of " << job.filename << " is not the listed one";
         return false;
     }
-    if (!net::readChunkIndex(bytes, index) || index.fileSize != *job.size) {
+    if (!net::readChunkIndex(bytes, index) || index.fileSize != *job.entry->size) {
         LOG_WARNING << "the chunk index of " << job.filename << " does not describe its file";
         return false;
     }
@@ -43,8 +43,8 @@ bool fetchIndex(UpdaterAPIJson& client, const states::FileJob& job, net::ChunkIn
 
 bool canPatch(const states::FileJob& job) {
     std::error_code error;
-    return job.chunks && !job.sha256.empty() && job.size && *job.size >= net::kChunkedFileMinSize &&
-           fs::is_regular_file(job.target, error);
+    return job.entry->chunks && !job.entry->sha256.empty() && job.entry->size &&
+           *job.entry->size >= net::kChunkedFileMinSize && fs::is_regular_file(job.target, error);
 }
 
 bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::path& temporary,
@@ -54,11 +54,11 @@ bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::pat
     if (patched) {
         PatchWork::Target target;
         target.filename = job.filename;
-        target.url = job.url;
+        target.url = job.entry->url;
         target.oldCopy = job.target;
         target.temporary = temporary;
-        target.size = *job.size;
-        target.sha256 = job.sha256;
+        target.size = *job.entry->size;
+        target.sha256 = job.entry->sha256;
         auto work = std::make_shared<PatchWork>(std::move(target), std::move(wanted));
         patched = work->begin();
         if (patched) {

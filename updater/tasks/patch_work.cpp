@@ -402,10 +402,13 @@ bool PatchWork::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t 
     request.digest = net::DigestKind::kSha256;
     request.maxBytes = target_.size;
     request.range = net::ByteRange{from, to};
+    // Each chunk is checked while it streams into the file: nothing is read back.
+    request.rangeChunks.assign(chunks.begin() + static_cast<std::ptrdiff_t>(first),
+                               chunks.begin() + static_cast<std::ptrdiff_t>(end));
     net::FileResult result;
     if (!client.requestFile(target_.url, target_.temporary, request, result)) {
         LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
-                    << " could not be fetched";
+                    << " could not be fetched, or a chunk of them arrived wrong";
         return false;
     }
     fetchedBytes_ += result.bytes;
@@ -427,19 +430,6 @@ bool PatchWork::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t 
         LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
                     << " arrived short";
         return false;
-    }
-    std::ifstream written(target_.temporary, std::ios::binary);
-    std::string bytes;
-    if (!readAt(written, from, to + 1 - from, bytes)) {
-        LOG_WARNING << "Failed to read file " << target_.temporary;
-        return false;
-    }
-    for (std::size_t i = first; i < end; ++i) {
-        if (!hasDigest(bytes.data() + (chunks[i].offset - from), chunks[i].length,
-                       chunks[i].sha256)) {
-            LOG_WARNING << "a chunk of " << target_.filename << " arrived wrong";
-            return false;
-        }
     }
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include "app/log.h"
 #include "platform/file_names.h"
-#include "updater/tasks/file_functions.h"
+#include "platform/narrow_names.h"
 
 namespace fs = std::filesystem;
 
@@ -16,14 +16,19 @@ bool RemoveOldFilesTask::execute() {
 namespace {
 
 // The folder in double quotes; a quote or an ampersand inside is preceded by an ampersand.
-std::string quoted(const fs::path& path) {
-    std::string text = "\"";
-    for (char c : updater::tasks::pathToLogText(path)) {
+// False for a folder without a narrow form of its name.
+bool quoted(const fs::path& path, std::string& text) {
+    std::string narrow;
+    if (!platform::narrowFromPath(path, narrow))
+        return false;
+    text = "\"";
+    for (char c : narrow) {
         if (c == '"' || c == '&')
             text += '&';
         text += c;
     }
-    return text + "\"";
+    text += '"';
+    return true;
 }
 
 // Compared in the system's own form of names: a user's file whose name has no narrow form is
@@ -43,8 +48,9 @@ void RemoveOldFilesTask::removeFiles(const fs::path& dir) {
         return;
     fs::directory_iterator entry(dir, error);
     if (error) {
+        std::string text;
         BRUMEWELL_LOG_AS(app::LogLevel::Error, "RemoveOldFilesTask::removeFiles")
-            << "no access rights? " << quoted(dir);
+            << "no access rights? " << (quoted(dir, text) ? text : "bad codepage!");
         return;
     }
     for (const fs::directory_iterator end; entry != end;) {

@@ -21,7 +21,8 @@ public:
     // The firewall check's outcome (a failed check counts as not blocking).
     virtual void firewallChecked(bool blocksClient) = 0;
     // The chosen installation folder (an absolute path) is selected in the model; what the
-    // run does in it next. False ends the task chain.
+    // run does in it next. The answer is the selecting task's result: false runs that task's
+    // failure follow-ups, as any failed task does.
     virtual bool installFolderSelected() = 0;
     // The player was started: the run is over.
     virtual void playerStarted() = 0;

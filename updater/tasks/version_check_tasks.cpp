@@ -14,8 +14,8 @@
 #include "net/list_signature.h"
 #include "net/md5.h"
 #include "net/update_list_reader.h"
-#include "updater/tasks/install_path.h"
 #include "updater/tasks/list_keys.h"
+#include "updater/tasks/list_names.h"
 #include "updater/tasks/list_trust.h"
 #include "updater/tasks/published_state.h"
 
@@ -45,26 +45,6 @@ bool refuseForSignature(net::ListSignature verdict, const std::string& signature
     return true;
 }
 
-// The names a list may not hold, logged; true when it holds none of them.
-bool hasAcceptableNames(const UpdateList& list) {
-    // Two entries for one file would race each other's downloads and never both finish:
-    // such a list is as unreadable as a malformed one.
-    std::vector<std::string> names;
-    for (const FileEntry& entry : list.files)
-        names.push_back(entry.filename);
-    if (std::string duplicate; findDuplicateName(names, duplicate)) {
-        LOG_ERROR << "the file list names a file twice: " << duplicate;
-        return false;
-    }
-    // A name the updater makes or sweeps itself (its lock file, a temporary download)
-    // would be replaced or deleted by the updater's own work: refused the same way.
-    if (std::string reserved; findReservedName(names, reserved)) {
-        LOG_ERROR << "the file list names a file of the updater's own: " << reserved;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string productForBranch(const std::string& product, const std::string& branch) {
@@ -90,7 +70,7 @@ bool CheckVersionGetUpdateListTask::fetchListFrom(const std::string& server) {
             return false;
     } else if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_,
                                                         list) ||
-               !hasAcceptableNames(list)) {
+               !acceptListNames(list)) {
         return false;
     }
     api->updateState.setUpdateList(std::move(list));
@@ -146,7 +126,7 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
         verdict_->setRefused();
         return false;
     }
-    if (!hasAcceptableNames(list))
+    if (!acceptListNames(list))
         return false;
     // Recorded before any file is fetched: an install cut off now must not let an older list
     // in next time. A failed record only weakens the next check.
