@@ -57,9 +57,11 @@ set(OPENSSL_USE_STATIC_LIBS ON)
 set(OpenGL_GL_PREFERENCE LEGACY)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 # The C++ runtime linked in; the static libraries' symbols stay inside the executable, so that
-# fontconfig keeps the system's FreeType and the updater its own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed")
+# fontconfig keeps the system's FreeType and the updater its own. Hardened as distributions
+# build their packages: read-only relocations bound at start, checked string functions.
+set(_link "-static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed -Wl,-z,relro -Wl,-z,now")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link}")
 # GLEW's header pulls in GLU's unless told not to; the program uses none of it.
-set(CMAKE_C_FLAGS_INIT "-DGLEW_NO_GLU")
-set(CMAKE_CXX_FLAGS_INIT "-DGLEW_NO_GLU")
+set(CMAKE_C_FLAGS_INIT "-DGLEW_NO_GLU -D_FORTIFY_SOURCE=2")
+set(CMAKE_CXX_FLAGS_INIT "-DGLEW_NO_GLU -D_FORTIFY_SOURCE=2")
