@@ -87,9 +87,13 @@ class PlantedLibraryTest(unittest.TestCase):
                 self.assertFalse(self.marker.exists(), "a planted library was loaded")
 
     def test_the_planted_library_shows_when_it_is_loaded(self):
-        # The fixture itself: preloaded, the planted copy runs its constructor.
-        result = self.run_from(CLIENT, self.root, ["--version"], LD_PRELOAD=str(PLANTED_LIB))
-        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        # The fixture itself: where the loader does look (the library path), the updater loads
+        # a planted logging library, which runs its constructor.
+        copy, _ = self.plant(CLIENT)
+        library_path = self.root / "library-path"
+        library_path.mkdir()
+        shutil.copy2(PLANTED_LIB, library_path / "liblogging.so")
+        self.run_from(copy, self.root, [], LD_LIBRARY_PATH=str(library_path))
         self.assertTrue(self.marker.exists())
 
 
