@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "platform/command_line_split.h"
@@ -27,17 +28,16 @@ void addCloseFrom(posix_spawn_file_actions_t* actions, int lowest) {
         dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
     if (closeFrom != nullptr && closeFrom(actions, lowest) == 0)
         return;
-    DIR* folder = opendir("/proc/self/fd");
-    if (folder == nullptr)
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc/self/fd"), closedir);
+    if (!folder)
         return;
-    const int own = dirfd(folder);
-    while (const dirent* entry = readdir(folder)) {
+    const int own = dirfd(folder.get());
+    while (const dirent* entry = readdir(folder.get())) {
         char* end = nullptr;
         const long descriptor = std::strtol(entry->d_name, &end, 10);
         if (end != entry->d_name && *end == '\0' && descriptor >= lowest && descriptor != own)
             posix_spawn_file_actions_addclose(actions, static_cast<int>(descriptor));
     }
-    closedir(folder);
 }
 
 // posix_spawn's attribute and file-action objects for one start.
