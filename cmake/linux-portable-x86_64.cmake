@@ -15,6 +15,9 @@ if(NOT BRUMEWELL_LINUX_ROOT)
   endif()
   set(BRUMEWELL_LINUX_ROOT "${_cache}/brumewell/linux-deps/${_lock_hash}/root")
 endif()
+if(NOT EXISTS "${BRUMEWELL_LINUX_ROOT}/usr/bin/x86_64-linux-gnu-g++-10")
+  message(FATAL_ERROR "No build root at ${BRUMEWELL_LINUX_ROOT}: make it with scripts/linux-deps")
+endif()
 # try_compile projects read this file again; hand them the same root.
 set(ENV{BRUMEWELL_LINUX_ROOT} "${BRUMEWELL_LINUX_ROOT}")
 
