@@ -284,6 +284,31 @@ class Harness(unittest.TestCase):
                              capture_output=True, text=True).stdout.split()
         return ids[0] if ids else None
 
+    def wm_class(self, env):
+        """The class part of the updater window's WM_CLASS, which its desktop entry names."""
+        wid = self.window(env)
+        if not wid:
+            return None
+        text = subprocess.run(["xprop", "-id", wid, "WM_CLASS"], env=env, capture_output=True,
+                              text=True).stdout
+        parts = text.split("=", 1)[-1].split(",")
+        return parts[-1].strip().strip('"') if len(parts) == 2 else None
+
+    def check_menu_entry_and_icons(self, data):
+        """The menu entry beside the shortcut, valid and naming the icon and the window's
+        class; the icons under the icon theme."""
+        entry = data / "applications/Brumewell.desktop"
+        report = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True,
+                                text=True)
+        self.assertEqual((report.returncode, report.stdout + report.stderr), (0, ""))
+        text = entry.read_text()
+        self.assertIn("\nIcon=brumewell\n", text)
+        self.assertIn("\nStartupWMClass=BrumewellClient\n", text)
+        self.assertIn(str(data / "Brumewell/lib/BrumewellClient"), text)
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            icon = data / f"icons/hicolor/{size}x{size}/apps/brumewell.png"
+            self.assertEqual(icon.read_bytes(), (SOURCE / f"gui/assets/icon-{size}.png").read_bytes())
+
     def grab(self, env):
         wid = self.window(env)
         if not wid:
@@ -307,7 +332,10 @@ class Harness(unittest.TestCase):
         end = time.monotonic() + limit
         self.grabbed = 0
         self.ended = None
+        self.window_class = None
         while time.monotonic() < end and process.poll() is None:
+            if self.window_class is None:
+                self.window_class = self.wm_class(env)
             screen = self.grab(env)
             if screen:
                 self.grabbed += 1
@@ -353,6 +381,8 @@ class Run(Harness):
             self.assertEqual((install / name).read_bytes(), content, name)
         self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        self.check_menu_entry_and_icons(self.home / ".local/share")
+        self.assertEqual(self.window_class, "BrumewellClient")
 
         before = self.downloads()
         (self.root / "player-argv").unlink()
@@ -517,6 +547,20 @@ class Run(Harness):
         self.assertEqual(sorted(path.name for path in bin_folder.iterdir()), before)
         self.assertIn("][", (self.logs / "updater.log").read_text())  # the library wrote it
 
+    def test_without_a_desktop_folder_the_menu_entry_is_made_and_the_player_started(self):
+        self.serve()
+        (self.home / "Desktop").rmdir()
+        data = self.root / "data"  # XDG_DATA_HOME: installation, menu entry and icons there
+        env = dict(self.environment(), XDG_DATA_HOME=str(data))
+        process = self.launch(self.updater_in(self.root / "download"), env)
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        self.assertFalse((self.home / "Desktop").exists())
+        self.assertFalse((self.home / ".local/share").exists())
+        self.assertIn(f'no desktop folder, so no desktop shortcut: "{self.home / "Desktop"}"',
+                      (self.logs / "updater.log").read_text())
+        self.check_menu_entry_and_icons(data)
+
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):
         self.serve()
         portable = self.root / "portable"
@@ -527,6 +571,7 @@ class Run(Harness):
                          self.release["data/set1/blob1.bin"])
         self.assertFalse((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertFalse((self.home / ".local/share/Brumewell/data").exists())
+        self.assertFalse((self.home / ".local/share/applications").exists())
         self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
 
 
