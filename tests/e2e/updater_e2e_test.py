@@ -561,6 +561,43 @@ class Run(Harness):
                       (self.logs / "updater.log").read_text())
         self.check_menu_entry_and_icons(data)
 
+    def whole_log(self):
+        """The updater's log: each line's time stamp, then its text."""
+        lines = (self.logs / "updater.log").read_text().splitlines()
+        return [line.split(" ", 1)[1] for line in lines]
+
+    def test_first_run_of_a_downloaded_updater_leaves_its_whole_log(self):
+        # The logging library comes with the release only: none beside the download, none on
+        # the library path. The lines before the installation has it are handed over then.
+        self.release["lib/liblogging.so"] = LOGGING_LIB.read_bytes()
+        self.publish_release(self.release, replace=True)
+        self.serve()
+        process = self.launch(self.updater_in(self.root / "download"),
+                              self.environment(library_path=False))
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        log = self.whole_log()
+        self.assertEqual(log[0], "======== Brumewell Player ========")
+        self.assertTrue(log[1].endswith("]: app version is: 0.2.8-250-gba1019320 Release"), log)
+        handed = [i for i, line in enumerate(log)
+                  if "logging library loaded from the installation" in line]
+        self.assertEqual(len(handed), 1, log)
+        self.assertGreater(handed[0], 2, log)  # the run's earlier lines came before it
+        self.assertTrue(any("startup result 1" in line for line in log[handed[0]:]), log)
+        self.assertEqual(sum("Brumewell Player" in line for line in log), 1, log)
+
+    def test_a_failed_first_run_without_any_logging_library_leaves_its_log(self):
+        process = self.launch(self.updater_in(self.root / "download"),
+                              self.environment(library_path=False))
+        self.assertIsNotNone(self.watch(process, self.environment(), Screen.has_exit_button),
+                             f"no error screen; the updater ended with {self.ended}")
+        self.assertFalse((self.logs / "updater.log").exists())  # kept in memory so far
+        self.click_exit(self.environment())
+        self.assertEqual(self.finish(process, 30), 0)
+        log = self.whole_log()
+        self.assertEqual(log[0], "======== Brumewell Player ========")
+        self.assertTrue(any(line.startswith("[E][") for line in log), log)
+
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):
         self.serve()
         portable = self.root / "portable"

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/log.h"
+#include "app/log_api_loader.h"
 #include "app/paths.h"
 #include "platform/process_launch.h"
 #include "updater/updater_api.h"
@@ -78,6 +79,16 @@ bool SelectWorkingFolderTask::execute() {
     return run_->installFolderSelected();
 }
 
+bool LoadInstalledLogLibraryTask::execute() {
+    const fs::path folder = run_->updaterApi().updateState.getSelectedPath();
+    app::LOGAPILoader& log = app::getLogApi();
+    if (log.isLoaded())
+        return true;
+    if (log.loadFromInstallation(folder))
+        LOG_INFO << "logging library loaded from the installation: \"" << folder << '"';
+    return true;
+}
+
 bool AddShortCutTask::execute() {
     UpdaterApi& api = run_->updaterApi();
     if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
@@ -91,6 +102,8 @@ bool ExitTask::execute() {
     if (startPlayer_ != 1) {
         // Ends at once, as asked, but without running static destructors while the render
         // and pool threads still run (they would unload the logging library under them).
+        // Lines no logging library took are written out first.
+        app::getLogApi().writePending();
         std::fflush(nullptr);
         std::_Exit(0);
     }
