@@ -71,6 +71,7 @@ bool appendPendingLines(const std::filesystem::path& file,
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << utcTimestamp(std::chrono::system_clock::now()) << ' ' << kKeptLinesNote << '\n';
     for (const PendingLog::Entry& entry : entries) {
         out << utcTimestamp(entry.time) << ' ';
         if (entry.kind == PendingLog::Kind::kTitle) {

@@ -38,11 +38,16 @@ private:
 // The line that says how many were left out.
 std::string droppedLinesNote(std::size_t dropped);
 
+// The line before kept lines that the updater writes itself: no library ever took them.
+inline constexpr const char* kKeptLinesNote =
+    "no logging library was loaded: the lines of this run follow as they were kept";
+
 // "2026-12-15T04:45:41.123Z": UTC with milliseconds, as the logging library stamps lines.
 std::string utcTimestamp(std::chrono::system_clock::time_point time);
 
-// Appends the entries to file as the logging library writes lines ("<time> <text>", a title
-// as "======== <title> ========"), creating its folder. False when it cannot be written.
+// Appends kKeptLinesNote and the entries to file as the logging library writes lines
+// ("<time> <text>", a title as "======== <title> ========"), creating its folder. False
+// when it cannot be written.
 bool appendPendingLines(const std::filesystem::path& file,
                         const std::vector<PendingLog::Entry>& entries, std::size_t dropped);
 

@@ -62,10 +62,13 @@ TEST(PendingLog, AppendsInTheLibrarysFormat) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string expected =
-        "2026-12-15T04:45:41.123Z ======== Brumewell Player ========\n"
-        "2026-12-15T04:45:41.123Z [I][  1f, f, 1]: a line\n";
-    ASSERT_EQ(text.str().substr(0, expected.size()), expected);
+    const std::string note = std::string(app::kKeptLinesNote) + "\n";
+    const std::string expected = note +
+                                 "2026-12-15T04:45:41.123Z ======== Brumewell Player ========\n"
+                                 "2026-12-15T04:45:41.123Z [I][  1f, f, 1]: a line\n";
+    // The note's own stamp is the time of writing.
+    ASSERT_GT(text.str().size(), 25u);
+    ASSERT_EQ(text.str().substr(25, expected.size()), expected);
     EXPECT_NE(text.str().find(" 2 log lines of the time before the logging library was loaded "
                               "were left out\n",
                               expected.size()),

@@ -31,6 +31,8 @@ MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
 W, H = 860, 545
 
 UPDATE_ERROR_EXIT = (320, 362, 220, 55)  # the error screen's button
+# The first line of a log that no logging library took: the updater wrote it at its end.
+KEPT_LINES_NOTE = "no logging library was loaded: the lines of this run follow as they were kept"
 
 
 class Display:
@@ -545,7 +547,9 @@ class Run(Harness):
             self.assertEqual((install / name).read_bytes(), content, name)
         self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertEqual(sorted(path.name for path in bin_folder.iterdir()), before)
-        self.assertIn("][", (self.logs / "updater.log").read_text())  # the library wrote it
+        text = (self.logs / "updater.log").read_text()
+        self.assertIn("][", text)
+        self.assertNotIn(KEPT_LINES_NOTE, text)  # the library wrote it
 
     def test_without_a_desktop_folder_the_menu_entry_is_made_and_the_player_started(self):
         self.serve()
@@ -585,6 +589,7 @@ class Run(Harness):
         self.assertGreater(handed[0], 2, log)  # the run's earlier lines came before it
         self.assertTrue(any("startup result 1" in line for line in log[handed[0]:]), log)
         self.assertEqual(sum("Brumewell Player" in line for line in log), 1, log)
+        self.assertNotIn(KEPT_LINES_NOTE, log)
 
     def test_a_failed_first_run_without_any_logging_library_leaves_its_log(self):
         process = self.launch(self.updater_in(self.root / "download"),
@@ -595,7 +600,8 @@ class Run(Harness):
         self.click_exit(self.environment())
         self.assertEqual(self.finish(process, 30), 0)
         log = self.whole_log()
-        self.assertEqual(log[0], "======== Brumewell Player ========")
+        self.assertEqual(log[0], KEPT_LINES_NOTE)
+        self.assertEqual(log[1], "======== Brumewell Player ========")
         self.assertTrue(any(line.startswith("[E][") for line in log), log)
 
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):

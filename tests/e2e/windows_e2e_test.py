@@ -282,6 +282,8 @@ class WindowsRun(unittest.TestCase):
         argv = self.player_argv()
         self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())
         self.assertIn("][", self.log_text(), "the system's logging library was not used")
+        self.assertNotIn("no logging library was loaded", (self.logs / "updater.log").read_text(),
+                         "the system's logging library was not used")
         self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
         self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
                                 b"--force-player "])

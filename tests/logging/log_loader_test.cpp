@@ -45,7 +45,8 @@ TEST(LogLoader, WithoutLibraryTheLinesAreWrittenAtTheEnd) {
     const std::string text = logText(folder);
     EXPECT_NE(text.find("Z [I]["), std::string::npos) << text;
     EXPECT_NE(text.find("main,   9]: probe line\n"), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("Z no logging library was loaded"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
 // A library found only in the installation takes the lines kept before it, first and once.
@@ -76,6 +77,7 @@ TEST(LogLoader, FindsTheLibraryBesideTheExecutableAndInLib) {
         const std::string text = logText(folder);
         EXPECT_NE(text.find("main,   9]: probe line\n"), std::string::npos) << place << text;
         EXPECT_NE(text.find("[I]["), std::string::npos) << place << text;
+        EXPECT_EQ(text.find("no logging library was loaded"), std::string::npos) << text;
     }
 }
 
