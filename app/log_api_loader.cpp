@@ -71,13 +71,11 @@ void LOGAPILoader::startTaking() {
     handOverLocked();
 }
 
-bool LOGAPILoader::loadFromInstallation(const std::filesystem::path& installationFolder) {
+bool LOGAPILoader::loadFromInstallation(const std::filesystem::path& libraryFile) {
     std::lock_guard<std::mutex> guard(pendingLock_);
     if (direct_.load(std::memory_order_relaxed))
         return true;
-    const std::string fileName = platform::libraryFileName(libraryName());
-    if (!loadAt(installationFolder / "lib" / fileName))
-        loadAt(installationFolder / fileName);
+    loadAt(libraryFile);
     handOverLocked();
     return direct_.load(std::memory_order_relaxed);
 }

@@ -59,9 +59,9 @@ public:
     // After the first load: lines go to the library from now on, or are kept.
     void startTaking();
 
-    // Loads the library from installationFolder/lib/ or installationFolder/ unless one is
-    // loaded, and hands it the lines kept so far. True when a library takes lines afterwards.
-    bool loadFromInstallation(const std::filesystem::path& installationFolder);
+    // Loads the library from this file of an installation unless one is loaded, and hands it
+    // the lines kept so far. True when a library takes lines afterwards.
+    bool loadFromInstallation(const std::filesystem::path& libraryFile);
 
     // Appends the lines kept so far to updater.log in the user's log folder. For an end of
     // the process that runs no static destructors.

@@ -591,6 +591,20 @@ class Run(Harness):
         self.assertEqual(sum("Brumewell Player" in line for line in log), 1, log)
         self.assertNotIn(KEPT_LINES_NOTE, log)
 
+    def test_a_logging_library_the_release_does_not_list_is_not_loaded(self):
+        # Lying in the installation, unchecked: the run writes its lines itself at its end.
+        install = self.home / ".local/share/Brumewell"
+        (install / "lib").mkdir(parents=True)
+        shutil.copy2(LOGGING_LIB, install / "lib/liblogging.so")
+        self.serve()
+        process = self.launch(self.updater_in(self.root / "download"),
+                              self.environment(library_path=False))
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        log = self.whole_log()
+        self.assertEqual(log[:2], [KEPT_LINES_NOTE, "======== Brumewell Player ========"])
+        self.assertFalse(any("loaded from the installation" in line for line in log), log)
+
     def test_a_failed_first_run_without_any_logging_library_leaves_its_log(self):
         process = self.launch(self.updater_in(self.root / "download"),
                               self.environment(library_path=False))

@@ -49,23 +49,20 @@ TEST(LogLoader, WithoutLibraryTheLinesAreWrittenAtTheEnd) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
-// A library found only in the installation takes the lines kept before it, first and once.
+// A library loaded only from the installation takes the lines kept before it, first and once.
 TEST(LogLoader, TheInstallationsLibraryTakesTheLinesKeptBeforeIt) {
-    for (const char* place : {"lib/liblogging.so", "liblogging.so"}) {
-        SCOPED_TRACE(place);
-        testing_support::TempFolder folder;
-        const fs::path installation = folder.path() / "installation";
-        fs::create_directories(installation / "lib");
-        fs::copy_file(LOGGING_LIBRARY_PATH, installation / place);
-        EXPECT_EQ(runProbe(folder, {}, "--installation '" + installation.string() + "'"), 0);
-        const std::string text = logText(folder);
-        const auto first = text.find("]: probe line\n");
-        const auto second = text.find("]: after the installation\n");
-        EXPECT_NE(first, std::string::npos) << text;
-        EXPECT_NE(second, std::string::npos) << text;
-        EXPECT_LT(first, second) << text;
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
-    }
+    testing_support::TempFolder folder;
+    const fs::path library = folder.path() / "installation" / "lib" / "liblogging.so";
+    fs::create_directories(library.parent_path());
+    fs::copy_file(LOGGING_LIBRARY_PATH, library);
+    EXPECT_EQ(runProbe(folder, {}, "--installation '" + library.string() + "'"), 0);
+    const std::string text = logText(folder);
+    const auto first = text.find("]: probe line\n");
+    const auto second = text.find("]: after the installation\n");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
 // Beside the executable is where the build puts it (found through the $ORIGIN run path), in

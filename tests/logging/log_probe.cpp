@@ -3,8 +3,8 @@
 #include "app/log.h"
 #include "app/log_api_loader.h"
 
-// Logs one line. With "--installation <folder>" it then loads the library from that
-// installation, as an update run does once its files are in place, and logs a second line.
+// Logs one line. With "--installation <library file>" it then loads the library from there,
+// as an update run does once its files are in place, and logs a second line.
 int main(int argc, char** argv) {
     LOG_INFO << "probe line";
     if (argc == 3 && std::string(argv[1]) == "--installation") {

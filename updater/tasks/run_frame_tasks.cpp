@@ -8,7 +8,9 @@
 #include "app/log.h"
 #include "app/log_api_loader.h"
 #include "app/paths.h"
+#include "platform/dynamic_library.h"
 #include "platform/process_launch.h"
+#include "updater/tasks/install_path.h"
 #include "updater/updater_api.h"
 
 namespace updater::tasks {
@@ -80,12 +82,25 @@ bool SelectWorkingFolderTask::execute() {
 }
 
 bool LoadInstalledLogLibraryTask::execute() {
-    const fs::path folder = run_->updaterApi().updateState.getSelectedPath();
     app::LOGAPILoader& log = app::getLogApi();
     if (log.isLoaded())
         return true;
-    if (log.loadFromInstallation(folder))
-        LOG_INFO << "logging library loaded from the installation: \"" << folder << '"';
+    // Only a library the list names, so its content was checked against the list: a file
+    // that just lies in the folder is no part of the release.
+    UpdaterApi& api = run_->updaterApi();
+    const fs::path folder = api.updateState.getSelectedPath();
+    const std::string fileName = platform::libraryFileName("logging");
+    const std::string inLib = installNameKey("lib/" + fileName);
+    const std::string beside = installNameKey(fileName);
+    for (const FileEntry& entry : api.updateState.getUpdateList()->files) {
+        const std::string key = installNameKey(entry.filename);
+        if (entry.mayBeModified || entry.shouldBeRemoved || (key != inLib && key != beside))
+            continue;
+        fs::path file;
+        if (resolveInstallPath(folder, entry.filename, file) && log.loadFromInstallation(file))
+            LOG_INFO << "logging library loaded from the installation: \"" << file << '"';
+        break;
+    }
     return true;
 }
 

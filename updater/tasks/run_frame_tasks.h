@@ -82,8 +82,9 @@ private:
     std::string key_;
 };
 
-// Every file now matches the list: a logging library among them may be loaded, and takes the
-// lines kept while there was none (a downloaded updater has none beside it). Always succeeds.
+// Every file now matches the list: the logging library the list names (in lib/ or at the top)
+// is loaded, and takes the lines kept while there was none (a downloaded updater has none
+// beside it). Always succeeds.
 class LoadInstalledLogLibraryTask final : public TaskBase {
 public:
     explicit LoadInstalledLogLibraryTask(RunHost* run) : run_(run) {}
