@@ -113,11 +113,13 @@ void UpdateRun::onEvent(states::UpdateStateEvents event) {
             api_.updateFiles(nullptr, relay_);
             break;
         case states::AllFilesUpToDate: {
+            auto log = std::make_shared<LoadInstalledLogLibraryTask>(this);
             auto record = std::make_shared<RecordInstalledReleaseTask>(this);
             auto shortcut = std::make_shared<AddShortCutTask>(this);
+            log->addOnSuccess(record);
             record->addOnSuccess(shortcut);
             shortcut->addOnSuccess(std::make_shared<ExitTask>(1, this));
-            api_.pool.post(record);
+            api_.pool.post(log);
             break;
         }
         case states::ProgressChanged:
