@@ -21,7 +21,7 @@ DesktopPlaces userDesktopPlaces();
 void addDesktopShortcuts(const std::filesystem::path& target, const DesktopPlaces& places);
 
 // The system's part beyond the desktop shortcut: on Linux the menu entry
-// <data>/applications/Brumewell.desktop and the icons in <data>/icons/hicolor/<size>/apps/;
+// <data>/applications/brumewell.desktop and the icons in <data>/icons/hicolor/<size>/apps/;
 // nothing on Windows. Failures are logged.
 void addMenuEntryAndIcons(const std::filesystem::path& target,
                           const std::filesystem::path& dataFolder);

@@ -49,7 +49,9 @@ void addMenuEntryAndIcons(const std::filesystem::path& target,
         LOG_WARNING << "no per-user data folder, so no menu entry: \"" << dataFolder << '"';
         return;
     }
-    writeOnce(dataFolder, {"applications"}, "Brumewell.desktop",
+    // The package's menu entry has this name too: a user's entry of the same name stands in
+    // for it rather than making a second one.
+    writeOnce(dataFolder, {"applications"}, "brumewell.desktop",
               desktopEntryText(target, "Brumewell"), 0644, "menu entry");
     const std::string iconName = std::string(kIconName) + ".png";
     for (const IconFile& icon : kIcons) {

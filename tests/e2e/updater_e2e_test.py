@@ -299,7 +299,7 @@ class Harness(unittest.TestCase):
     def check_menu_entry_and_icons(self, data):
         """The menu entry beside the shortcut, valid and naming the icon and the window's
         class; the icons under the icon theme."""
-        entry = data / "applications/Brumewell.desktop"
+        entry = data / "applications/brumewell.desktop"
         report = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True,
                                 text=True)
         self.assertEqual((report.returncode, report.stdout + report.stderr), (0, ""))

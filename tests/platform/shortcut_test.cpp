@@ -169,7 +169,7 @@ protected:
         writeFile(target, "updater");
     }
 
-    fs::path menuEntry() const { return places.data / "applications" / "Brumewell.desktop"; }
+    fs::path menuEntry() const { return places.data / "applications" / "brumewell.desktop"; }
     fs::path icon(const std::string& size) const {
         return places.data / "icons" / "hicolor" / size / "apps" / "brumewell.png";
     }
@@ -236,7 +236,7 @@ TEST_F(DesktopShortcutsTest, NeverWritesThroughALink) {
     };
     const Case cases[] = {
         {"applications", "applications", true, false},
-        {"the entry itself", "applications/Brumewell.desktop", false, false},
+        {"the entry itself", "applications/brumewell.desktop", false, false},
         {"icons", "icons", true, true},
         {"hicolor", "icons/hicolor", true, true},
         {"a size", "icons/hicolor/48x48", true, true},
@@ -264,7 +264,7 @@ TEST_F(DesktopShortcutsTest, NeverWritesThroughALink) {
         } else {
             EXPECT_FALSE(fs::exists(elsewhere));
         }
-        EXPECT_EQ(fs::is_regular_file(here.data / "applications" / "Brumewell.desktop"),
+        EXPECT_EQ(fs::is_regular_file(here.data / "applications" / "brumewell.desktop"),
                   c.menuWritten);
         EXPECT_EQ(log.lines().empty(), !c.toFolder);
     }
