@@ -1,9 +1,16 @@
 #pragma once
 // The loader of the separate logging library. The library is looked up once, on the first
-// logging call of the process, and unloaded at exit; without it logging is silent.
+// logging call of the process, and unloaded at exit. Until a library takes the lines they are
+// kept in memory (bounded): a run that finds the library only in the installation it has
+// made hands them over then, and one that never finds it writes them to the user's log
+// folder at its end.
 
+#include <atomic>
+#include <filesystem>
+#include <mutex>
 #include <string>
 
+#include "app/pending_log.h"
 #include "platform/dynamic_library.h"
 
 namespace app {
@@ -13,6 +20,8 @@ public:
     // By bare name (platform::loadLibraryByName with the search set), then from
     // <executable folder>/lib/.
     bool load();
+    // From this file, unless a library is loaded already.
+    bool loadAt(const std::filesystem::path& file);
     void setSearch(platform::LibrarySearch search) { search_ = search; }
     void unload();
     bool isLoaded() const { return module_ != nullptr; }
@@ -37,13 +46,26 @@ public:
     using TextFunction = void (*)(const char*);
 
     LOGAPILoader() = default;
-    ~LOGAPILoader() { unload(); }
+    // Writes what no library took, then unloads.
+    ~LOGAPILoader();
 
     LOGAPILoader(const LOGAPILoader&) = delete;
     LOGAPILoader& operator=(const LOGAPILoader&) = delete;
 
-    void push(const std::string& text) const;
-    void printTitle(const std::string& text) const;
+    // Any thread.
+    void push(const std::string& text);
+    void printTitle(const std::string& text);
+
+    // After the first load: lines go to the library from now on, or are kept.
+    void startTaking();
+
+    // Loads the library from this file of an installation unless one is loaded, and hands it
+    // the lines kept so far. True when a library takes lines afterwards.
+    bool loadFromInstallation(const std::filesystem::path& libraryFile);
+
+    // Appends the lines kept so far to updater.log in the user's log folder. For an end of
+    // the process that runs no static destructors.
+    void writePending();
 
 protected:
     void resolveFunctions() override;
@@ -51,10 +73,18 @@ protected:
     std::string libraryName() const override { return "logging"; }
 
 private:
+    void handOverLocked();
+
     TextFunction pushFn_ = nullptr;
     TextFunction flushAllFn_ = nullptr;
     TextFunction abortFn_ = nullptr;
     TextFunction printTitleFn_ = nullptr;
+
+    // Set once the library has every kept line: from then on lines go to it without the lock.
+    std::atomic<bool> direct_{false};
+    std::mutex pendingLock_;  // guards pending_, keeping_ and the hand-over
+    PendingLog pending_;
+    bool keeping_ = true;  // false once unloaded: what comes after is dropped
 };
 
 // The process-wide loader, created and loaded on first use (thread-safe).

@@ -1,6 +1,7 @@
 #include "net/curl_helper.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/log.h"
 #include "net/build_settings.h"
@@ -65,6 +66,11 @@ void CURLHelper::configure() {
         curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
         curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS,
                          static_cast<long>(CURLSSLOPT_NATIVE_CA));
+    }
+    static const std::string caFile = platform::systemCaFile();
+    if (!caFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, caFile.c_str());
     }
     // Only encrypted, authenticated transfers, whatever a URL from the service says: a
     // cleartext answer could name any file and any player. Redirects are not followed

@@ -11,4 +11,9 @@ std::filesystem::path roamingAppDataFolder();
 // The user's desktop: CSIDL_DESKTOP; XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop.
 std::filesystem::path desktopFolder();
 
+// Where the user's logs of the product go, the place the logging library writes to:
+// $BRUMEWELL_LOG_DIR; else %LOCALAPPDATA%\Brumewell\logs, or $XDG_STATE_HOME/Brumewell/logs,
+// else ~/.local/state/Brumewell/logs. Empty without an absolute base.
+std::filesystem::path userLogFolder();
+
 }  // namespace platform

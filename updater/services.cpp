@@ -1,19 +1,16 @@
 #include "updater/services.h"
 
 #include "app/paths.h"
+#include "platform/desktop_shortcuts.h"
 #include "platform/firewall.h"
 #include "platform/free_space.h"
 #include "platform/process_launch.h"
-#include "platform/shell_link.h"
-#include "platform/shortcut_maker.h"
 
 namespace updater {
 namespace {
 
 void addDesktopShortcut(const std::filesystem::path& target) {
-    platform::WindowsShortCutMaker maker;
-    if (maker.Init())
-        maker.addShortCut(target, platform::shortcutFileName("Brumewell"));
+    platform::addDesktopShortcuts(target, platform::userDesktopPlaces());
 }
 
 platform::StartResult startWithoutWaiting(const platform::LaunchRequest& request, bool elevated) {

@@ -29,7 +29,8 @@ struct Services {
     // (an elevated start: whether the prompt could be shown) and the system's error code.
     std::function<platform::StartResult(const platform::LaunchRequest& request, bool elevated)>
         startProcess;
-    // Puts the desktop shortcut to target unless one exists.
+    // Puts the desktop shortcut to target, and the menu entry and icons where the system has
+    // them, each unless one exists.
     std::function<void(const std::filesystem::path& target)> addShortcut;
     // What this user may still write on the file system of folder; false when unknown.
     std::function<bool(const std::filesystem::path& folder, std::uint64_t& bytes)> freeSpace;

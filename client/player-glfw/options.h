@@ -5,3 +5,10 @@
 
 DECLARE_string(branch);
 DECLARE_bool(firewall);
+
+namespace client {
+
+// The names of the program's own options, the ones its help lists.
+inline constexpr const char* kProgramOptions[] = {"branch", "firewall"};
+
+}  // namespace client

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/version.h"
+#include "client/player-glfw/options.h"
 #include "client/player-glfw/startup.h"
 #include "platform/small_file.h"
 
@@ -205,6 +207,37 @@ void applyOption(const std::string& name, const std::string& value, FlagFileBudg
         reportError("illegal value '" + value + "' specified for flag '" + name + "'");
 }
 
+bool flagIsSet(const char* name) {
+    gflags::CommandLineFlagInfo info;
+    if (!gflags::GetCommandLineFlagInfo(name, &info))
+        return false;
+    return isBoolFlag(info) ? info.current_value == "true" : !info.current_value.empty();
+}
+
+// Any of the option library's help requests. Its own answer lists the library's internal
+// options with the paths of the machine it was built on, and ends with 1.
+bool helpRequested() {
+    for (const char* name :
+         {"help", "helpfull", "helpshort", "helppackage", "helpxml", "helpon", "helpmatch"}) {
+        if (flagIsSet(name))
+            return true;
+    }
+    return false;
+}
+
+void printHelp() {
+    std::cout << gflags::ProgramInvocationShortName() << ": " << app::kUsageMessage << "\n\n";
+    for (const char* name : kProgramOptions) {
+        gflags::CommandLineFlagInfo info;
+        if (!gflags::GetCommandLineFlagInfo(name, &info))
+            continue;
+        const std::string quote = info.type == "string" ? "\"" : "";
+        std::cout << "  --" << info.name << " (" << info.description << ") type: " << info.type
+                  << " default: " << quote << info.default_value << quote << '\n';
+    }
+    std::cout.flush();
+}
+
 }  // namespace
 
 void parseOptions(int argc, char** argv) {
@@ -228,7 +261,11 @@ void parseOptions(int argc, char** argv) {
             reportError("flag '" + needsValue + "' is missing its argument");
         }
     }
-    gflags::HandleCommandLineHelpFlags();
+    if (helpRequested()) {
+        printHelp();
+        std::exit(0);
+    }
+    gflags::HandleCommandLineHelpFlags();  // --version
 }
 
 }  // namespace client

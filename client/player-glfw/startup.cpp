@@ -20,6 +20,7 @@
 #include "graphics/glfw_logger.h"
 #include "net/http_library.h"
 #include "platform/command_line_split.h"
+#include "platform/desktop_names.h"
 #include "platform/firewall.h"
 #include "platform/thread_name.h"
 #include "updater/ui/updater_window.h"
@@ -66,6 +67,11 @@ int runUpdater(StartupArguments arguments) {
         LOG_ERROR << "glfwInit failed";
         std::exit(1);
     }
+
+    // The window's class, which the desktop entries name: the desktop shows the running
+    // updater under its launcher's icon (X11 only; other systems ignore the hints).
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, platform::kWindowClassName);
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, platform::kWindowInstanceName);
 
     auto window = std::make_unique<updater::UpdaterWindow>();
     // Before init: the run starts at its end (onCreated) and reads them from then on.

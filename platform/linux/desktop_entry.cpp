@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_entry.h"
 
+#include "platform/desktop_names.h"
+
 namespace platform {
 namespace {
 
@@ -45,15 +47,24 @@ std::string execArgument(const std::string& program) {
 }  // namespace
 
 std::string desktopEntryText(const std::filesystem::path& target, const std::string& name) {
+    // Icon by theme name (the icons go under hicolor), and the window's class, so that the
+    // desktop shows the running updater under its launcher.
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" +
            escapeValue(name) +
            "\n"
+           "Comment=Updates Brumewell and starts it\n"
+           "Icon=" +
+           kIconName +
+           "\n"
            "Exec=" +
            execArgument(target.string()) +
            "\n"
-           "Terminal=false\n";
+           "Terminal=false\n"
+           "Categories=Game;\n"
+           "StartupWMClass=" +
+           kWindowClassName + "\n";
 }
 
 }  // namespace platform

@@ -44,6 +44,16 @@ std::filesystem::path roamingAppDataFolder() {
     return home.empty() ? std::filesystem::path() : home / ".local" / "share";
 }
 
+std::filesystem::path userLogFolder() {
+    if (auto folder = environmentPath("BRUMEWELL_LOG_DIR"); !folder.empty())
+        return folder;
+    if (auto state = environmentPath("XDG_STATE_HOME"); state.is_absolute())
+        return state / "Brumewell" / "logs";
+    const auto home = environmentPath("HOME");
+    return home.is_absolute() ? home / ".local" / "state" / "Brumewell" / "logs"
+                              : std::filesystem::path();
+}
+
 std::filesystem::path desktopFolder() {
     const auto home = environmentPath("HOME");
     if (home.empty())

@@ -1,9 +1,13 @@
+#include <dirent.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "platform/command_line_split.h"
@@ -13,6 +17,28 @@ extern char** environ;
 
 namespace platform {
 namespace {
+
+// Closes every descriptor from `lowest` up in the started program. glibc has an action for it
+// since 2.34; on older ones (the portable build runs on Debian 11's 2.31) each descriptor open
+// now is closed one by one: one that another thread opens meanwhile without close-on-exec
+// would go along.
+void addCloseFrom(posix_spawn_file_actions_t* actions, int lowest) {
+    using CloseFrom = int (*)(posix_spawn_file_actions_t*, int);
+    static const auto closeFrom = reinterpret_cast<CloseFrom>(
+        dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+    if (closeFrom != nullptr && closeFrom(actions, lowest) == 0)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc/self/fd"), closedir);
+    if (!folder)
+        return;
+    const int own = dirfd(folder.get());
+    while (const dirent* entry = readdir(folder.get())) {
+        char* end = nullptr;
+        const long descriptor = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && descriptor >= lowest && descriptor != own)
+            posix_spawn_file_actions_addclose(actions, static_cast<int>(descriptor));
+    }
+}
 
 // posix_spawn's attribute and file-action objects for one start.
 class SpawnSettings {
@@ -30,7 +56,7 @@ public:
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
         posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         // Handles are not inherited: only standard input, output and error go along.
-        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        addCloseFrom(&actions_, 3);
     }
     ~SpawnSettings() {
         posix_spawn_file_actions_destroy(&actions_);

@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace platform {
 namespace {
 
@@ -21,6 +23,14 @@ std::filesystem::path roamingAppDataFolder() {
 
 std::filesystem::path desktopFolder() {
     return specialFolder(CSIDL_DESKTOP);
+}
+
+std::filesystem::path userLogFolder() {
+    if (const wchar_t* folder = _wgetenv(L"BRUMEWELL_LOG_DIR"); folder && *folder)
+        return folder;
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
+        return std::filesystem::path(local) / L"Brumewell" / L"logs";
+    return {};
 }
 
 }  // namespace platform

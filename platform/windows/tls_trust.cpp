@@ -7,4 +7,8 @@ bool tlsNeedsNativeCaOption() {
     return true;
 }
 
+std::string systemCaFile() {
+    return {};
+}
+
 }  // namespace platform

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     static std::vector<std::string> storage;
     static std::vector<char*> argv;
     storage.reserve(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; i < argc; ++i)
         storage.push_back(platform::utf8FromWide(wideArgv[i]));
-        std::printf("%s", storage.back().c_str());
-    }
     for (auto& text : storage)
         argv.push_back(text.data());
     argv.push_back(nullptr);

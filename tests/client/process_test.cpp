@@ -52,11 +52,21 @@ TEST(ClientProcess, VersionPrintsAndExits) {
     EXPECT_TRUE(run.log.empty());
 }
 
-TEST(ClientProcess, HelpShowsTheUsage) {
-    const ClientRun run = runClient("--help");
-    EXPECT_EQ(run.exitCode, 1);  // the option library's own exit, before any set-up
-    EXPECT_TRUE(run.log.empty());
-    EXPECT_NE((run.out + run.err).find("Brumewell player"), std::string::npos);
+// Every help request of the option library gets the program's own help: the usage message
+// and its two options, none of the library's internal ones or the paths it was built from.
+TEST(ClientProcess, HelpShowsTheUsageAndOwnOptionsOnly) {
+    for (const char* request : {"--help", "-help", "--helpfull", "--helpshort", "--helpxml",
+                                "--helpon=gflags", "--helpmatch=gflags"}) {
+        SCOPED_TRACE(request);
+        const ClientRun run = runClient(request);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.log.empty());
+        EXPECT_EQ(run.out,
+                  "BrumewellClient: Brumewell player\n\n"
+                  "  --branch (branch for updating) type: string default: \"\"\n"
+                  "  --firewall (setup execution for firewall) type: bool default: false\n");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // An unknown option is reported and the run goes on, up to the windowing library, which

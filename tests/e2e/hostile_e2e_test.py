@@ -254,7 +254,8 @@ class HostileRun(Harness):
 
         skip = {self.install, self.logs, self.tree, self.root / "release",
                 self.root / "player-argv", self.root / "faults.json",
-                self.home / "Desktop/Brumewell.desktop"}
+                self.home / "Desktop/Brumewell.desktop",
+                self.home / ".local/share/applications", self.home / ".local/share/icons"}
         before = snapshot(self.root, skip)
         process, env = self.start(updater)
         if end == "player":

@@ -31,6 +31,8 @@ MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
 W, H = 860, 545
 
 UPDATE_ERROR_EXIT = (320, 362, 220, 55)  # the error screen's button
+# The first line of a log that no logging library took: the updater wrote it at its end.
+KEPT_LINES_NOTE = "no logging library was loaded: the lines of this run follow as they were kept"
 
 
 class Display:
@@ -284,6 +286,31 @@ class Harness(unittest.TestCase):
                              capture_output=True, text=True).stdout.split()
         return ids[0] if ids else None
 
+    def wm_class(self, env):
+        """The class part of the updater window's WM_CLASS, which its desktop entry names."""
+        wid = self.window(env)
+        if not wid:
+            return None
+        text = subprocess.run(["xprop", "-id", wid, "WM_CLASS"], env=env, capture_output=True,
+                              text=True).stdout
+        parts = text.split("=", 1)[-1].split(",")
+        return parts[-1].strip().strip('"') if len(parts) == 2 else None
+
+    def check_menu_entry_and_icons(self, data):
+        """The menu entry beside the shortcut, valid and naming the icon and the window's
+        class; the icons under the icon theme."""
+        entry = data / "applications/brumewell.desktop"
+        report = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True,
+                                text=True)
+        self.assertEqual((report.returncode, report.stdout + report.stderr), (0, ""))
+        text = entry.read_text()
+        self.assertIn("\nIcon=brumewell\n", text)
+        self.assertIn("\nStartupWMClass=BrumewellClient\n", text)
+        self.assertIn(str(data / "Brumewell/lib/BrumewellClient"), text)
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            icon = data / f"icons/hicolor/{size}x{size}/apps/brumewell.png"
+            self.assertEqual(icon.read_bytes(), (SOURCE / f"gui/assets/icon-{size}.png").read_bytes())
+
     def grab(self, env):
         wid = self.window(env)
         if not wid:
@@ -307,7 +334,10 @@ class Harness(unittest.TestCase):
         end = time.monotonic() + limit
         self.grabbed = 0
         self.ended = None
+        self.window_class = None
         while time.monotonic() < end and process.poll() is None:
+            if self.window_class is None:
+                self.window_class = self.wm_class(env)
             screen = self.grab(env)
             if screen:
                 self.grabbed += 1
@@ -353,6 +383,8 @@ class Run(Harness):
             self.assertEqual((install / name).read_bytes(), content, name)
         self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        self.check_menu_entry_and_icons(self.home / ".local/share")
+        self.assertEqual(self.window_class, "BrumewellClient")
 
         before = self.downloads()
         (self.root / "player-argv").unlink()
@@ -515,7 +547,76 @@ class Run(Harness):
             self.assertEqual((install / name).read_bytes(), content, name)
         self.assertTrue((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertEqual(sorted(path.name for path in bin_folder.iterdir()), before)
-        self.assertIn("][", (self.logs / "updater.log").read_text())  # the library wrote it
+        text = (self.logs / "updater.log").read_text()
+        self.assertIn("][", text)
+        self.assertNotIn(KEPT_LINES_NOTE, text)  # the library wrote it
+
+    def test_without_a_desktop_folder_the_menu_entry_is_made_and_the_player_started(self):
+        self.serve()
+        (self.home / "Desktop").rmdir()
+        data = self.root / "data"  # XDG_DATA_HOME: installation, menu entry and icons there
+        env = dict(self.environment(), XDG_DATA_HOME=str(data))
+        process = self.launch(self.updater_in(self.root / "download"), env)
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        self.assertFalse((self.home / "Desktop").exists())
+        self.assertFalse((self.home / ".local/share").exists())
+        self.assertIn(f'no desktop folder, so no desktop shortcut: "{self.home / "Desktop"}"',
+                      (self.logs / "updater.log").read_text())
+        self.check_menu_entry_and_icons(data)
+
+    def whole_log(self):
+        """The updater's log: each line's time stamp, then its text."""
+        lines = (self.logs / "updater.log").read_text().splitlines()
+        return [line.split(" ", 1)[1] for line in lines]
+
+    def test_first_run_of_a_downloaded_updater_leaves_its_whole_log(self):
+        # The logging library comes with the release only: none beside the download, none on
+        # the library path. The lines before the installation has it are handed over then.
+        self.release["lib/liblogging.so"] = LOGGING_LIB.read_bytes()
+        self.publish_release(self.release, replace=True)
+        self.serve()
+        process = self.launch(self.updater_in(self.root / "download"),
+                              self.environment(library_path=False))
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        log = self.whole_log()
+        self.assertEqual(log[0], "======== Brumewell Player ========")
+        self.assertTrue(log[1].endswith("]: app version is: 0.2.8-250-gba1019320 Release"), log)
+        handed = [i for i, line in enumerate(log)
+                  if "logging library loaded from the installation" in line]
+        self.assertEqual(len(handed), 1, log)
+        self.assertGreater(handed[0], 2, log)  # the run's earlier lines came before it
+        self.assertTrue(any("startup result 1" in line for line in log[handed[0]:]), log)
+        self.assertEqual(sum("Brumewell Player" in line for line in log), 1, log)
+        self.assertNotIn(KEPT_LINES_NOTE, log)
+
+    def test_a_logging_library_the_release_does_not_list_is_not_loaded(self):
+        # Lying in the installation, unchecked: the run writes its lines itself at its end.
+        install = self.home / ".local/share/Brumewell"
+        (install / "lib").mkdir(parents=True)
+        shutil.copy2(LOGGING_LIB, install / "lib/liblogging.so")
+        self.serve()
+        process = self.launch(self.updater_in(self.root / "download"),
+                              self.environment(library_path=False))
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
+        log = self.whole_log()
+        self.assertEqual(log[:2], [KEPT_LINES_NOTE, "======== Brumewell Player ========"])
+        self.assertFalse(any("loaded from the installation" in line for line in log), log)
+
+    def test_a_failed_first_run_without_any_logging_library_leaves_its_log(self):
+        process = self.launch(self.updater_in(self.root / "download"),
+                              self.environment(library_path=False))
+        self.assertIsNotNone(self.watch(process, self.environment(), Screen.has_exit_button),
+                             f"no error screen; the updater ended with {self.ended}")
+        self.assertFalse((self.logs / "updater.log").exists())  # kept in memory so far
+        self.click_exit(self.environment())
+        self.assertEqual(self.finish(process, 30), 0)
+        log = self.whole_log()
+        self.assertEqual(log[0], KEPT_LINES_NOTE)
+        self.assertEqual(log[1], "======== Brumewell Player ========")
+        self.assertTrue(any(line.startswith("[E][") for line in log), log)
 
     def test_portable_run_installs_beside_the_updater_without_shortcut(self):
         self.serve()
@@ -527,6 +628,7 @@ class Run(Harness):
                          self.release["data/set1/blob1.bin"])
         self.assertFalse((self.home / "Desktop/Brumewell.desktop").exists())
         self.assertFalse((self.home / ".local/share/Brumewell/data").exists())
+        self.assertFalse((self.home / ".local/share/applications").exists())
         self.assertEqual(self.player_argv(), [b"Brumewell", b"--force-player "])
 
 

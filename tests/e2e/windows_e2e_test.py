@@ -282,6 +282,14 @@ class WindowsRun(unittest.TestCase):
         argv = self.player_argv()
         self.assertIsNotNone(argv, "the player was not started:\n" + self.log_text())
         self.assertIn("][", self.log_text(), "the system's logging library was not used")
+        # The updater's title came from the library while it ran; the elevated copy, which
+        # takes no library from a downloads folder, writes its own lines after its end.
+        whole = (self.logs / "updater.log").read_text()
+        kept = whole.find("no logging library was loaded")
+        self.assertIn("======== Brumewell Player ========", whole)
+        self.assertLess(whole.find("======== Brumewell Player ========"),
+                        len(whole) if kept < 0 else kept,
+                        "the system's logging library was not used")
         self.assertFalse(marker.exists(), "the logging.dll beside the updater was loaded")
         self.assertEqual(argv, [b"Brumewell.exe", f"--branch={BRANCH}".encode(),
                                 b"--force-player "])

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "platform/desktop_shortcuts.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/shortcut_maker.h"
 #include "scoped_environment.h"
@@ -33,6 +34,17 @@ unsigned modeOf(const fs::path& path) {
     struct stat info {};
     ::lstat(path.c_str(), &info);
     return info.st_mode & 07777;
+}
+
+// What desktop-file-validate says of an entry: empty when it has nothing to say.
+std::string validate(const fs::path& entry) {
+    const fs::path report = entry.parent_path() / "validate.out";
+    const std::string command =
+        "desktop-file-validate '" + entry.string() + "' >'" + report.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::string text = readFile(report);
+    fs::remove(report);
+    return status == 0 ? text : "exit status " + std::to_string(status) + ": " + text;
 }
 
 class ShortCutMakerTest : public testing::Test {
@@ -65,10 +77,15 @@ TEST_F(ShortCutMakerTest, WritesAnExecutableDesktopEntry) {
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Brumewell\n"
+              "Comment=Updates Brumewell and starts it\n"
+              "Icon=brumewell\n"
               "Exec=\"" +
                   target.string() +
                   "\"\n"
-                  "Terminal=false\n");
+                  "Terminal=false\n"
+                  "Categories=Game;\n"
+                  "StartupWMClass=BrumewellClient\n");
+    EXPECT_EQ(validate(entry), "");
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
@@ -141,6 +158,116 @@ TEST(DesktopEntryTest, QuotesTheProgramForExec) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nName=Brum\\nwell\n"), std::string::npos) << text;
+}
+
+// The desktop shortcut, the menu entry and the icons, in a home of their own.
+class DesktopShortcutsTest : public testing::Test {
+protected:
+    DesktopShortcutsTest() {
+        fs::create_directories(places.desktop);
+        fs::create_directories(places.data);
+        writeFile(target, "updater");
+    }
+
+    fs::path menuEntry() const { return places.data / "applications" / "brumewell.desktop"; }
+    fs::path icon(const std::string& size) const {
+        return places.data / "icons" / "hicolor" / size / "apps" / "brumewell.png";
+    }
+
+    testing_support::TempFolder temp;
+    const platform::DesktopPlaces places{temp.path() / "Desktop", temp.path() / "share"};
+    const fs::path target = places.data / "Brumewell" / "lib" / "BrumewellClient";
+    const std::vector<std::string> sizes{"16x16", "24x24",   "32x32",  "48x48",
+                                         "64x64", "128x128", "256x256"};
+};
+
+TEST_F(DesktopShortcutsTest, PutsTheShortcutTheMenuEntryAndTheIcons) {
+    LogCapture log;
+    platform::addDesktopShortcuts(target, places);
+
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    EXPECT_EQ(readFile(places.desktop / "Brumewell.desktop"), readFile(menuEntry()));
+    EXPECT_EQ(modeOf(menuEntry()), 0644u);
+    EXPECT_EQ(validate(menuEntry()), "");
+    for (const std::string& size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string png = readFile(icon(size));
+        ASSERT_GT(png.size(), 8u);
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        // Its own size: the width in the header is the folder's.
+        const auto width =
+            (static_cast<unsigned char>(png[18]) << 8) | static_cast<unsigned char>(png[19]);
+        EXPECT_EQ(std::to_string(width) + "x" + std::to_string(width), size);
+    }
+}
+
+TEST_F(DesktopShortcutsTest, WithoutADesktopFolderLogsAndStillMakesTheMenuEntry) {
+    fs::remove(places.desktop);
+    LogCapture log;
+    platform::addDesktopShortcuts(target, places);
+
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"W platform::addDesktopShortcuts: no desktop folder, so no "
+                                       "desktop shortcut: \"" +
+                                       places.desktop.string() + "\""});
+    EXPECT_FALSE(fs::exists(places.desktop));
+    EXPECT_TRUE(fs::is_regular_file(menuEntry()));
+    EXPECT_TRUE(fs::is_regular_file(icon("48x48")));
+}
+
+TEST_F(DesktopShortcutsTest, LeavesWhatIsThereAlone) {
+    writeFile(menuEntry(), "edited by the user");
+    writeFile(icon("32x32"), "the user's icon");
+    platform::addDesktopShortcuts(target, places);
+
+    EXPECT_EQ(readFile(menuEntry()), "edited by the user");
+    EXPECT_EQ(readFile(icon("32x32")), "the user's icon");
+    EXPECT_TRUE(fs::is_regular_file(icon("64x64")));
+}
+
+// A link anywhere below the data folder, to a folder or a file elsewhere: nothing is written
+// there, and what fails is logged.
+TEST_F(DesktopShortcutsTest, NeverWritesThroughALink) {
+    struct Case {
+        const char* name;
+        fs::path link;  // below the data folder
+        bool toFolder;  // the link leads to a folder (else to a file that does not exist)
+        bool menuWritten;
+    };
+    const Case cases[] = {
+        {"applications", "applications", true, false},
+        {"the entry itself", "applications/brumewell.desktop", false, false},
+        {"icons", "icons", true, true},
+        {"hicolor", "icons/hicolor", true, true},
+        {"a size", "icons/hicolor/48x48", true, true},
+        {"apps", "icons/hicolor/48x48/apps", true, true},
+        {"an icon", "icons/hicolor/48x48/apps/brumewell.png", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder root;
+        const platform::DesktopPlaces here{root.path() / "Desktop", root.path() / "share"};
+        const fs::path elsewhere = root.path() / "elsewhere";
+        fs::create_directories(here.desktop);
+        fs::create_directories((here.data / c.link).parent_path());
+        if (c.toFolder) {
+            fs::create_directories(elsewhere);
+            fs::create_directory_symlink(elsewhere, here.data / c.link);
+        } else {
+            fs::create_symlink(elsewhere, here.data / c.link);
+        }
+        LogCapture log;
+        platform::addDesktopShortcuts(target, here);
+
+        if (c.toFolder) {
+            EXPECT_TRUE(fs::is_empty(elsewhere));
+        } else {
+            EXPECT_FALSE(fs::exists(elsewhere));
+        }
+        EXPECT_EQ(fs::is_regular_file(here.data / "applications" / "brumewell.desktop"),
+                  c.menuWritten);
+        EXPECT_EQ(log.lines().empty(), !c.toFolder);
+    }
 }
 
 }  // namespace

@@ -118,9 +118,11 @@ void UpdateRun::onEvent(states::UpdateStateEvents event) {
         case states::FilesNeedUpdate:
             break;  // the update screen shows it; the check started the jobs
         case states::AllFilesUpToDate: {
+            auto log = std::make_shared<LoadInstalledLogLibraryTask>(this);
             auto shortcut = std::make_shared<AddShortCutTask>(this);
+            log->addOnSuccess(shortcut);
             shortcut->addOnSuccess(std::make_shared<ExitTask>(1, this));
-            api_.pool.post(shortcut);
+            api_.pool.post(log);
             break;
         }
         case states::ProgressChanged:

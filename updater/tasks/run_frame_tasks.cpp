@@ -6,8 +6,11 @@
 #include <system_error>
 
 #include "app/log.h"
+#include "app/log_api_loader.h"
 #include "app/paths.h"
+#include "platform/dynamic_library.h"
 #include "platform/process_launch.h"
+#include "updater/tasks/install_path.h"
 #include "updater/updater_api.h"
 
 namespace updater::tasks {
@@ -78,6 +81,29 @@ bool SelectWorkingFolderTask::execute() {
     return run_->installFolderSelected();
 }
 
+bool LoadInstalledLogLibraryTask::execute() {
+    app::LOGAPILoader& log = app::getLogApi();
+    if (log.isLoaded())
+        return true;
+    // Only a library the list names, so its content was checked against the list: a file
+    // that just lies in the folder is no part of the release.
+    UpdaterApi& api = run_->updaterApi();
+    const fs::path folder = api.updateState.getSelectedPath();
+    const std::string fileName = platform::libraryFileName("logging");
+    const std::string inLib = installNameKey("lib/" + fileName);
+    const std::string beside = installNameKey(fileName);
+    for (const FileEntry& entry : api.updateState.getUpdateList()->files) {
+        const std::string key = installNameKey(entry.filename);
+        if (entry.mayBeModified || entry.shouldBeRemoved || (key != inLib && key != beside))
+            continue;
+        fs::path file;
+        if (resolveInstallPath(folder, entry.filename, file) && log.loadFromInstallation(file))
+            LOG_INFO << "logging library loaded from the installation: \"" << file << '"';
+        break;
+    }
+    return true;
+}
+
 bool AddShortCutTask::execute() {
     UpdaterApi& api = run_->updaterApi();
     if (api.updateState.getSelectedFolder() == fs::path(kPortableKey))
@@ -91,6 +117,8 @@ bool ExitTask::execute() {
     if (startPlayer_ != 1) {
         // Ends at once, as asked, but without running static destructors while the render
         // and pool threads still run (they would unload the logging library under them).
+        // Lines no logging library took are written out first.
+        app::getLogApi().writePending();
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -82,6 +82,18 @@ private:
     std::string key_;
 };
 
+// Every file now matches the list: the logging library the list names (in lib/ or at the top)
+// is loaded, and takes the lines kept while there was none (a downloaded updater has none
+// beside it). Always succeeds.
+class LoadInstalledLogLibraryTask final : public TaskBase {
+public:
+    explicit LoadInstalledLogLibraryTask(RunHost* run) : run_(run) {}
+    bool execute() override;
+
+private:
+    RunHost* run_;
+};
+
 // The desktop shortcut to the installed updater; none for a portable installation. Always
 // succeeds, so the exit behind it runs.
 class AddShortCutTask final : public TaskBase {

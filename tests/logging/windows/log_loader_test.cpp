@@ -1,6 +1,6 @@
 // The logger finds logging.dll in lib\ beside the executable, and beside it only in an
-// installation (a folder with lib\), runs silently without it, and takes none from the folder
-// it is started in nor from beside an executable in a downloads folder.
+// installation (a folder with lib\), writes its lines itself at the end without it, and takes none
+// from the folder it is started in nor from beside an executable in a downloads folder.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -51,10 +51,14 @@ std::string logText(const testing_support::TempFolder& folder) {
     return text.str();
 }
 
-TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
+// The lines no library took are written at the end where the library writes its log.
+TEST(LogLoader, WithoutLibraryTheLinesAreWrittenAtTheEnd) {
     testing_support::TempFolder folder;
     EXPECT_EQ(runProbe(folder, {}), 3u);
-    EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
+    const std::string text = logText(folder);
+    EXPECT_NE(text.find("Z [I]["), std::string::npos) << text;
+    EXPECT_NE(text.find("main,   9]: probe line\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Z no logging library was loaded"), std::string::npos) << text;
 }
 
 // A library left in the folder the updater is started from (a download folder, say) is never
@@ -62,7 +66,6 @@ TEST(LogLoader, WithoutLibraryLoggingIsSilent) {
 TEST(LogLoader, IgnoresALibraryInTheWorkingFolder) {
     testing_support::TempFolder folder;
     EXPECT_EQ(runProbe(folder, L"work/logging.dll"), 3u);
-    EXPECT_FALSE(fs::exists(folder.path() / L"logs"));
 }
 
 // A library beside an updater in a downloads folder is whatever a web page left there: taken
@@ -70,7 +73,6 @@ TEST(LogLoader, IgnoresALibraryInTheWorkingFolder) {
 TEST(LogLoader, TakesTheLibraryBesideTheExecutableOnlyInAnInstallation) {
     testing_support::TempFolder downloads;
     EXPECT_EQ(runProbe(downloads, L"app/logging.dll", false), 3u);
-    EXPECT_FALSE(fs::exists(downloads.path() / L"logs"));
     testing_support::TempFolder installation;
     EXPECT_EQ(runProbe(installation, L"app/logging.dll"), 0u);
 }
@@ -79,8 +81,9 @@ TEST(LogLoader, FindsTheLibraryInLib) {
     testing_support::TempFolder folder;
     EXPECT_EQ(runProbe(folder, L"app/lib/logging.dll"), 0u);
     const std::string text = logText(folder);
-    EXPECT_NE(text.find("main,   5]: probe line"), std::string::npos) << text;
+    EXPECT_NE(text.find("main,   9]: probe line"), std::string::npos) << text;
     EXPECT_NE(text.find("[I]["), std::string::npos) << text;
+    EXPECT_EQ(text.find("no logging library was loaded"), std::string::npos) << text;
 }
 
 }  // namespace
