@@ -1,6 +1,7 @@
 #include "updater/tasks/version_check_tasks.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +13,10 @@
 #include "app/version.h"
 #include "net/list_signature.h"
 #include "net/md5.h"
+#include "net/url_for_log.h"
 #include "updater/tasks/install_path.h"
 #include "updater/tasks/published_state.h"
+#include "updater/tasks/server_order.h"
 
 namespace updater::tasks {
 namespace {
@@ -72,13 +75,26 @@ std::string productForBranch(const std::string& product, const std::string& bran
 }
 
 bool CheckVersionGetUpdateListTask::execute() {
-    std::string server = api->updateState.getUpdateServer();
-    if (server.empty())
-        server = api->settings().fallbackServerUrl;
+    const std::vector<std::string> servers =
+        versionCheckOrder(api->updateState.getUpdateServer(), api->updateState.getServers(),
+                          api->settings().fallbackServerUrl);
     const std::string product = productForBranch(product_, branch_);
     // Only the pool's teardown interrupts a task, and then the run is over: the client refuses
     // every request after an interrupt, so no further attempt (or pause) is made.
-    return retry(kAttempts, true, [&] {
+    for (std::size_t i = 0; i < servers.size() && !interrupted; ++i) {
+        if (i > 0) {
+            LOG_WARNING << "the version check failed on " << net::urlForLog(servers[i - 1])
+                        << ", trying the next server: " << net::urlForLog(servers[i]);
+        }
+        if (retry(kAttempts, true, [&] { return fetchListFrom(servers[i], product); }))
+            return true;
+    }
+    return false;
+}
+
+bool CheckVersionGetUpdateListTask::fetchListFrom(const std::string& server,
+                                                  const std::string& product) {
+    {
         UpdateList list;
         if (!client.requestCheckVersionGetUpdateList(server, product, app::kVersion, branch_, list))
             return false;
@@ -111,7 +127,7 @@ bool CheckVersionGetUpdateListTask::execute() {
         }
         api->updateState.setUpdateList(std::move(list));
         return true;
-    });
+    }
 }
 
 bool StartUpdateTask::execute() {

@@ -18,7 +18,10 @@ inline constexpr const char* kVersionCheckError =
 // product followed by "_brumewell".
 std::string productForBranch(const std::string& product, const std::string& branch);
 
-// Stores the release's file list from the chosen server (or the fallback); 3 attempts.
+// Stores the release's file list: 3 attempts at the chosen server, then 3 at each other
+// server that answered its probe, fastest first, then 3 at the fallback; fails when all
+// failed. A list refused (unreadable, badly signed, older than the installed one) counts as
+// a failed attempt, since another mirror may serve a good one.
 class CheckVersionGetUpdateListTask final : public NetworkBaseTask {
 public:
     CheckVersionGetUpdateListTask(UpdaterApi* api, std::string branch, std::string product)
@@ -26,6 +29,9 @@ public:
     bool execute() override;
 
 private:
+    // One attempt at server: the list, its checks, and on success the list stored.
+    bool fetchListFrom(const std::string& server, const std::string& product);
+
     std::string branch_;
     std::string product_;
 };
