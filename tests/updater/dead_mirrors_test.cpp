@@ -188,11 +188,11 @@ TEST_P(DeadMirrors, TheRunEndsOnAGoodServerWithinTheDeadline) {
 
     const double deadline =
         std::chrono::duration<double>(updater::UpdaterSettings().probeDeadline).count();
+    ASSERT_GT(times.listReceived.load(), 0);
     const double toList = secondsBetween(started, times.listReceived);
     std::cout << c.name << ": probe deadline " << deadline << " s; start to choice "
               << secondsBetween(started, times.selected) << " s; start to file list " << toList
               << " s\n";
-    ASSERT_GT(times.listReceived.load(), 0);
     EXPECT_LT(toList, deadline + c.boundAfterDeadline);
 }
 
