@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/file_text.h"
@@ -234,6 +236,42 @@ const MirrorCase kMirrorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, DeadMirrors, ::testing::ValuesIn(kMirrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window closed while every probe still waits on a silent mirror: the pool's teardown
+// interrupts the probe phase, whose threads all end within one probe attempt's limit, and no
+// server is chosen afterwards.
+TEST(DeadMirrorsTeardown, ClosingDuringTheProbesEndsThemAll) {
+    ReleaseFixture fixture{1};
+    ASSERT_TRUE(fixture.started());
+    ASSERT_TRUE(fixture.publish({{"a.txt", {"a"}}}));
+    BlackHoles holes(60);
+    std::string list;
+    for (int port : holes.ports())
+        list += (list.empty() ? "\"" : ", \"") + silent(port) + "\"";
+    std::ofstream(fixture.tree() / "api/v1/update_servers_list.json")
+        << R"({"status": 1, "response": {"servers": [)" << list << "]}}";
+
+    updater::UpdaterSettings settings;
+    settings.serviceBaseUrl = fixture.mirror(0).url();
+    settings.fallbackServerUrl = fixture.mirror(0).url();
+    // Far off: uninterrupted, each probe would go on through its three attempts (about 7 s).
+    settings.probeDeadline = std::chrono::seconds(60);
+    auto driver = std::make_unique<RunDriver>(settings, fixture.scratch() / "install");
+    EventTimes times;
+    driver->updaterApi().updateState.addListener(&times);
+    driver->start();
+    ASSERT_TRUE(fixture.mirror(0).waitForOutput("GET /api/v1/update_servers_list.json 200"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto closing = Clock::now();
+    driver->updaterApi().pool.stop();  // as the window's teardown does
+    const double took = std::chrono::duration<double>(Clock::now() - closing).count();
+    std::cout << "teardown during the probes took " << took << " s\n";
+    EXPECT_EQ(times.selected.load(), 0);
+    driver->updaterApi().updateState.removeListener(&times);
+    driver.reset();
+    // The attempt that runs (at most 2 s) and its pause; generous for a loaded machine.
+    EXPECT_LT(took, 5.0);
+}
 
 // A list far over the bound is cut to a sample before any probe: not its head in key order.
 TEST(DeadMirrorsLongList, ALongListIsCutToASampleThatIsNotTheHeadInKeyOrder) {
