@@ -70,8 +70,10 @@ TEST(NormalizedServerUrl, OneSpellingPerServer) {
         {"not a url", "not a url"},
         {"", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(normalizedServerUrl(c.url), c.normalized) << c.url;
+        EXPECT_EQ(normalizedServerUrl(c.normalized), c.normalized) << c.url;  // one step
+    }
 }
 
 // The chosen server, then the others that answered, fastest first, then the fallback; each
