@@ -176,6 +176,12 @@ TEST_P(DeadMirrors, TheRunEndsOnAGoodServerWithinTheDeadline) {
     state.removeListener(&times);
     ASSERT_TRUE(ended);
     EXPECT_EQ(driver.error(), "");
+    if (!driver.error().empty()) {
+        for (const std::string& line : testing_support::capturedLogLines()) {
+            if (line.find("silent") == std::string::npos)
+                std::cout << line << '\n';
+        }
+    }
     EXPECT_EQ(testing_support::readFile(install / "a.txt"), "a");
 
     // Every silent server was probed and stays unmeasured, however many ways it was named.

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kAttempts = 3;
 
+// Between the starts of two probes: longer than loading the certificate store once takes.
+constexpr std::chrono::milliseconds kProbeStartSpacing{15};
+
 }  // namespace
 
 std::vector<std::string> boundedServerList(const std::vector<std::string>& servers) {
@@ -76,10 +79,18 @@ void UpdateServersTestTask::probeServers(ProbeClock::time_point deadline) {
         }
     }
     // All at once: two workers probing one server after another let a few dead mirrors
-    // use up the deadline before the live one was tried.
+    // use up the deadline before the live one was tried. The starts are a few milliseconds
+    // apart, in random order: each connection that a server takes loads the certificate
+    // store, and sixty loads at the same moment contend inside the TLS library (13.8 s of CPU
+    // against 0.8 s one after another), starving the probe that would have answered.
+    std::vector<TaskBase::Ptr> order = probes_;
+    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(threadSafeRand()));
+    std::shuffle(order.begin(), order.end(), generator);
     std::vector<std::thread> threads;
-    threads.reserve(probes_.size());
-    for (const TaskBase::Ptr& probe : probes_) {
+    threads.reserve(order.size());
+    for (const TaskBase::Ptr& probe : order) {
+        if (!threads.empty())
+            std::this_thread::sleep_for(kProbeStartSpacing);
         try {
             threads.emplace_back([probe] { probe->Execute(nullptr); });
         } catch (const std::system_error& error) {
