@@ -91,6 +91,8 @@ void UpdateServersTestTask::probeServers(ProbeClock::time_point deadline) {
     for (const TaskBase::Ptr& probe : order) {
         if (!threads.empty())
             std::this_thread::sleep_for(kProbeStartSpacing);
+        if (interrupted)
+            break;
         try {
             threads.emplace_back([probe] { probe->Execute(nullptr); });
         } catch (const std::system_error& error) {

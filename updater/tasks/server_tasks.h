@@ -2,9 +2,10 @@
 // Finding the update server: the server list, one timing probe per server, the choice.
 //
 // Every listed server (up to kMaxProbedServers) is probed at once, each probe on a thread of
-// its own, so the phase ends when the last probe ended or when the deadline passed (the
-// build's probe deadline after the list arrived), whichever comes first, however many
-// mirrors hang and wherever they sort. No probe attempt or pause runs past the deadline.
+// its own (their starts a few milliseconds apart), so the phase ends when the last probe ended or
+// when the deadline passed (the build's probe deadline after the list arrived), whichever comes
+// first, however many mirrors hang and wherever they sort. No probe attempt or pause runs past the
+// deadline.
 
 #include <chrono>
 #include <cstddef>
