@@ -105,9 +105,10 @@ function(brumewell_test_helpers)
   brumewell_include_root(brumewell_test_helpers INTERFACE FOLDER tests HEADERS ${helpers})
 endfunction()
 
-# brumewell_test(<name> SOURCES ... DEPENDS ... [LABELS ...])
+# brumewell_test(<name> SOURCES ... DEPENDS ... [LABELS ...] [RESOURCE_LOCK lock])
+# RESOURCE_LOCK: no two tests holding the same lock run at once.
 function(brumewell_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   brumewell_test_helpers()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
@@ -121,6 +122,12 @@ function(brumewell_test name)
     # seconds, so one start per test case made the suite many times slower.
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${label}")
+    if(ARG_RESOURCE_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+  elseif(ARG_RESOURCE_LOCK)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${label}" RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
   endif()

@@ -14,6 +14,11 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 2;
 
+// The connection and its TLS handshake, for a request whose total limit is longer: a server
+// that takes the connection and never answers the handshake costs this, not the whole
+// request's time (a file's 900 s).
+constexpr long kRequestConnectSeconds = 10;
+
 // A bigger receive buffer than libcurl's 16 kB: fewer, larger writes into the file and the
 // digest for every megabyte.
 constexpr long kReceiveBufferBytes = 512 * 1024;
@@ -114,7 +119,7 @@ bool CURLHelper::performGET(const std::string& url) {
     const long seconds = timeoutSeconds_;
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, seconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, seconds * 1000);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, std::min(seconds, kRequestConnectSeconds));
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteCallback);

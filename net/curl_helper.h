@@ -43,8 +43,11 @@ public:
     // null keeps the client's own handle.
     void useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool);
 
-    // GET with the current time limit (setTimeout) and the progress hook on. True only when
-    // the transfer succeeded with status 200; the body is then in responseBody().
+    // GET with the current time limit (setTimeout) and the progress hook on; the connection
+    // with its TLS handshake has 10 seconds of that (all of it when it is shorter), and a
+    // transfer that stays below the low-speed limit, before or during the body, is given up.
+    // True only when the transfer succeeded with status 200; the body is then in
+    // responseBody().
     bool requestGET(const std::string& url);
 
     // As requestGET(url), but the body goes chunk by chunk into sink instead of memory; the

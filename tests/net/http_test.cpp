@@ -1,15 +1,20 @@
 // The HTTP client and the update service API against the dev service over real HTTPS.
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -421,6 +426,72 @@ TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
     EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
     EXPECT_EQ(client.lastResult(), CURLE_OPERATION_TIMEDOUT);
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A listening socket on 127.0.0.1 whose connections complete in the kernel and then hear
+// nothing: no TLS handshake, no answer.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A file request may take 900 s in all, but a server that goes quiet costs a bounded time:
+// one that stops sending in the middle of the body is cut by the low-speed limit, and one
+// that takes the connection and never answers the TLS handshake by the connect limit.
+TEST_F(HttpTest, SilentFileServersAreCutInBoundedTime) {
+    testing_support::TempFolder folder;
+    const fs::path target = folder.path() / "x.download";
+    UpdaterAPIJson client(service_->url());
+    std::string md5;
+
+    ASSERT_TRUE(service_->setFaults({Fault("/files/").stalled(100 * 1024)}));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5, kBlob.size()));
+    const double stalled = secondsSince(start);
+    EXPECT_EQ(client.lastResult(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(service_->waitForOutput("stalled after 102400 bytes for /files/ab/blob"));
+    EXPECT_FALSE(fs::exists(target));
+
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.requestFile("https://localhost:" + std::to_string(silent.port()) + "/f",
+                                    target, md5));
+    const double handshake = secondsSince(start);
+    EXPECT_EQ(client.lastResult(), CURLE_OPERATION_TIMEDOUT);
+
+    std::cout << "silent mid-body cut after " << stalled << " s; silent handshake after "
+              << handshake << " s\n";
+    // Limits to catch a hang, not speed goals: the low-speed time (5 s in the test build) plus
+    // the few seconds libcurl's speed average takes to fall, and the 10-second connect limit.
+    EXPECT_LT(stalled, 30.0);
+    EXPECT_LT(handshake, 30.0);
 }
 
 // A server whose certificate comes from an authority nobody trusts is refused.

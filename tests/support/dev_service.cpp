@@ -58,6 +58,8 @@ std::string faultJson(const Fault& fault) {
         json << ", \"corrupt\": true";
     if (fault.hang)
         json << ", \"hang\": true";
+    if (fault.stallAfter)
+        json << ", \"stall\": " << *fault.stallAfter;
     if (fault.endless)
         json << ", \"endless\": true";
     if (fault.gzipBombBytes > 0)

@@ -36,6 +36,7 @@ struct Fault {
     Fault& truncated(long bytes) { return truncateAfter = bytes, *this; }
     Fault& corrupted() { return corrupt = true, *this; }
     Fault& hanging() { return hang = true, *this; }
+    Fault& stalled(long bytes) { return stallAfter = bytes, *this; }
     Fault& endlessBody() { return endless = true, *this; }
     Fault& gzipBomb(long decodedBytes) { return gzipBombBytes = decodedBytes, *this; }
     Fault& ignoringRange() { return ignoreRange = true, *this; }
@@ -50,6 +51,7 @@ struct Fault {
     std::optional<long> truncateAfter;  // close the connection after this many body bytes
     bool corrupt = false;               // same length, wrong bytes
     bool hang = false;                  // read the request, never answer
+    std::optional<long> stallAfter;     // after this many body bytes, silent with the line open
     bool endless = false;               // a body without a length that never ends
     long gzipBombBytes = 0;             // this many zeros, gzip-encoded unasked
     bool ignoreRange = false;           // the whole file (200) when a range is asked

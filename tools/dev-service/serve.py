@@ -51,7 +51,7 @@ class Faults:
     """Fault entries by path prefix; the longest matching prefix applies. Thread-safe."""
 
     KEYS = {"prefix", "skip", "status", "count", "delay", "throttle", "truncate", "corrupt", "hang",
-            "endless", "gzip_bomb", "ignore_range", "range_from_start"}
+            "endless", "gzip_bomb", "ignore_range", "range_from_start", "stall"}
 
     def __init__(self):
         self.lock = threading.Lock()
@@ -285,6 +285,7 @@ class Handler(BaseHTTPRequestHandler):
         """Writes the body, throttled or cut short as the fault says."""
         throttle = int(fault.get("throttle", 0)) if fault else 0
         remaining = int(fault["truncate"]) if fault and "truncate" in fault else None
+        stall = int(fault["stall"]) if fault and "stall" in fault else None
         piece = max(1, min(CHUNK, throttle // 10)) if throttle else CHUNK
         sent = 0
         try:
@@ -293,6 +294,8 @@ class Handler(BaseHTTPRequestHandler):
                     if stopping.is_set():
                         raise ConnectionAbortedError
                     part = chunk[start:start + piece]
+                    if stall is not None and sent + len(part) >= stall:
+                        part = part[:stall - sent]
                     if remaining is not None:
                         part = part[:remaining]
                         remaining -= len(part)
@@ -302,6 +305,12 @@ class Handler(BaseHTTPRequestHandler):
                         self.wfile.flush()
                         time.sleep(len(part) / throttle)
                     if remaining == 0:
+                        raise ConnectionAbortedError
+                    if stall is not None and sent >= stall:
+                        # The connection stays open and silent, as a stuck server's does.
+                        self.wfile.flush()
+                        say(f"stalled after {sent} bytes for {self.path}")
+                        stopping.wait()
                         raise ConnectionAbortedError
         except (ConnectionError, ssl.SSLError, TimeoutError):
             self.close_connection = True

@@ -1,6 +1,7 @@
 #include "updater/tasks/version_check_tasks.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,10 +15,12 @@
 #include "net/list_signature.h"
 #include "net/md5.h"
 #include "net/update_list_reader.h"
+#include "net/url_for_log.h"
 #include "updater/tasks/list_keys.h"
 #include "updater/tasks/list_names.h"
 #include "updater/tasks/list_trust.h"
 #include "updater/tasks/published_state.h"
+#include "updater/tasks/server_order.h"
 
 namespace updater::tasks {
 namespace {
@@ -54,16 +57,25 @@ std::string productForBranch(const std::string& product, const std::string& bran
 }
 
 bool CheckVersionGetUpdateListTask::execute() {
-    std::string server = api->updateState.getUpdateServer();
-    if (server.empty())
-        server = api->settings().fallbackServerUrl;
+    const std::vector<std::string> servers =
+        versionCheckOrder(api->updateState.getUpdateServer(), api->updateState.getServers(),
+                          api->settings().fallbackServerUrl);
+    const std::string product = productForBranch(product_, branch_);
     // Only the pool's teardown interrupts a task, and then the run is over: the client refuses
     // every request after an interrupt, so no further attempt (or pause) is made.
-    return retry(kAttempts, true, [&] { return fetchListFrom(server); });
+    for (std::size_t i = 0; i < servers.size() && !interrupted; ++i) {
+        if (i > 0) {
+            LOG_WARNING << "the version check failed on " << net::urlForLog(servers[i - 1])
+                        << ", trying the next server: " << net::urlForLog(servers[i]);
+        }
+        if (retry(kAttempts, true, [&] { return fetchListFrom(servers[i], product); }))
+            return true;
+    }
+    return false;
 }
 
-bool CheckVersionGetUpdateListTask::fetchListFrom(const std::string& server) {
-    const std::string product = productForBranch(product_, branch_);
+bool CheckVersionGetUpdateListTask::fetchListFrom(const std::string& server,
+                                                  const std::string& product) {
     UpdateList list;
     if (api->settings().checksSignatures()) {
         if (!fetchSignedList(server, product, list))

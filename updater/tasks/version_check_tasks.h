@@ -35,8 +35,11 @@ private:
     std::atomic<bool> refused_{false};
 };
 
-// Stores the release's file list from the chosen server (or the fallback); 3 attempts.
-// When the build checks signatures, the list's signature is fetched first and checked over
+// Stores the release's file list: 3 attempts at the chosen server, then 3 at each other
+// server that answered its probe, fastest first, then 3 at the fallback; fails when all
+// failed. A list refused (unreadable, badly signed, not for this run, older than the verified
+// one) counts as a failed attempt, since another mirror may serve a good one. When the build
+// checks signatures, the list's signature is fetched first and checked over
 // the list's exact bytes before they are read, then the list's binding and order; the list
 // verified is recorded in the installation at once, before any file is fetched.
 class CheckVersionGetUpdateListTask final : public NetworkBaseTask {
@@ -49,7 +52,7 @@ public:
 
 private:
     // One attempt at server; false when it failed (refusals are noted in verdict_).
-    bool fetchListFrom(const std::string& server);
+    bool fetchListFrom(const std::string& server, const std::string& product);
     // The signed path of fetchListFrom: list holds the list read after its checks.
     bool fetchSignedList(const std::string& server, const std::string& product, UpdateList& list);
 
