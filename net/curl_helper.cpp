@@ -7,6 +7,7 @@
 #include "net/build_settings.h"
 #include "net/configure_proxy_server.h"
 #include "net/ssl_context_callback.h"
+#include "net/trust_store.h"
 #include "net/url_for_log.h"
 #include "platform/tls_trust.h"
 
@@ -72,10 +73,12 @@ void CURLHelper::configure() {
         curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS,
                          static_cast<long>(CURLSSLOPT_NATIVE_CA));
     }
-    static const std::string caFile = platform::systemCaFile();
-    if (!caFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, caFile.c_str());
+    // Where the system's store is a file, the callback gives every context the store read
+    // once for all of them (net/trust_store.h); libcurl reads no file of its own.
+    if (net::sharedTrustStore()) {
+        for (const CURLoption option :
+             {CURLOPT_CAINFO, CURLOPT_CAPATH, CURLOPT_PROXY_CAINFO, CURLOPT_PROXY_CAPATH})
+            curl_easy_setopt(handle, option, static_cast<const char*>(nullptr));
     }
     // Only encrypted, authenticated transfers, whatever a URL from the service says: a
     // cleartext answer could name any file and any player. Redirects are not followed

@@ -10,6 +10,7 @@
 
 #include "net/build_settings.h"
 #include "net/builtin_certificates.h"
+#include "net/trust_store.h"
 
 namespace {
 
@@ -27,14 +28,15 @@ void addToStore(X509_STORE* store, X509* certificate) {
         std::cout << "error adding certificate\n";
 }
 
+}  // namespace
+
 // Every certificate of a PEM file; test and demo builds trust their own authority this way.
-void addCertificatesFromFile(void* sslContext, const std::string& path) {
+void addCertificatesFromFileToStore(X509_STORE* store, const std::string& path) {
     const BioPtr file(BIO_new_file(path.c_str(), "r"));
     if (!file) {
         std::cout << "cannot read certificate file " << path << "\n";
         return;
     }
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     int added = 0;
     while (const X509Ptr certificate{PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)}) {
         addToStore(store, certificate.get());
@@ -44,10 +46,11 @@ void addCertificatesFromFile(void* sslContext, const std::string& path) {
         std::cout << "PEM_read_bio_X509 failed...\n";
 }
 
-}  // namespace
-
 void addCertificate(void* sslContext, const char* pemText) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    addCertificateToStore(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext)), pemText);
+}
+
+void addCertificateToStore(X509_STORE* store, const char* pemText) {
     const BioPtr memory(BIO_new_mem_buf(pemText, -1));
     const X509Ptr certificate(memory ? PEM_read_bio_X509(memory.get(), nullptr, nullptr, nullptr)
                                      : nullptr);
@@ -59,9 +62,14 @@ void addCertificate(void* sslContext, const char* pemText) {
 }
 
 CURLcode SslContextCallback(CURL*, void* sslContext, void*) {
+    SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
+    if (X509_STORE* shared = net::sharedTrustStore()) {
+        SSL_CTX_set1_cert_store(context, shared);
+        return CURLE_OK;
+    }
     for (const char* pemText : net::builtinCertificates())
         addCertificate(sslContext, pemText);
     if (const std::string extra = net::extraCaFile(); !extra.empty())
-        addCertificatesFromFile(sslContext, extra);
+        addCertificatesFromFileToStore(SSL_CTX_get_cert_store(context), extra);
     return CURLE_OK;
 }
