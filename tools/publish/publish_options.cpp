@@ -10,10 +10,11 @@ const char* const kUsage =
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
                          [--nginx-server-name NAME] [--signing-key PEM [--expires-in DAYS]]
+                         [--edge-origin URL [--edge-cache DIR]]
        brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
                          [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
-       brumewell-publish prune --out TREE --keep N [--dry-run]
+       brumewell-publish prune --out TREE --keep N [--grace-hours N] [--dry-run]
        brumewell-publish resign --out TREE --branch NAME --signing-key PEM [--expires-in DAYS]
                          [--dry-run]
        brumewell-publish sign-keys --out TREE --root-key PEM [--root-key PEM ...]
@@ -23,6 +24,7 @@ const char* const kUsage =
                          --new-root PUB [--new-root PUB ...] [--threshold N]
                          [--expires-in DAYS] [--dry-run]
        brumewell-publish show-keys --out TREE
+       brumewell-publish push --out TREE --to REMOTE [--to REMOTE ...]
        brumewell-publish --make-key DIR
        brumewell-publish --make-root-key DIR
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version
@@ -51,6 +53,9 @@ server list and nginx.conf.
                          rewrite nginx.conf with these (default 443, /etc/nginx/brumewell/
                          fullchain.pem and privkey.pem, "_"); without them an existing
                          nginx.conf is kept
+  --edge-origin URL      also write nginx-edge.conf: an nginx in front of an object store
+                         holding a pushed copy of the tree at URL (http(s)://host[:port][/path])
+  --edge-cache DIR       its proxy cache (default /var/cache/nginx/brumewell)
   --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
                          beside it (<branch>.json.sig) and the list carries its publication
                          time ("published"); updaters built with keys refuse a list without a
@@ -67,7 +72,16 @@ rollback makes an earlier list of the branch live again: --to ID, or the one bef
 one. resign signs the live list again with a new version, publication time and expiry
 (without --expires-in, the validity period it had), its content unchanged. list-releases shows
 the history. prune keeps the newest N releases of every branch (the live one always stays),
-the newest list of each, and the stored content those lists name.
+the newest list of each, and the stored content those lists name; content a removed list
+named stays for --grace-hours (24) after the branch's live list stopped naming it, for the
+downloads still running.
+
+push copies the tree to each --to REMOTE (any rclone remote, "name:path", or a folder) in
+layers: content and chunk indexes, keys documents and signatures, the keys document, the
+lists, the server list; each checked on the mirror before the next, so a mirror never serves
+a list that names a missing file. A mirror that fails keeps its previous lists and is named;
+a push repeated later uploads only what the mirror lacks. Credentials stay in rclone's config
+file or its RCLONE_CONFIG_* environment.
 
 sign-keys writes the tree's next keys document (updater/keys.json): the --list-key public
 keys are the valid list-signing keys from then on (one left out is revoked), the roots stay
@@ -124,6 +138,10 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
         return "--list-key is for sign-keys";
     if (!options.newRoots.empty() && options.command != Command::RotateRoot)
         return "--new-root is for rotate-root";
+    if (!options.edgeCache.empty() && options.edgeOrigin.empty())
+        return "--edge-cache needs --edge-origin";
+    if (!options.edgeOrigin.empty() && options.command != Command::Publish)
+        return "--edge-origin is for publish";
     if (options.out.empty())
         return "--out is required";
     switch (options.command) {
@@ -154,6 +172,8 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
             if (options.rootKeys.empty())
                 return "--root-key is required (the current roots sign the rotation)";
             return options.newRoots.empty() ? "--new-root is required" : "";
+        case Command::Push:
+            return options.remotes.empty() ? "push needs at least one --to REMOTE" : "";
         case Command::Prune:
             if (!keepGiven)
                 return "--keep is required";
@@ -185,6 +205,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.command = Command::RotateRoot;
         else if (command == "show-keys")
             options.command = Command::ShowKeys;
+        else if (command == "push")
+            options.command = Command::Push;
         else {
             error = "unknown command " + command;
             return false;
@@ -233,7 +255,7 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.mayBeModified.push_back(value);
         } else if (name == "--remove") {
             options.remove.push_back(value);
-        } else if (name == "--release-id" || name == "--to") {
+        } else if (name == "--release-id" || (name == "--to" && options.command != Command::Push)) {
             options.releaseId = value;
         } else if (name == "--keep" && parseNumber(value, 1000000, number)) {
             options.keep = number;
@@ -262,8 +284,16 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.newRoots.push_back(value);
         } else if (name == "--threshold" && parseNumber(value, 16, number) && number > 0) {
             options.threshold = number;
-        } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in" ||
-                   name == "--threshold") {
+        } else if (name == "--to" && options.command == Command::Push) {
+            options.remotes.push_back(value);
+        } else if (name == "--edge-origin") {
+            options.edgeOrigin = value;
+        } else if (name == "--edge-cache") {
+            options.edgeCache = value;
+        } else if (name == "--grace-hours" && parseNumber(value, 24 * 3650, number)) {
+            options.graceSeconds = std::int64_t{number} * 60 * 60;
+        } else if (name == "--keep" || name == "--nginx-port" || name == "--grace-hours" ||
+                   name == "--expires-in" || name == "--threshold") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

@@ -17,7 +17,8 @@ enum class Command {
     Resign,
     SignKeys,
     RotateRoot,
-    ShowKeys
+    ShowKeys,
+    Push,  // push: the tree to mirrors through rclone
 };
 
 struct NginxOptions {
@@ -55,8 +56,13 @@ struct PublishOptions {
     std::vector<std::filesystem::path> listKeys;  // --list-key PUB (sign-keys)
     std::vector<std::filesystem::path> newRoots;  // --new-root PUB (rotate-root)
     std::optional<unsigned> threshold;            // --threshold N: roots needed to sign
-    bool help = false;                            // --help
-    bool version = false;                         // --version
+    // push, object-store edges and prune's grace period.
+    std::vector<std::string> remotes;  // --to REMOTE (push): an rclone remote or a folder
+    std::string edgeOrigin;            // --edge-origin URL: write nginx-edge.conf for a bucket
+    std::string edgeCache;             // --edge-cache DIR: its proxy cache
+    std::int64_t graceSeconds = 24 * 60 * 60;  // --grace-hours N (prune)
+    bool help = false;                         // --help
+    bool version = false;                      // --version
 };
 
 // False with a message in error for an unknown option, a missing or bad value or a missing

@@ -349,6 +349,8 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return listReleases(options, out, failure);
         case Command::Prune:
             return pruneTree(options, out, failure);
+        case Command::Push:
+            return pushTree(options, out, progress, failure);
     }
     return failure.set(ExitCode::Usage, "unknown command");
 }

@@ -34,4 +34,8 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
 bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure& failure);
 bool showKeys(const PublishOptions& options, std::ostream& out, Failure& failure);
 
+// push: the tree to options.remotes through rclone (push_command.cpp).
+bool pushTree(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+              Failure& failure);
+
 }  // namespace publish
