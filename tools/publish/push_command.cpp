@@ -126,9 +126,16 @@ struct TemporaryFile {
     }
 };
 
+// Where a push stages the files that replace others on a mirror: the work folder, which no
+// configuration this tool writes serves.
+constexpr const char* kStaging = ".publish/push";
+
 // Uploads the files of layer the mirror lacks (or holds otherwise), then reads them back
-// from the mirror and compares size and MD5 (where the mirror has hashes).
-bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer& layer,
+// from the mirror and compares size and MD5 (where the mirror has hashes). Content has new
+// names only; the other layers replace files readers fetch, so they are uploaded beside and
+// then moved over their names (a rename on a folder, a copy on an object store): a reader
+// never gets a part of one (several of rclone's backends write a file in place).
+bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer& layer, bool staged,
                const std::map<std::string, RemoteFile>& before, MirrorResult& result,
                Failure& failure) {
     std::vector<const PushFile*> missing;
@@ -146,11 +153,20 @@ bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer&
         return false;
     // --ignore-times: each file named is uploaded, even one of the same size and time as
     // the mirror's (a list of the same length as the one it replaces).
-    const RcloneRun copy =
-        runRclone({"copy", "--files-from-raw", names.path.string(), "--no-traverse",
-                   "--ignore-times", tree.string(), remotePath(remote)});
+    const std::string target = staged ? remotePath(remote, kStaging) : remotePath(remote);
+    const RcloneRun copy = runRclone({"copy", "--files-from-raw", names.path.string(),
+                                      "--no-traverse", "--ignore-times", tree.string(), target});
     if (!copy.started || copy.status != 0)
         return failure.set(ExitCode::Io, "uploading " + layer.what + ": " + rcloneReason(copy));
+    // One move a file: rclone moves a folder into an enclosing one only by filters, which a
+    // list of names excludes.
+    for (const PushFile* file : staged ? missing : std::vector<const PushFile*>{}) {
+        const RcloneRun move =
+            runRclone({"moveto", remotePath(target, file->name), remotePath(remote, file->name)});
+        if (!move.started || move.status != 0)
+            return failure.set(ExitCode::Io,
+                               "putting " + file->name + " in place: " + rcloneReason(move));
+    }
     std::map<std::string, RemoteFile> after;
     std::string error;
     if (!listRemote(remote, {}, true, names.path.string(), after, error))
@@ -180,9 +196,10 @@ MirrorResult pushToMirror(const fs::path& tree, const std::string& remote,
         result.error = "reading what it holds: " + error;
         return result;
     }
-    for (const PushLayer& layer : layers) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const PushLayer& layer = layers[i];
         Failure failure;
-        if (!pushLayer(tree, remote, layer, before, result, failure)) {
+        if (!pushLayer(tree, remote, layer, i > 0, before, result, failure)) {
             result.error = failure.message;
             return result;
         }

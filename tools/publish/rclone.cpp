@@ -101,10 +101,11 @@ RcloneRun runRclone(const std::vector<std::string>& arguments) {
 }
 
 bool remoteCarriesParameters(const std::string& remote) {
-    const std::size_t colon = remote.find(':');
-    if (colon == std::string::npos || remote[0] == '/' || remote[0] == '.')
+    if (remote.empty() || remote[0] == '/' || remote[0] == '.')
         return false;  // a local path
-    return remote.find_first_of(",=", 0) < colon;
+    // ":backend,...:path" names its backend after a leading colon.
+    const std::size_t colon = remote.find(':', remote[0] == ':' ? 1 : 0);
+    return colon != std::string::npos && remote.find_first_of(",=") < colon;
 }
 
 }  // namespace publish
