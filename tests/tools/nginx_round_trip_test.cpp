@@ -20,6 +20,7 @@
 
 #include "net/list_signature.h"
 #include "net/md5.h"
+#include "net/updater_api_json.h"
 #include "tests/support/dev_service.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
@@ -133,6 +134,55 @@ private:
     pid_t pid_ = -1;
 };
 
+// The S3-compatible server scripts/install-deps installs with npm, on 127.0.0.1:port with one
+// bucket; stopped when it goes.
+class S3Server {
+public:
+    static fs::path executable() {
+        const char* given = std::getenv("BRUMEWELL_S3RVER");
+        return given ? fs::path(given)
+                     : fs::path("/usr/local/lib/brumewell-s3rver/node_modules/.bin/s3rver");
+    }
+    S3Server(const fs::path& folder, int port) : folder_(folder), port_(port) {}
+    ~S3Server() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    bool start(const std::string& bucket) {
+        fs::create_directories(folder_);
+        std::vector<std::string> words = {executable().string(),
+                                          "-d",
+                                          folder_.string(),
+                                          "-a",
+                                          "127.0.0.1",
+                                          "-p",
+                                          std::to_string(port_),
+                                          "--configure-bucket",
+                                          bucket,
+                                          "--silent"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            if (fetch("http://127.0.0.1:" + std::to_string(port_) + "/").status != 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    fs::path folder_;
+    int port_;
+    pid_t pid_ = -1;
+};
+
 bool nginxInstalled() {
     return std::system("command -v nginx >/dev/null 2>&1") == 0;
 }
@@ -156,9 +206,12 @@ protected:
         EXPECT_TRUE(ok) << failure.message;
         return ok;
     }
-    bool publishVersion(const std::string& id, const std::string& content) {
+    bool publishVersion(const std::string& id, const std::string& content,
+                        const std::string& edgeOrigin = {}) {
         writeFile(folder_.path() / "release/version.txt", content);
         PublishOptions options;
+        options.edgeOrigin = edgeOrigin;
+        options.edgeCache = (folder_.path() / "edge-cache").string();
         options.release = folder_.path() / "release";
         options.branch = "release";
         options.filesUrl = base_;
@@ -288,6 +341,76 @@ TEST_F(NginxRoundTripTest, KeysDocumentsAsServed) {
           "/updater/check_update/player-win/"
           "release.json"})
         EXPECT_EQ(fetch(base_ + path).status, 404) << path;
+    curl_global_cleanup();
+}
+
+// A tree pushed to an object store and served by the edge configuration the publisher
+// writes: the updater's own requests (query parameters and all) reach each branch's list,
+// its signature and its files; a new release pushed later is served at once, while content
+// comes from the edge's cache.
+TEST_F(NginxRoundTripTest, PushedToAnObjectStoreAndServedThroughTheEdge) {
+    if (std::system("command -v rclone >/dev/null 2>&1") != 0 ||
+        !fs::exists(S3Server::executable()))
+        GTEST_SKIP() << "rclone or s3rver is missing (scripts/install-deps installs them)";
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const int storePort = freePort();
+    S3Server store(folder_.path() / "s3", storePort);
+    ASSERT_TRUE(store.start("mirror"));
+    // The remote's settings and credentials in the environment, as a CI job would give them.
+    // rclone's object store client refuses AWS_CA_BUNDLE when it is set.
+    unsetenv("AWS_CA_BUNDLE");
+    setenv("RCLONE_CONFIG_BWSTORE_TYPE", "s3", 1);
+    setenv("RCLONE_CONFIG_BWSTORE_PROVIDER", "Other", 1);
+    setenv("RCLONE_CONFIG_BWSTORE_ACCESS_KEY_ID", "S3RVER", 1);
+    setenv("RCLONE_CONFIG_BWSTORE_SECRET_ACCESS_KEY", "S3RVER", 1);
+    setenv("RCLONE_CONFIG_BWSTORE_ENDPOINT",
+           ("http://127.0.0.1:" + std::to_string(storePort)).c_str(), 1);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(storePort) + "/mirror";
+    std::string big(5 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    writeFile(folder_.path() / "release/data/big.pak", big);
+    ASSERT_TRUE(publishVersion("v1", "one", origin));
+    PublishOptions push;
+    push.command = Command::Push;
+    push.remotes = {"bwstore:mirror"};
+    ASSERT_TRUE(run(push));
+
+    PrivateNginx edge(folder_.path() / "nginx", folder_.path() / "tree/nginx-edge.conf");
+    ASSERT_TRUE(edge.start(base_ + "/")) << edge.errorLog();
+    EXPECT_EQ(servedRelease(), "v1");
+    // The updater's client, asking what it always asks.
+    UpdaterAPIJson client(base_);
+    std::vector<std::string> servers;
+    ASSERT_TRUE(client.requestGetUpdateServersList(servers));
+    EXPECT_EQ(servers, std::vector<std::string>{base_});
+    updater::UpdateList list;
+    ASSERT_TRUE(
+        client.requestCheckVersionGetUpdateList(base_, "player-win", "0.2.8", "release", list));
+    for (const updater::FileEntry& entry : list.files) {
+        std::string md5;
+        ASSERT_TRUE(client.requestFile(entry.url, folder_.path() / "download", md5, entry.size))
+            << entry.url;
+        EXPECT_EQ(md5, entry.md5) << entry.filename;
+    }
+    const Answer listed =
+        fetch(base_ + "/updater/check_update.json?product=player-win&branch=release");
+    EXPECT_NE(listed.headers.find("Cache-Control: no-cache"), std::string::npos) << listed.headers;
+    const Answer content = fetch(base_ + "/" + storedFileName(net::md5Hex(big)));
+    EXPECT_NE(content.headers.find("immutable"), std::string::npos) << content.headers;
+    EXPECT_TRUE(content.body == big);
+    EXPECT_FALSE(fs::is_empty(folder_.path() / "edge-cache"));  // kept at the edge
+    for (const char* path : {"/updater/check_update.json?product=player-win&branch=..%2Fx",
+                             "/updater/check_update.json?product=player-win&branch=beta",
+                             "/files/00/"
+                             "0123",
+                             "/.publish/lock"})
+        EXPECT_EQ(fetch(base_ + path).status, 404) << path;
+
+    // The next release: its list is asked of the store again, its content of the edge's cache.
+    ASSERT_TRUE(publishVersion("v2", "two", origin));
+    ASSERT_TRUE(run(push));
+    EXPECT_EQ(servedRelease(), "v2");
     curl_global_cleanup();
 }
 

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tools/publish/chunk_indexes.h"
@@ -15,6 +17,7 @@
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
+#include "tools/publish/nginx_edge_config.h"
 #include "tools/publish/progress_line.h"
 #include "tools/publish/publish_summary.h"
 #include "tools/publish/published_tree.h"
@@ -82,6 +85,26 @@ void warnAboutNonAsciiNames(const std::vector<ReleaseFile>& files, std::ostream*
     }
 }
 
+// An nginx configuration that names a missing certificate or key would stop nginx at its next
+// reload, and every mirror behind it with it; the edge origin must be a URL nginx takes.
+bool checkEdgeOptions(const PublishOptions& options, Failure& failure) {
+    std::error_code code;
+    for (const auto& [what, path] : {std::pair{"certificate", options.nginx.certificate},
+                                     std::pair{"key", options.nginx.key}}) {
+        if (path && !fs::is_regular_file(*path, code))
+            return failure.set(ExitCode::BadRelease,
+                               std::string("the nginx ") + what + " " + *path + " does not exist");
+    }
+    EdgeOrigin origin;
+    std::string error;
+    if (!options.edgeOrigin.empty() && !parseEdgeOrigin(options.edgeOrigin, origin, error))
+        return failure.set(ExitCode::Usage, error);
+    if (!isNginxSafePath(options.edgeCache))
+        return failure.set(ExitCode::Usage, "this path cannot be written into nginx-edge.conf: " +
+                                                options.edgeCache);
+    return true;
+}
+
 bool checkFolders(const PublishOptions& options, const fs::path& release, const fs::path& tree,
                   Failure& failure) {
     if (isInside(tree, release) || tree == release || isInside(release, tree))
@@ -98,6 +121,8 @@ bool checkFolders(const PublishOptions& options, const fs::path& release, const 
     }
     if (options.nginx.serverName && !isNginxSafeServerName(*options.nginx.serverName))
         return failure.set(ExitCode::Usage, "not a server name: " + *options.nginx.serverName);
+    if (!checkEdgeOptions(options, failure))
+        return false;
     std::error_code code;
     if (!fs::exists(tree, code))
         return true;
@@ -274,6 +299,15 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
             warnings.push_back(std::move(warning));
         }
     }
+    if ((!options.edgeOrigin.empty() || fs::exists(nginxEdgeConfigPath(tree), code)) &&
+        !isEdgeBranch(options.branch)) {
+        std::string warning = "branch " + options.branch +
+                              " is not served by nginx-edge.conf: an object store's edge takes "
+                              "branch names of letters, digits, '.', '_' and '-' only";
+        if (progress)
+            *progress << "brumewell-publish: " << warning << "\n";
+        warnings.push_back(std::move(warning));
+    }
     if (!options.dryRun) {
         // Content first; then every other file is written in full before any takes its place,
         // and the live list goes last of the served ones: a client that reads the new list
@@ -285,6 +319,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
             !signList(key, entries, envelope, options.expiresInSeconds, list, signature, failure))
             return false;
         const fs::path historyList = history / nextHistoryName(entriesBefore, id);
+        std::string unused;
         std::vector<TreeWrite> writes;
         if (key.loaded())
             writes.push_back({signature, signaturePath(historyList)});
@@ -296,6 +331,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         writes.push_back({list, manifest});
         if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
             writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
+        if (EdgeOrigin origin; parseEdgeOrigin(options.edgeOrigin, origin, unused))
+            writes.push_back({nginxEdgeConfig(origin, options.edgeCache, options.nginx),
+                              nginxEdgeConfigPath(tree)});
         if (!writeInOrder(tree, writes, failure))
             return false;
         // An unsigned list must not keep an earlier list's signature beside it.

@@ -73,8 +73,10 @@ bool listRemote(const std::string& remote, const std::string& folder, bool hashe
                                           "--no-modtime"};
     if (hashes)
         arguments.insert(arguments.end(), {"--hash", "--hash-type", "MD5"});
+    // --no-traverse: each named file is looked up by its name (a listing filtered by the
+    // names finds nothing on some object stores).
     if (!filesFrom.empty())
-        arguments.insert(arguments.end(), {"--files-from-raw", filesFrom});
+        arguments.insert(arguments.end(), {"--files-from-raw", filesFrom, "--no-traverse"});
     arguments.push_back(remotePath(remote, folder));
     const RcloneRun run = runRclone(arguments);
     if (run.started && run.status == 3)  // rclone: directory not found
