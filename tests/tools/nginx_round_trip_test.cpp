@@ -293,6 +293,7 @@ TEST_F(NginxRoundTripTest, RollbackAndPruneAsServed) {
     PublishOptions prune;
     prune.command = Command::Prune;
     prune.keep = 1;
+    prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(run(prune));
     EXPECT_EQ(servedRelease(), "v3");
     EXPECT_EQ(fetch(base_ + "/" + storedFileName(net::md5Hex("two"))).status, 404);

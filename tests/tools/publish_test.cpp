@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -597,6 +598,7 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
     prune.command = Command::Prune;
     prune.out = tree();
     prune.keep = 1;
+    prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(publish(prune, failure)) << failure.message;
     const std::vector<HistoryEntry> kept = readHistory(historyFolder(tree(), "release"));
     ASSERT_EQ(kept.size(), 2u);
@@ -614,6 +616,50 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
 // A large file's entry names a chunk index stored beside its content; small files have none.
 // The index is the one an updater would cut from the served bytes, it survives a prune only
 // while a kept list names it, and one found damaged is made again.
+// Content a pruned list named stays a grace period after the branch's live list stopped
+// naming it (a download that began from the older list may be running), also across prunes
+// that no longer see that list.
+TEST_F(PublishTest, PruneKeepsContentForAGracePeriodAfterItsLastListWent) {
+    Failure failure;
+    PublishOptions o = options("release");
+    o.replace = true;
+    for (const char* id : {"v1", "v2"}) {
+        writeFile(release() / "version.txt", id);
+        o.releaseId = id;
+        ASSERT_TRUE(publish(o, failure)) << failure.message;
+    }
+    const fs::path v1 = tree() / storedFileName(net::md5Hex("v1"));
+    PublishOptions prune;
+    prune.command = Command::Prune;
+    prune.out = tree();
+    prune.keep = 1;
+    EXPECT_NE(publishJson(prune).find("\"lists_removed\":1,\"files_removed\":0,"
+                                      "\"bytes_removed\":0,\"files_kept_for_grace\":1"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(v1));
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;  // v1's list is gone by now
+    EXPECT_TRUE(fs::exists(v1));
+    prune.graceSeconds = 60 * 60;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_TRUE(fs::exists(v1));
+    prune.graceSeconds = 0;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(v1));
+
+    // A live list that replaced the older one more than a day ago: nothing waits.
+    for (const char* id : {"v3", "v4"}) {
+        writeFile(release() / "version.txt", id);
+        o.releaseId = id;
+        ASSERT_TRUE(publish(o, failure)) << failure.message;
+    }
+    fs::last_write_time(manifestPath(tree(), "release"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(25));
+    prune.graceSeconds = 24 * 60 * 60;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(tree() / storedFileName(net::md5Hex("v3"))));
+    EXPECT_TRUE(fs::exists(tree() / storedFileName(net::md5Hex("v4"))));
+}
+
 TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     std::string big(net::kChunkedFileMinSize + 12345, '\0');
     std::mt19937 random(3);
@@ -668,6 +714,7 @@ TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     prune.command = Command::Prune;
     prune.out = tree();
     prune.keep = 1;
+    prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(publish(prune, failure)) << failure.message;
     EXPECT_FALSE(fs::exists(tree() / indexName));
     EXPECT_TRUE(fs::exists(tree() / storedChunkIndexName(third.md5, third.sha256)));

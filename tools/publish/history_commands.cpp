@@ -3,8 +3,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -19,6 +23,7 @@
 #include "tools/publish/publisher.h"
 #include "tools/publish/release_history.h"
 #include "tools/publish/tree_access.h"
+#include "tools/publish/unnamed_content.h"
 
 namespace publish {
 namespace {
@@ -105,6 +110,20 @@ std::string unescape(const std::string& text) {
         }
     }
     return plain;
+}
+
+// The stored file names (files/<xx>/<name>) a list's entries need: content and chunk indexes.
+std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
+    std::vector<std::string> names;
+    for (const ManifestEntry& entry : entries) {
+        if (entry.shouldBeRemoved)
+            continue;
+        names.push_back(entry.md5);
+        if (entry.chunks)
+            names.push_back(
+                fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
+    }
+    return names;
 }
 
 // The live list that belongs to a history folder (history/<product>/<branch>).
@@ -401,8 +420,18 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     std::error_code code;
     std::uint64_t listsRemoved = 0;
     std::vector<fs::path> kept;
+    // The stored names each removed list named, with when its branch's live list (which no
+    // longer names them, or names them still) went live: the latest they stopped being named.
+    std::map<std::string, std::int64_t> removedNamed;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (const fs::path& folder : historyFolders(historyRoot(tree))) {
         const std::string liveId = liveReleaseId(liveListOf(tree, folder));
+        std::int64_t liveSince = now;
+        if (const auto written = fs::last_write_time(liveListOf(tree, folder), code); !code)
+            liveSince = std::chrono::duration_cast<std::chrono::seconds>(
+                            (written - fs::file_time_type::clock::now()) +
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
         const std::vector<HistoryEntry> history = readHistory(folder);
         // Kept: the newest copy of the live release and of the newest N releases by their
         // newest copy; older copies of a release (a resign's predecessors) say nothing more.
@@ -420,6 +449,12 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
                 continue;
             }
             ++listsRemoved;
+            std::vector<ManifestEntry> entries;
+            std::string id;
+            if (!readList(history[i].path, entries, id, failure))
+                return false;
+            for (const std::string& name : storedNames(entries))
+                removedNamed[name] = std::max(removedNamed[name], liveSince);
             if (options.dryRun)
                 continue;
             if (!fs::remove(history[i].path, code))
@@ -439,19 +474,30 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
         std::string id;
         if (!readList(list, entries, id, failure))
             return false;
-        for (const ManifestEntry& entry : entries) {
-            named.insert(entry.md5);
-            if (entry.chunks)
-                named.insert(
-                    fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
-        }
+        for (std::string& name : storedNames(entries))
+            named.insert(std::move(name));
     }
-    std::uint64_t filesRemoved = 0, bytesRemoved = 0;
+    // Content a list named is removed a grace period after it stopped being named; the
+    // times of what stays are kept for the next prune, which no longer sees those lists.
+    const UnnamedSince recorded = readUnnamedSince(tree);
+    UnnamedSince waiting;
+    std::uint64_t filesRemoved = 0, bytesRemoved = 0, filesWaiting = 0;
     for (fs::recursive_directory_iterator it(tree / "files", code), end; !code && it != end;
          it.increment(code)) {
         std::error_code inner;
-        if (!it->is_regular_file(inner) || named.count(it->path().filename().string()))
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(inner) || named.count(name))
             continue;
+        std::optional<std::int64_t> since;
+        if (const auto found = recorded.find(name); found != recorded.end())
+            since = found->second;
+        if (const auto found = removedNamed.find(name); found != removedNamed.end())
+            since = std::max(since.value_or(found->second), found->second);
+        if (since && now - *since < options.graceSeconds) {
+            waiting[name] = *since;
+            ++filesWaiting;
+            continue;
+        }
         ++filesRemoved;
         bytesRemoved += it->file_size(inner);
         if (!options.dryRun && !fs::remove(it->path(), inner))
@@ -461,6 +507,8 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     if (code)
         return failure.set(ExitCode::Io,
                            "cannot list " + (tree / "files").string() + ": " + code.message());
+    if (!options.dryRun && !writeUnnamedSince(tree, waiting, failure))
+        return false;
     if (options.json) {
         rapidjson::StringBuffer buffer;
         JsonWriter writer(buffer);
@@ -475,11 +523,16 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
         writer.Uint64(filesRemoved);
         writer.Key("bytes_removed");
         writer.Uint64(bytesRemoved);
+        writer.Key("files_kept_for_grace");
+        writer.Uint64(filesWaiting);
         writer.EndObject();
         out << buffer.GetString() << "\n";
     } else {
         out << (options.dryRun ? "would remove " : "removed ") << listsRemoved << " lists and "
-            << filesRemoved << " stored files (" << byteText(bytesRemoved) << ")\n";
+            << filesRemoved << " stored files (" << byteText(bytesRemoved) << ")";
+        if (filesWaiting)
+            out << "; " << filesWaiting << " stored files no list names stay for the grace period";
+        out << "\n";
     }
     return true;
 }
