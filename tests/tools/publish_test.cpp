@@ -660,6 +660,40 @@ TEST_F(PublishTest, PruneKeepsContentForAGracePeriodAfterItsLastListWent) {
     EXPECT_TRUE(fs::exists(tree() / storedFileName(net::md5Hex("v4"))));
 }
 
+// The dry run says what users fetch as well as what the store grows by: an edit in the
+// middle of a large file costs its index and a few chunks, a small file its size. The
+// publish itself reports the same.
+TEST_F(PublishTest, TheDryRunReportsWhatAUserOfThePreviousReleaseDownloads) {
+    std::string big(6 << 20, '\0');
+    std::mt19937 random(5);
+    for (char& byte : big)
+        byte = static_cast<char>(random());
+    writeFile(release() / "data/big.pak", big);
+    PublishOptions o = options("release");
+    o.replace = true;
+    o.releaseId = "v1";
+    publishJson(o);
+    for (std::size_t i = 0; i < 3000; ++i)
+        big[big.size() / 2 + i] ^= 0x55;
+    writeFile(release() / "data/big.pak", big);
+    writeFile(release() / "cfg/user.ini", "changed defaults");  // 16 bytes
+    writeFile(release() / "new.txt", "added");                  // 5 bytes
+    o.releaseId = "v2";
+    o.dryRun = true;
+    const auto number = [](const std::string& json, const std::string& key) {
+        rapidjson::Document document;
+        document.Parse(json.c_str());
+        return document[key.c_str()].GetUint64();
+    };
+    const std::string dry = publishJson(o);
+    const std::uint64_t download = number(dry, "bytes_to_download");
+    EXPECT_GT(download, 21u + 3000u);
+    EXPECT_LT(download, big.size() / 10);
+    EXPECT_GE(number(dry, "bytes_new"), big.size());
+    o.dryRun = false;
+    EXPECT_EQ(number(publishJson(o), "bytes_to_download"), download);
+}
+
 TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     std::string big(net::kChunkedFileMinSize + 12345, '\0');
     std::mt19937 random(3);

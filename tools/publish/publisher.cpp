@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -11,6 +12,7 @@
 
 #include "tools/publish/chunk_indexes.h"
 #include "tools/publish/content_store.h"
+#include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
 #include "tools/publish/list_versions.h"
@@ -286,6 +288,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entries.push_back(std::move(entry));
     }
     totals.bytesWritten = store.bytesWritten();
+    std::map<std::string, fs::path> sources;
+    for (const ReleaseFile& file : files)
+        sources[file.name] = file.path;
+    totals.bytesToDownload = bytesToDownload(tree, before, entries, sources);
     const Changes changes = compareLists(before, entries);
 
     ListEnvelope envelope;
