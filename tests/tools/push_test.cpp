@@ -232,11 +232,15 @@ TEST_F(PushTest, APushKilledAtRandomMomentsNeverServesAListNamingAMissingFile) {
     poller.join();
     EXPECT_EQ(seen, "") << "a live list named a file the mirror lacked";
 
-    // What the kills left for the last push: exactly the files the mirror lacks.
+    // What the kills left for the last push: exactly the files the mirror lacks or holds in
+    // part (a copy cut off by the kill).
     std::size_t lacking = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(tree() / "files"))
-        if (entry.is_regular_file() && !fs::exists(mirror / fs::relative(entry.path(), tree())))
+    for (const auto& entry : fs::recursive_directory_iterator(tree() / "files")) {
+        const fs::path copy = mirror / fs::relative(entry.path(), tree());
+        if (entry.is_regular_file() &&
+            (!fs::exists(copy) || fs::file_size(copy) != entry.file_size()))
             ++lacking;
+    }
     const bool listsCurrent = readFile(mirror / kLive) == readFile(tree() / kLive);
     rapidjson::Document last = push({mirror.string()}, failure);
     ASSERT_EQ(failure.code, ExitCode::Ok) << failure.message;
