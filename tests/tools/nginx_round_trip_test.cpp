@@ -26,6 +26,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
+#include "tools/publish/nginx_config.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 
@@ -228,16 +229,19 @@ protected:
     }
     // The served list's release id, after checking that every file it names is served with
     // its MD5.
-    std::string servedRelease() {
+    // server: the mirror asked (base_ unless given); files are asked of it too.
+    std::string servedRelease(std::string server = {}) {
+        if (server.empty())
+            server = base_;
         const Answer list =
-            fetch(base_ + "/updater/check_update.json?product=player-win&branch=release");
+            fetch(server + "/updater/check_update.json?product=player-win&branch=release");
         EXPECT_EQ(list.status, 200);
         std::vector<ManifestEntry> entries;
         std::string id;
         EXPECT_TRUE(readManifestJson(list.body, entries, id)) << list.body;
         // Its signature, at the same query, over exactly the bytes served.
         const Answer signature =
-            fetch(base_ + "/updater/check_update.json.sig?product=player-win&branch=release");
+            fetch(server + "/updater/check_update.json.sig?product=player-win&branch=release");
         EXPECT_EQ(signature.status, 200);
         EXPECT_EQ(net::checkListSignature(
                       list.body, signature.body,
@@ -245,7 +249,7 @@ protected:
                                                  "signing-key.pub.pem")}),
                   net::ListSignature::kValid);
         for (const ManifestEntry& entry : entries) {
-            const Answer file = fetch(entry.url);
+            const Answer file = fetch(server + entry.url.substr(base_.size()));
             EXPECT_EQ(file.status, 200) << entry.url;
             EXPECT_EQ(net::md5Hex(file.body), entry.md5) << entry.filename;
         }
@@ -372,9 +376,17 @@ TEST_F(NginxRoundTripTest, PushedToAnObjectStoreAndServedThroughTheEdge) {
         big[i] = static_cast<char>((i * 2654435761u) >> 13);
     writeFile(folder_.path() / "release/data/big.pak", big);
     ASSERT_TRUE(publishVersion("v1", "one", origin));
+    PublishOptions qa;
+    qa.release = folder_.path() / "release";
+    qa.branch = "qa";
+    qa.filesUrl = base_;
+    qa.signingKey = testing_support::DevService::testCaFolder() / "signing-key.pem";
+    ASSERT_TRUE(run(qa));
+    // One push fills the object store and a second mirror, a folder its own nginx serves.
+    const fs::path second = folder_.path() / "second-mirror";
     PublishOptions push;
     push.command = Command::Push;
-    push.remotes = {"bwstore:mirror"};
+    push.remotes = {"bwstore:mirror", second.string()};
     ASSERT_TRUE(run(push));
 
     PrivateNginx edge(folder_.path() / "nginx", folder_.path() / "tree/nginx-edge.conf");
@@ -385,14 +397,18 @@ TEST_F(NginxRoundTripTest, PushedToAnObjectStoreAndServedThroughTheEdge) {
     std::vector<std::string> servers;
     ASSERT_TRUE(client.requestGetUpdateServersList(servers));
     EXPECT_EQ(servers, std::vector<std::string>{base_});
-    updater::UpdateList list;
-    ASSERT_TRUE(
-        client.requestCheckVersionGetUpdateList(base_, "player-win", "0.2.8", "release", list));
-    for (const updater::FileEntry& entry : list.files) {
-        std::string md5;
-        ASSERT_TRUE(client.requestFile(entry.url, folder_.path() / "download", md5, entry.size))
-            << entry.url;
-        EXPECT_EQ(md5, entry.md5) << entry.filename;
+    for (const char* branch : {"release", "qa"}) {
+        updater::UpdateList list;
+        ASSERT_TRUE(client.requestCheckVersionGetUpdateList(base_, productForBranch(branch),
+                                                            "0.2.8", branch, list))
+            << branch;
+        EXPECT_EQ(list.files.size(), 2u) << branch;
+        for (const updater::FileEntry& entry : list.files) {
+            std::string md5;
+            ASSERT_TRUE(client.requestFile(entry.url, folder_.path() / "download", md5, entry.size))
+                << entry.url;
+            EXPECT_EQ(md5, entry.md5) << entry.filename;
+        }
     }
     const Answer listed =
         fetch(base_ + "/updater/check_update.json?product=player-win&branch=release");
@@ -408,10 +424,25 @@ TEST_F(NginxRoundTripTest, PushedToAnObjectStoreAndServedThroughTheEdge) {
                              "/.publish/lock"})
         EXPECT_EQ(fetch(base_ + path).status, 404) << path;
 
+    // The second mirror, served as the tree is.
+    const int secondPort = freePort();
+    NginxOptions secondSite;
+    secondSite.port = static_cast<unsigned>(secondPort);
+    const fs::path ca = testing_support::DevService::testCaFolder();
+    secondSite.certificate = (ca / "server.pem").string();
+    secondSite.key = (ca / "server.key").string();
+    secondSite.serverName = "localhost";
+    writeFile(folder_.path() / "second.conf", nginxConfig(second, secondSite));
+    PrivateNginx secondNginx(folder_.path() / "nginx2", folder_.path() / "second.conf");
+    const std::string secondBase = "https://localhost:" + std::to_string(secondPort);
+    ASSERT_TRUE(secondNginx.start(secondBase + "/")) << secondNginx.errorLog();
+    EXPECT_EQ(servedRelease(secondBase), "v1");
+
     // The next release: its list is asked of the store again, its content of the edge's cache.
     ASSERT_TRUE(publishVersion("v2", "two", origin));
     ASSERT_TRUE(run(push));
     EXPECT_EQ(servedRelease(), "v2");
+    EXPECT_EQ(servedRelease(secondBase), "v2");
     curl_global_cleanup();
 }
 
