@@ -26,6 +26,7 @@
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
+#include "tools/publish/nginx_edge_config.h"
 #include "tools/publish/publish_options.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
@@ -58,6 +59,35 @@ TEST(PublishOptionsTest, ParsesRepeatedOptionsAndTrimsUrls) {
     EXPECT_TRUE(options.replace);
 }
 
+// What --edge-origin may be: nginx-edge.conf writes it as it is into proxy_pass.
+TEST(PublishOptionsTest, EdgeOrigins) {
+    struct Case {
+        const char* url;
+        bool valid;
+        const char* hostPort;
+        const char* path;
+    } cases[] = {
+        {"https://s3.eu.example/studio-updates/", true, "s3.eu.example", "/studio-updates"},
+        {"http://127.0.0.1:9000", true, "127.0.0.1:9000", ""},
+        {"ftp://s3.example/b", false, "", ""},
+        {"http://:9000/b", false, "", ""},
+        {"http://s3.example:99999/b", false, "", ""},
+        {"http://s3.example/b;return 200", false, "", ""},
+        {"http://s3.example/b/../other", false, "", ""},
+        {"http://s3.example/$host", false, "", ""},
+        {"http://user:pw@s3.example/b", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        EdgeOrigin origin;
+        std::string error;
+        EXPECT_EQ(parseEdgeOrigin(c.url, origin, error), c.valid) << c.url;
+        if (c.valid) {
+            EXPECT_EQ(origin.hostPort, c.hostPort) << c.url;
+            EXPECT_EQ(origin.path, c.path) << c.url;
+        }
+    }
+}
+
 TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
     struct Case {
         std::vector<std::string> arguments;
@@ -79,6 +109,15 @@ TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
         {{"prune", "--out", "t", "--keep", "-1"}, "bad number for --keep: -1"},
         {{"--nginx-port", "70000"}, "bad number for --nginx-port: 70000"},
         {{"deploy", "--out", "t"}, "unknown command deploy"},
+        {{"push", "--out", "t", "--to", "s3:bucket", "--to", "/srv/mirror"}, ""},
+        {{"push", "--out", "t"}, "push needs at least one --to REMOTE"},
+        {{"prune", "--out", "t", "--keep", "1", "--grace-hours", "0"}, ""},
+        {{"prune", "--out", "t", "--keep", "1", "--grace-hours", "x"},
+         "bad number for --grace-hours: x"},
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--edge-cache", "c"},
+         "--edge-cache needs --edge-origin"},
+        {{"rollback", "--out", "t", "--branch", "b", "--edge-origin", "http://s"},
+         "--edge-origin is for publish"},
         {{"--bogus", "x"}, "unknown option --bogus"},
         {{"--release"}, "missing value for --release"},
         {{"--version"}, ""},

@@ -101,7 +101,8 @@ the current document.
   --quiet                no progress lines
   --json                 a summary as JSON on standard output
 
-exit codes: 0 done, 2 wrong command line, 3 release or tree refused, 4 read or write failed,
+exit codes: 0 done, 2 wrong command line, 3 release or tree refused, 4 read or write failed
+(push: a mirror failed),
 5 the tree is locked by another run (--no-wait), 6 a release file changed while it was read
 )";
 
