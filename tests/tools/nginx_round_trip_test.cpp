@@ -1,27 +1,19 @@
 // A tree published, rolled back and pruned while a real nginx serves it with the
-// configuration the publisher writes.
+// configuration the publisher writes; and pushed to an object store behind the edge
+// configuration it writes.
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/list_signature.h"
 #include "net/md5.h"
 #include "net/updater_api_json.h"
 #include "tests/support/dev_service.h"
+#include "tests/support/edge_servers.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish/list_signing.h"
@@ -30,28 +22,12 @@
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace publish;
 
 using testing_support::writeFile;
-
-int freePort() {
-    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(socketFd);
-    return port;
-}
 
 struct Answer {
     long status = 0;
@@ -81,117 +57,17 @@ Answer fetch(const std::string& url) {
     return answer;
 }
 
-// nginx with the tree's nginx.conf in an http block of its own; stopped when it goes.
-class PrivateNginx {
-public:
-    PrivateNginx(const fs::path& folder, const fs::path& site) : folder_(folder) {
-        fs::create_directories(folder_);
-        std::ofstream(folder_ / "nginx.conf")
-            << (geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\npid "
-            << folder_.string() << "/nginx.pid;\nerror_log " << folder_.string()
-            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-            << "    include /etc/nginx/mime.types;\n    access_log off;\n"
-            << "    client_body_temp_path " << folder_.string() << "/body;\n"
-            << "    proxy_temp_path " << folder_.string() << "/proxy;\n"
-            << "    fastcgi_temp_path " << folder_.string() << "/fastcgi;\n"
-            << "    uwsgi_temp_path " << folder_.string() << "/uwsgi;\n"
-            << "    scgi_temp_path " << folder_.string() << "/scgi;\n"
-            << "    include " << site.string() << ";\n}\n";
-    }
-    ~PrivateNginx() {
-        if (pid_ > 0) {
-            kill(pid_, SIGQUIT);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    bool start(const std::string& probe) {
-        std::string prefix = folder_.string();
-        std::string config = (folder_ / "nginx.conf").string();
-        std::vector<char*> argv = {const_cast<char*>("nginx"),
-                                   const_cast<char*>("-p"),
-                                   prefix.data(),
-                                   const_cast<char*>("-c"),
-                                   config.data(),
-                                   const_cast<char*>("-g"),
-                                   const_cast<char*>("daemon off;"),
-                                   nullptr};
-        if (posix_spawnp(&pid_, "nginx", nullptr, nullptr, argv.data(), environ) != 0)
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            if (fetch(probe).status == 200)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    std::string errorLog() const {
-        std::ifstream file(folder_ / "error.log");
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+using testing_support::PrivateNginx;
+using testing_support::S3Server;
 
-private:
-    fs::path folder_;
-    pid_t pid_ = -1;
-};
-
-// The S3-compatible server scripts/install-deps installs with npm, on 127.0.0.1:port with one
-// bucket; stopped when it goes.
-class S3Server {
-public:
-    static fs::path executable() {
-        const char* given = std::getenv("BRUMEWELL_S3RVER");
-        return given ? fs::path(given)
-                     : fs::path("/usr/local/lib/brumewell-s3rver/node_modules/.bin/s3rver");
-    }
-    S3Server(const fs::path& folder, int port) : folder_(folder), port_(port) {}
-    ~S3Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    bool start(const std::string& bucket) {
-        fs::create_directories(folder_);
-        std::vector<std::string> words = {executable().string(),
-                                          "-d",
-                                          folder_.string(),
-                                          "-a",
-                                          "127.0.0.1",
-                                          "-p",
-                                          std::to_string(port_),
-                                          "--configure-bucket",
-                                          bucket,
-                                          "--silent"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            if (fetch("http://127.0.0.1:" + std::to_string(port_) + "/").status != 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-private:
-    fs::path folder_;
-    int port_;
-    pid_t pid_ = -1;
-};
-
-bool nginxInstalled() {
-    return std::system("command -v nginx >/dev/null 2>&1") == 0;
+int freePort() {
+    return testing_support::freeLocalPort();
 }
 
 class NginxRoundTripTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!nginxInstalled())
+        if (!PrivateNginx::installed())
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs it)";
         ASSERT_TRUE(testing_support::DevService::ensureTestCa());
         port_ = freePort();
@@ -354,22 +230,13 @@ TEST_F(NginxRoundTripTest, KeysDocumentsAsServed) {
 // its signature and its files; a new release pushed later is served at once, while content
 // comes from the edge's cache.
 TEST_F(NginxRoundTripTest, PushedToAnObjectStoreAndServedThroughTheEdge) {
-    if (std::system("command -v rclone >/dev/null 2>&1") != 0 ||
-        !fs::exists(S3Server::executable()))
+    if (!S3Server::installed())
         GTEST_SKIP() << "rclone or s3rver is missing (scripts/install-deps installs them)";
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int storePort = freePort();
     S3Server store(folder_.path() / "s3", storePort);
     ASSERT_TRUE(store.start("mirror"));
-    // The remote's settings and credentials in the environment, as a CI job would give them.
-    // rclone's object store client refuses AWS_CA_BUNDLE when it is set.
-    unsetenv("AWS_CA_BUNDLE");
-    setenv("RCLONE_CONFIG_BWSTORE_TYPE", "s3", 1);
-    setenv("RCLONE_CONFIG_BWSTORE_PROVIDER", "Other", 1);
-    setenv("RCLONE_CONFIG_BWSTORE_ACCESS_KEY_ID", "S3RVER", 1);
-    setenv("RCLONE_CONFIG_BWSTORE_SECRET_ACCESS_KEY", "S3RVER", 1);
-    setenv("RCLONE_CONFIG_BWSTORE_ENDPOINT",
-           ("http://127.0.0.1:" + std::to_string(storePort)).c_str(), 1);
+    store.configureRcloneRemote("bwstore");
     const std::string origin = "http://127.0.0.1:" + std::to_string(storePort) + "/mirror";
     std::string big(5 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
