@@ -1,5 +1,6 @@
 #include "tools/publish/download_estimate.h"
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 

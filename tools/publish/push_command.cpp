@@ -7,7 +7,6 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 
 #include "tools/publish/progress_line.h"
