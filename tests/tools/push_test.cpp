@@ -71,8 +71,10 @@ protected:
     }
 
     // The JSON summary of a push to remotes, and its failure.
-    rapidjson::Document push(const std::vector<std::string>& remotes, Failure& failure) {
+    rapidjson::Document push(const std::vector<std::string>& remotes, Failure& failure,
+                             bool dryRun = false) {
         PublishOptions options;
+        options.dryRun = dryRun;
         options.command = Command::Push;
         options.out = tree();
         options.remotes = remotes;
@@ -114,6 +116,10 @@ TEST_F(PushTest, AMirrorGetsTheTreeAndASecondPushUploadsOnlyWhatChanged) {
     publishRelease("1.0", "one", 5);
     const fs::path mirror = folder_.path() / "mirror";
     Failure failure;
+    rapidjson::Document dry = push({mirror.string()}, failure, true);
+    ASSERT_EQ(failure.code, ExitCode::Ok) << failure.message;
+    EXPECT_EQ(dry["mirrors"][0]["uploaded"].GetUint64(), 7u);  // would be
+    EXPECT_FALSE(fs::exists(mirror));
     rapidjson::Document first = push({mirror.string()}, failure);
     ASSERT_EQ(failure.code, ExitCode::Ok) << failure.message;
     // 5 contents, the list, the server list.

@@ -24,7 +24,7 @@ const char* const kUsage =
                          --new-root PUB [--new-root PUB ...] [--threshold N]
                          [--expires-in DAYS] [--dry-run]
        brumewell-publish show-keys --out TREE
-       brumewell-publish push --out TREE --to REMOTE [--to REMOTE ...]
+       brumewell-publish push --out TREE --to REMOTE [--to REMOTE ...] [--dry-run]
        brumewell-publish --make-key DIR
        brumewell-publish --make-root-key DIR
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version

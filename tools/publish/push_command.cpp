@@ -137,7 +137,7 @@ constexpr const char* kStaging = ".publish/push";
 // then moved over their names (a rename on a folder, a copy on an object store): a reader
 // never gets a part of one (several of rclone's backends write a file in place).
 bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer& layer, bool staged,
-               const std::map<std::string, RemoteFile>& before, MirrorResult& result,
+               bool dryRun, const std::map<std::string, RemoteFile>& before, MirrorResult& result,
                Failure& failure) {
     std::vector<const PushFile*> missing;
     for (const PushFile& file : layer.files) {
@@ -146,6 +146,13 @@ bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer&
             ++result.present;
         else
             missing.push_back(&file);
+    }
+    if (dryRun) {  // what would be uploaded
+        for (const PushFile* file : missing) {
+            ++result.uploaded;
+            result.bytesUploaded += file->size;
+        }
+        return true;
     }
     if (missing.empty())
         return true;
@@ -184,7 +191,8 @@ bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer&
 }
 
 MirrorResult pushToMirror(const fs::path& tree, const std::string& remote,
-                          const std::vector<PushLayer>& layers, std::ostream* progress) {
+                          const std::vector<PushLayer>& layers, bool dryRun,
+                          std::ostream* progress) {
     MirrorResult result;
     result.remote = remote;
     // Content is named by its MD5: its size is enough to see that it is there, without
@@ -200,23 +208,26 @@ MirrorResult pushToMirror(const fs::path& tree, const std::string& remote,
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const PushLayer& layer = layers[i];
         Failure failure;
-        if (!pushLayer(tree, remote, layer, i > 0, before, result, failure)) {
+        if (!pushLayer(tree, remote, layer, i > 0, dryRun, before, result, failure)) {
             result.error = failure.message;
             return result;
         }
-        if (progress)
+        if (progress && !dryRun)
             *progress << remote << ": " << layer.what << " in place" << std::endl;
     }
     result.ok = true;
     return result;
 }
 
-void writeJson(std::ostream& out, const std::vector<MirrorResult>& results, double seconds) {
+void writeJson(std::ostream& out, const std::vector<MirrorResult>& results, bool dryRun,
+               double seconds) {
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
     writer.StartObject();
     writer.Key("command");
     writer.String("push");
+    writer.Key("dry_run");
+    writer.Bool(dryRun);
     writer.Key("mirrors");
     writer.StartArray();
     for (const MirrorResult& result : results) {
@@ -267,28 +278,33 @@ bool pushTree(const PublishOptions& options, std::ostream& out, std::ostream* pr
     if (!isPublishedTree(tree))
         return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
     // The lock keeps a publish from changing the tree between two layers of a push.
+    // A dry run writes nothing, not even the lock.
     TreeLock lock;
-    if (!lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
+    if (!options.dryRun &&
+        !lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
         return false;
     std::vector<PushLayer> layers;
     if (!readPushLayers(tree, layers, failure))
         return false;
     std::vector<MirrorResult> results;
     for (const std::string& remote : options.remotes)
-        results.push_back(pushToMirror(tree, remote, layers, options.quiet ? nullptr : progress));
+        results.push_back(
+            pushToMirror(tree, remote, layers, options.dryRun, options.quiet ? nullptr : progress));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string failed;
     if (options.json) {
-        writeJson(out, results, seconds);
+        writeJson(out, results, options.dryRun, seconds);
     }
     for (const MirrorResult& result : results) {
         if (!options.json) {
             out << result.remote << ": "
-                << (result.ok ? "up to date"
-                              : "FAILED (its previous lists stay live): " + result.error)
-                << "; uploaded " << result.uploaded << " files (" << byteText(result.bytesUploaded)
-                << "), " << result.present << " already there\n";
+                << (!result.ok       ? "FAILED (its previous lists stay live): " + result.error
+                    : options.dryRun ? std::string("dry run")
+                                     : std::string("up to date"))
+                << (options.dryRun ? "; would upload " : "; uploaded ") << result.uploaded
+                << " files (" << byteText(result.bytesUploaded) << "), " << result.present
+                << " already there\n";
         }
         if (!result.ok)
             failed += (failed.empty() ? "" : ", ") + result.remote;
