@@ -233,6 +233,7 @@ TEST_F(NginxRoundTripTest, RollbackAndPruneAsServed) {
     PublishOptions rollback;
     rollback.command = Command::Rollback;
     rollback.branch = "release";
+    rollback.signingKey = testing_support::DevService::testCaFolder() / "signing-key.pem";
     ASSERT_TRUE(run(rollback));
     EXPECT_EQ(servedRelease(), "v1");
 

@@ -87,7 +87,7 @@ TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
          "--expires-in needs --signing-key (only a signed list is held to its expiry)"},
         {{"--signing-key", "k", "--expires-in", "0"}, "bad number for --expires-in: 0"},
         {{"prune", "--out", "t", "--keep", "1", "--signing-key", "k"},
-         "--signing-key is for publish, rollback and resign"},
+         "--signing-key is for publish, rollback, resign and rollout"},
         {{"resign", "--out", "t", "--branch", "b", "--signing-key", "k", "--expires-in", "3"}, ""},
         {{"resign", "--out", "t", "--branch", "b"}, "resign needs --signing-key"},
         {{"sign-keys", "--out", "t", "--root-key", "r", "--list-key", "l", "--expires-in", "9"},
@@ -733,10 +733,12 @@ TEST_F(PublishTest, SignaturesTravelWithTheirLists) {
     back.command = Command::Rollback;
     back.out = tree();
     back.branch = "release";
-    ASSERT_TRUE(publish(back, failure)) << failure.message;  // v1 as it was stored
+    back.unsignedLists = true;  // without a key, said so: v1 as it was stored
+    ASSERT_TRUE(publish(back, failure)) << failure.message;
     EXPECT_EQ(readFile(live), readFile(history[0].path));
     EXPECT_TRUE(liveIsSigned());
     back.releaseId = "v2";
+    back.unsignedLists = false;
     back.signingKey = o.signingKey;  // v2 published anew
     ASSERT_TRUE(publish(back, failure)) << failure.message;
     EXPECT_EQ(liveId("release"), "v2");
@@ -755,6 +757,7 @@ TEST_F(PublishTest, SignaturesTravelWithTheirLists) {
 
     o.signingKey.clear();
     o.expiresInSeconds.reset();
+    o.unsignedLists = true;  // a signed branch goes unsigned only when told so
     o.releaseId = "v3";
     ASSERT_TRUE(publish(o, failure)) << failure.message;
     EXPECT_FALSE(fs::exists(signaturePath(live)));

@@ -18,6 +18,7 @@
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 #include "tools/publish/release_history.h"
+#include "tools/publish/signing_guard.h"
 #include "tools/publish/tree_access.h"
 
 namespace publish {
@@ -136,13 +137,20 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostre
     if (!openTree(options, tree, failure) ||
         (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
         return false;
-    const std::vector<HistoryEntry> history = readHistory(historyFolder(tree, options.branch));
+    const std::vector<HistoryEntry> history =
+        readHistory(historyFolder(tree, options.branch, options.product));
     if (history.empty())
         return failure.set(ExitCode::BadRelease,
                            "branch " + options.branch + " has no history in " + tree.string());
-    const fs::path live = manifestPath(tree, options.branch);
+    const fs::path live = manifestPath(tree, options.branch, options.product);
+    if (!keepsSigning(live, options.branch, options, failure))
+        return false;
     const std::string liveId = liveReleaseId(live);
     std::string targetId = options.releaseId;
+    // During a rollout the live list is the release the others kept: rolling back ends the
+    // rollout there, for every installation.
+    if (targetId.empty() && liveEnvelope(live).rollout)
+        targetId = liveId;
     if (targetId.empty()) {
         // The release first published before the live one (its re-signed copies are no
         // release of their own).
@@ -179,7 +187,7 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostre
                                                          entry.filename + ")");
     }
     ListEnvelope envelope;
-    if (!nextListEnvelope(tree, options.branch, target->id, envelope, failure))
+    if (!nextListEnvelope(tree, options.branch, target->id, envelope, failure, options.product))
         return false;
     // Signed again, the earlier release is published anew with the next version: an updater
     // that installed a later list refuses one of a lower version. Without a key, a signed list
@@ -246,10 +254,21 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
         return false;
     fs::path tree;
     TreeLock lock;
-    if (!openTree(options, tree, failure) ||
-        (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
+    if (!openTree(options, tree, failure))
         return false;
-    const fs::path live = manifestPath(tree, options.branch);
+    if (const ListEnvelope live = liveEnvelope(manifestPath(tree, options.branch, options.product));
+        live.rollout) {
+        // A rollout is signed again as a whole, under its own lock: its live list and its
+        // candidate, at one new version, with the same share.
+        PublishOptions again = options;
+        again.command = Command::Rollout;
+        again.halt = live.rollout->halted;
+        again.releaseId = again.halt ? "" : std::to_string(live.rollout->percent);
+        return rolloutBranch(again, out, warnings, failure);
+    }
+    if (!options.dryRun && !lockTree(tree, options.noWait, lock, failure))
+        return false;
+    const fs::path live = manifestPath(tree, options.branch, options.product);
     std::error_code code;
     if (!fs::exists(live, code))
         return failure.set(ExitCode::BadRelease,
@@ -264,7 +283,7 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
                                " has no release id (an older version of this tool wrote it); "
                                "publish the release again instead");
     ListEnvelope envelope;
-    if (!nextListEnvelope(tree, options.branch, was.releaseId, envelope, failure))
+    if (!nextListEnvelope(tree, options.branch, was.releaseId, envelope, failure, options.product))
         return false;
     // Without --expires-in the list stays valid as long after its new publication as it was
     // after its old one: a timer that resigns keeps a short expiry short.
@@ -279,7 +298,7 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
     readManifestJson(list, ignored, signedEnvelope);
     const std::vector<std::string> warned = keyWarnings(tree, key, warnings);
     if (!options.dryRun) {
-        const fs::path history = historyFolder(tree, options.branch);
+        const fs::path history = historyFolder(tree, options.branch, options.product);
         const fs::path historyList = history / nextHistoryName(readHistory(history), was.releaseId);
         if (!writeInOrder(tree,
                           {{signature, signaturePath(historyList)},
@@ -339,6 +358,10 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
     for (const fs::path& folder : historyFolders(historyRoot(tree))) {
         const std::string branch = unescape(folder.filename().string());
         if (!options.branch.empty() && branch != options.branch)
+            continue;
+        // One tree holds several products: the folder of --product's lists only.
+        if (folder.parent_path().filename() !=
+            escapeQueryValue(productForBranch(branch, options.product)))
             continue;
         const ListEnvelope live = liveEnvelope(liveListOf(tree, folder));
         const std::vector<HistoryEntry> history = readHistory(folder);

@@ -115,8 +115,20 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
     if (options.expiresInSeconds && options.signingKey.empty() && !keysCommand)
         return "--expires-in needs --signing-key (only a signed list is held to its expiry)";
     if (!options.signingKey.empty() && options.command != Command::Publish &&
-        options.command != Command::Rollback && options.command != Command::Resign)
-        return "--signing-key is for publish, rollback and resign";
+        options.command != Command::Rollback && options.command != Command::Resign &&
+        options.command != Command::Rollout)
+        return "--signing-key is for publish, rollback, resign and rollout";
+    if (!isValidProductName(options.product))
+        return "--product takes letters, digits, '.', '_' and '-': " + options.product;
+    if (!options.signingKey.empty() && options.unsignedLists)
+        return "--unsigned and --signing-key exclude each other";
+    if (options.rollout && options.command != Command::Publish)
+        return "--rollout is for publish (rollout --to PERCENT changes a rollout)";
+    if (options.rollout && options.signingKey.empty())
+        return "--rollout needs --signing-key (the share is part of what the list's signature "
+               "covers)";
+    if (options.halt && options.command != Command::Rollout)
+        return "--halt is for rollout";
     if (!keysCommand &&
         (!options.rootKeys.empty() || !options.newRoots.empty() || options.threshold))
         return "--root-key, --new-root and --threshold are for sign-keys and rotate-root";
@@ -154,6 +166,17 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
             if (options.rootKeys.empty())
                 return "--root-key is required (the current roots sign the rotation)";
             return options.newRoots.empty() ? "--new-root is required" : "";
+        case Command::Rollout:
+            if (options.branch.empty())
+                return "--branch is required";
+            if (options.halt == !options.releaseId.empty())
+                return "rollout needs either --to PERCENT or --halt";
+            if (!options.halt) {
+                unsigned percent = 0;
+                if (!parseNumber(options.releaseId, 100, percent))
+                    return "bad number for --to: " + options.releaseId;
+            }
+            return options.signingKey.empty() ? "rollout needs --signing-key" : "";
         case Command::Prune:
             if (!keepGiven)
                 return "--keep is required";
@@ -185,6 +208,9 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.command = Command::RotateRoot;
         else if (command == "show-keys")
             options.command = Command::ShowKeys;
+        else if (command == "rollout")
+            options.command = Command::Rollout;
+
         else {
             error = "unknown command " + command;
             return false;
@@ -208,6 +234,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
                      : name == "--no-wait"     ? &options.noWait
                      : name == "--quiet"       ? &options.quiet
                      : name == "--json"        ? &options.json
+                     : name == "--unsigned"    ? &options.unsignedLists
+                     : name == "--halt"        ? &options.halt
                                                : nullptr;
         if (flag) {
             *flag = true;
@@ -262,8 +290,12 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.newRoots.push_back(value);
         } else if (name == "--threshold" && parseNumber(value, 16, number) && number > 0) {
             options.threshold = number;
+        } else if (name == "--product") {
+            options.product = value;
+        } else if (name == "--rollout" && parseNumber(value, 100, number)) {
+            options.rollout = number;
         } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in" ||
-                   name == "--threshold") {
+                   name == "--threshold" || name == "--rollout") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

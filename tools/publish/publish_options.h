@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/publish/published_tree.h"
+
 namespace publish {
 
 enum class Command {
@@ -17,7 +19,9 @@ enum class Command {
     Resign,
     SignKeys,
     RotateRoot,
-    ShowKeys
+    ShowKeys,
+    // A branch's staged rollout (rollout_commands.cpp).
+    Rollout
 };
 
 struct NginxOptions {
@@ -55,8 +59,16 @@ struct PublishOptions {
     std::vector<std::filesystem::path> listKeys;  // --list-key PUB (sign-keys)
     std::vector<std::filesystem::path> newRoots;  // --new-root PUB (rotate-root)
     std::optional<unsigned> threshold;            // --threshold N: roots needed to sign
-    bool help = false;                            // --help
-    bool version = false;                         // --version
+    // One tree, several products: the product every command publishes or reads.
+    std::string product = kDefaultProduct;  // --product NAME
+    // A branch whose live list is signed is not published, rolled back, promoted or rolled
+    // out without --signing-key, unless this says an unsigned list is meant.
+    bool unsignedLists = false;  // --unsigned
+    // Staged rollout: publish --rollout PERCENT, rollout --to PERCENT | --halt.
+    std::optional<unsigned> rollout;  // --rollout PERCENT (publish); --to PERCENT (rollout)
+    bool halt = false;                // --halt (rollout)
+    bool help = false;                // --help
+    bool version = false;             // --version
 };
 
 // False with a message in error for an unknown option, a missing or bad value or a missing

@@ -20,6 +20,8 @@
 #include "tools/publish/published_tree.h"
 #include "tools/publish/release_files.h"
 #include "tools/publish/release_history.h"
+#include "tools/publish/rollout.h"
+#include "tools/publish/signing_guard.h"
 #include "tools/publish/tree_access.h"
 #include "tools/publish/tree_files.h"
 
@@ -203,7 +205,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     if (!options.dryRun &&
         !lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
         return false;
-    const fs::path manifest = manifestPath(tree, options.branch);
+    const fs::path manifest = manifestPath(tree, options.branch, options.product);
     std::vector<ManifestEntry> before;
     std::string beforeId;
     if (fs::exists(manifest, code)) {
@@ -214,12 +216,31 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         if (!readList(manifest, before, beforeId, failure))
             return false;
     }
+    if (!keepsSigning(manifest, options.branch, options, failure))
+        return false;
+    // --rollout: the live list stays the current release's for the installations outside the
+    // share, so there must be one, and no other rollout may be under way.
+    const bool staged = options.rollout && *options.rollout < 100;
+    if (staged) {
+        ListEnvelope live;
+        std::vector<ManifestEntry> ignored;
+        if (before.empty() || !readList(manifest, ignored, live, failure))
+            return failure.set(ExitCode::BadRelease,
+                               "--rollout needs a live list of branch " + options.branch +
+                                   " for the installations outside the rollout; publish it "
+                                   "first without --rollout");
+        if (live.rollout)
+            return failure.set(ExitCode::BadRelease,
+                               "branch " + options.branch + " is rolling out release " +
+                                   live.rollout->releaseId +
+                                   " already: finish it (rollout --to 100) or roll back first");
+    }
     std::vector<std::string> current;
     bool serversChange = false;
     if (!decideServers(options, tree, current, serversChange, failure))
         return false;
     const std::vector<std::string>& servers = serversChange ? options.servers : current;
-    const fs::path history = historyFolder(tree, options.branch);
+    const fs::path history = historyFolder(tree, options.branch, options.product);
     const std::vector<HistoryEntry> entriesBefore = readHistory(history);
     std::string id;
     if (!chooseReleaseId(options, entriesBefore, id, failure))
@@ -264,7 +285,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     const Changes changes = compareLists(before, entries);
 
     ListEnvelope envelope;
-    if (!nextListEnvelope(tree, options.branch, id, envelope, failure))
+    if (!nextListEnvelope(tree, options.branch, id, envelope, failure, options.product))
         return false;
     std::vector<std::string> warnings;
     if (key.loaded()) {
@@ -291,9 +312,16 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         writes.push_back({list, historyList});
         if (serversChange)
             writes.push_back({serverListJson(servers), serverListPath(tree)});
-        if (key.loaded())
-            writes.push_back({signature, signaturePath(manifest)});
-        writes.push_back({list, manifest});
+        if (staged) {
+            RolloutState state{{beforeId, before}, {id, entries}, *options.rollout, false};
+            if (!rolloutWrites(key, options.expiresInSeconds, envelope, state, tree, manifest,
+                               writes, failure))
+                return false;
+        } else {
+            if (key.loaded())
+                writes.push_back({signature, signaturePath(manifest)});
+            writes.push_back({list, manifest});
+        }
         if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
             writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
         if (!writeInOrder(tree, writes, failure))
@@ -304,6 +332,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (staged && !options.json)
+        out << "rollout: " << *options.rollout << " % of installations take release " << id
+            << ", the others keep " << beforeId << "\n";
     if (options.json)
         writeJsonSummary(out, options, id, envelope.version, totals, changes, serversChange,
                          warnings, seconds);
@@ -349,6 +380,8 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return listReleases(options, out, failure);
         case Command::Prune:
             return pruneTree(options, out, failure);
+        case Command::Rollout:
+            return rolloutBranch(options, out, progress, failure);
     }
     return failure.set(ExitCode::Usage, "unknown command");
 }

@@ -34,4 +34,8 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
 bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure& failure);
 bool showKeys(const PublishOptions& options, std::ostream& out, Failure& failure);
 
+// rollout (rollout_commands.cpp): widens, narrows, halts or finishes a branch's rollout.
+bool rolloutBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                   Failure& failure);
+
 }  // namespace publish

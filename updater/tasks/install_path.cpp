@@ -10,6 +10,7 @@
 #include "platform/narrow_names.h"
 #include "updater/tasks/file_functions.h"
 #include "updater/tasks/published_state.h"
+#include "updater/tasks/rollout_state.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -168,7 +169,8 @@ ReservedName reservedNameKind(const std::string& key, std::string (*keyOf)(std::
         return ReservedName::kNone;  // the rest are made at the top of the folder only
     if (key == keyOf(platform::kFolderLockFileName))
         return ReservedName::kLockFile;
-    if (key == keyOf(kPublishedStateFileName) || key == keyOf(kKeysStateFileName))
+    if (key == keyOf(kPublishedStateFileName) || key == keyOf(kKeysStateFileName) ||
+        key == keyOf(kRolloutStateFileName))
         return ReservedName::kStateFile;
     if (key == keyOf("test_file.txt"))
         return ReservedName::kProbeFile;
