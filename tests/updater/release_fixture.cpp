@@ -52,12 +52,30 @@ bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
     options.replace = true;
     options.signingKey = signingKey_;
     options.expiresInSeconds = expiresIn_;
+    options.rollout = rollout_;
     std::ostringstream out;
     publish::Failure failure;
     const bool published = publish::publishRelease(options, out, nullptr, failure);
     if (!published)
         ADD_FAILURE() << "publish failed: " << failure.message;
     return published;
+}
+
+bool ReleaseFixture::changeRollout(std::optional<unsigned> percent, const std::string& branch) {
+    publish::PublishOptions options;
+    options.command = publish::Command::Rollout;
+    options.out = tree_;
+    options.branch = branch;
+    options.product = product_;
+    options.signingKey = signingKey_;
+    options.halt = !percent;
+    options.releaseId = percent ? std::to_string(*percent) : "";
+    std::ostringstream out;
+    publish::Failure failure;
+    const bool changed = publish::runCommand(options, out, nullptr, failure);
+    if (!changed)
+        ADD_FAILURE() << "rollout failed: " << failure.message;
+    return changed;
 }
 
 void ReleaseFixture::writeFileList(const std::string& filesJson, const std::string& branch) {

@@ -42,6 +42,11 @@ public:
     // The expiry publish gives a signed list, in seconds after now (none: it never expires).
     void setExpiresIn(std::optional<std::int64_t> seconds) { expiresIn_ = seconds; }
 
+    // The share of installations the next publish rolls its release out to (none: all).
+    void setRollout(std::optional<unsigned> percent) { rollout_ = percent; }
+    // rollout --to percent, or --halt without one; false (a test failure) when refused.
+    bool changeRollout(std::optional<unsigned> percent, const std::string& branch = "release");
+
     // The product publish and writeFileList write: by default the one this build asks for.
     void setProduct(std::string product) { product_ = std::move(product); }
     const std::string& product() const { return product_; }
@@ -59,6 +64,7 @@ private:
     std::filesystem::path signingKey_ =
         testing_support::DevService::testCaFolder() / "signing-key.pem";
     std::string product_ = net::product();
+    std::optional<unsigned> rollout_;
     bool started_ = false;
 };
 
