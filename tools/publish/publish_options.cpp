@@ -132,8 +132,9 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
     if (!keysCommand &&
         (!options.rootKeys.empty() || !options.newRoots.empty() || options.threshold))
         return "--root-key, --new-root and --threshold are for sign-keys and rotate-root";
-    if (!options.listKeys.empty() && options.command != Command::SignKeys)
-        return "--list-key is for sign-keys";
+    if (!options.listKeys.empty() && options.command != Command::SignKeys &&
+        options.command != Command::Verify)
+        return "--list-key is for sign-keys and verify";
     if (!options.newRoots.empty() && options.command != Command::RotateRoot)
         return "--new-root is for rotate-root";
     if (options.out.empty())
@@ -153,6 +154,7 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
             return options.branch.empty() ? "--branch is required" : "";
         case Command::ListReleases:
         case Command::ShowKeys:
+        case Command::Verify:
             return {};
         case Command::Resign:
             if (options.branch.empty())
@@ -210,6 +212,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.command = Command::ShowKeys;
         else if (command == "rollout")
             options.command = Command::Rollout;
+        else if (command == "verify")
+            options.command = Command::Verify;
 
         else {
             error = "unknown command " + command;

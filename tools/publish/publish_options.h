@@ -21,7 +21,9 @@ enum class Command {
     RotateRoot,
     ShowKeys,
     // A branch's staged rollout (rollout_commands.cpp).
-    Rollout
+    Rollout,
+    // The whole tree checked (verify_tree.cpp).
+    Verify
 };
 
 struct NginxOptions {

@@ -382,6 +382,8 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return pruneTree(options, out, failure);
         case Command::Rollout:
             return rolloutBranch(options, out, progress, failure);
+        case Command::Verify:
+            return verifyTree(options, out, progress, failure);
     }
     return failure.set(ExitCode::Usage, "unknown command");
 }

@@ -38,4 +38,9 @@ bool showKeys(const PublishOptions& options, std::ostream& out, Failure& failure
 bool rolloutBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
                    Failure& failure);
 
+// verify (verify_tree.cpp): every list, stored file and chunk index of the tree checked;
+// the faults on out, BadRelease when there is any.
+bool verifyTree(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+                Failure& failure);
+
 }  // namespace publish
