@@ -116,8 +116,8 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
         return "--expires-in needs --signing-key (only a signed list is held to its expiry)";
     if (!options.signingKey.empty() && options.command != Command::Publish &&
         options.command != Command::Rollback && options.command != Command::Resign &&
-        options.command != Command::Rollout)
-        return "--signing-key is for publish, rollback, resign and rollout";
+        options.command != Command::Rollout && options.command != Command::Promote)
+        return "--signing-key is for publish, rollback, resign, rollout and promote";
     if (!isValidProductName(options.product))
         return "--product takes letters, digits, '.', '_' and '-': " + options.product;
     if (!options.signingKey.empty() && options.unsignedLists)
@@ -179,6 +179,12 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
                     return "bad number for --to: " + options.releaseId;
             }
             return options.signingKey.empty() ? "rollout needs --signing-key" : "";
+        case Command::Diff:
+            return options.branch.empty() ? "--branch is required" : "";
+        case Command::Promote:
+            if (options.from.empty() || options.releaseId.empty())
+                return "promote needs --from BRANCH and --to BRANCH";
+            return options.from == options.releaseId ? "promote needs two different branches" : "";
         case Command::Prune:
             if (!keepGiven)
                 return "--keep is required";
@@ -214,6 +220,10 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.command = Command::Rollout;
         else if (command == "verify")
             options.command = Command::Verify;
+        else if (command == "diff")
+            options.command = Command::Diff;
+        else if (command == "promote")
+            options.command = Command::Promote;
 
         else {
             error = "unknown command " + command;
@@ -296,6 +306,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.threshold = number;
         } else if (name == "--product") {
             options.product = value;
+        } else if (name == "--from") {
+            options.from = value;
         } else if (name == "--rollout" && parseNumber(value, 100, number)) {
             options.rollout = number;
         } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in" ||

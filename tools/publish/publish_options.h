@@ -23,7 +23,11 @@ enum class Command {
     // A branch's staged rollout (rollout_commands.cpp).
     Rollout,
     // The whole tree checked (verify_tree.cpp).
-    Verify
+    Verify,
+    // Two releases of a branch compared; a branch's release given to another
+    // (diff_command.cpp, promote_command.cpp).
+    Diff,
+    Promote
 };
 
 struct NginxOptions {
@@ -69,6 +73,7 @@ struct PublishOptions {
     // Staged rollout: publish --rollout PERCENT, rollout --to PERCENT | --halt.
     std::optional<unsigned> rollout;  // --rollout PERCENT (publish); --to PERCENT (rollout)
     bool halt = false;                // --halt (rollout)
+    std::string from;                 // --from: a release id (diff), a branch (promote)
     bool help = false;                // --help
     bool version = false;             // --version
 };

@@ -384,6 +384,10 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return rolloutBranch(options, out, progress, failure);
         case Command::Verify:
             return verifyTree(options, out, progress, failure);
+        case Command::Diff:
+            return diffReleases(options, out, failure);
+        case Command::Promote:
+            return promoteBranch(options, out, progress, failure);
     }
     return failure.set(ExitCode::Usage, "unknown command");
 }

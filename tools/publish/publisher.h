@@ -43,4 +43,14 @@ bool rolloutBranch(const PublishOptions& options, std::ostream& out, std::ostrea
 bool verifyTree(const PublishOptions& options, std::ostream& out, std::ostream* progress,
                 Failure& failure);
 
+// diff (diff_command.cpp): the files added, changed and removed from one release of a branch
+// to another (--from, by default the one before; --to, by default the live list), and the
+// bytes a user holding the older one downloads.
+bool diffReleases(const PublishOptions& options, std::ostream& out, Failure& failure);
+
+// promote (promote_command.cpp): the live release of branch --from becomes branch --to's,
+// its list written anew for --to (binding, next version, signed with --signing-key).
+bool promoteBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                   Failure& failure);
+
 }  // namespace publish
