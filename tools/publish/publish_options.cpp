@@ -25,7 +25,14 @@ const char* const kUsage =
        brumewell-publish show-keys --out TREE
        brumewell-publish --make-key DIR
        brumewell-publish --make-root-key DIR
+       brumewell-publish rollout --out TREE --branch NAME --signing-key PEM
+                         (--to PERCENT | --halt) [--expires-in DAYS] [--dry-run]
+       brumewell-publish verify --out TREE [--list-key PUB ...]
+       brumewell-publish diff --out TREE --branch NAME [--from ID] [--to ID]
+       brumewell-publish promote --out TREE --from BRANCH --to BRANCH
+                         [--signing-key PEM [--expires-in DAYS]] [--dry-run]
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version
+  the commands of a branch take [--product NAME]; those that write a list [--unsigned]
 
 publish writes the static tree the update service serves: the release's files, stored once by
 content, the file list of the branch (kept in the tree's history under its release id), the
@@ -86,6 +93,23 @@ the current document.
   --no-wait              fail at once when another run holds the tree (default: wait)
   --quiet                no progress lines
   --json                 a summary as JSON on standard output
+
+One tree, several products, staged rollouts, checks:
+
+  --product NAME         the product the updater asks for (default player-win; Linux builds
+                         ask for player-linux): each has its own lists, history and versions
+  --unsigned             write an unsigned list on a branch whose live list is signed (every
+                         updater built with keys refuses it); without it, and without
+                         --signing-key, such a branch is refused
+  --rollout PERCENT      (publish, with --signing-key) the new release goes to PERCENT of the
+                         installations; the others keep the live list
+rollout --to PERCENT widens or narrows a branch's rollout (100 finishes it: the release is
+live for all); --halt stops it (none joins, those that took it keep it; rollback ends it).
+verify checks every list (signature against --list-key and the keys document, binding),
+stored file (MD5, size, SHA-256), chunk index and named file of the tree: exit 3 on a fault.
+diff shows the files added, changed and removed from --from (default: the release before)
+to --to (default: the live list) and what a user holding the older one downloads. promote
+makes branch --from's live release branch --to's, its list written anew for --to.
 
 exit codes: 0 done, 2 wrong command line, 3 release or tree refused, 4 read or write failed,
 5 the tree is locked by another run (--no-wait), 6 a release file changed while it was read
