@@ -184,4 +184,25 @@ TEST_F(RolloutRun, ACandidateOtherThanTheOnePinnedIsRefused) {
     EXPECT_FALSE(fs::exists(folder("inside") / "data/a.bin"));
 }
 
+// prune keeps the candidate the live list names, and its content, and removes those of the
+// rollout's earlier states.
+TEST_F(RolloutRun, PruneKeepsTheLiveCandidateOnly) {
+    rollOut(10, "two");
+    const fs::path tenPercent = fixture_.tree() / liveEnvelope().rollout->list;
+    ASSERT_TRUE(fixture_.changeRollout(50));
+    const fs::path fiftyPercent = fixture_.tree() / liveEnvelope().rollout->list;
+    publish::PublishOptions prune;
+    prune.command = publish::Command::Prune;
+    prune.out = fixture_.tree();
+    prune.keep = 1;
+    std::ostringstream out;
+    publish::Failure failure;
+    ASSERT_TRUE(publish::runCommand(prune, out, nullptr, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(tenPercent));
+    EXPECT_FALSE(fs::exists(publish::signaturePath(tenPercent)));
+    EXPECT_TRUE(fs::exists(fiftyPercent));
+    ASSERT_EQ(run("inside", 100), "");
+    EXPECT_EQ(installed("inside"), "two");
+}
+
 }  // namespace

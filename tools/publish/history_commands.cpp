@@ -18,6 +18,7 @@
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 #include "tools/publish/release_history.h"
+#include "tools/publish/rollout.h"
 #include "tools/publish/signing_guard.h"
 #include "tools/publish/tree_access.h"
 
@@ -456,6 +457,22 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     // Content stays while any kept or live list names it.
     for (const fs::path& list : liveLists(liveListsRoot(tree)))
         kept.push_back(list);
+    // So does a rollout's candidate, and its content, while a live list names it; the
+    // candidates of earlier states of a rollout go.
+    std::set<fs::path> candidates;
+    for (const fs::path& list : liveLists(liveListsRoot(tree)))
+        if (const ListEnvelope live = liveEnvelope(list); live.rollout)
+            candidates.insert(tree / live.rollout->list);
+    kept.insert(kept.end(), candidates.begin(), candidates.end());
+    for (const fs::directory_entry& entry : fs::directory_iterator(rolloutFolder(tree), code)) {
+        if (entry.path().extension() != ".json" || candidates.count(entry.path()))
+            continue;
+        ++listsRemoved;
+        if (!options.dryRun && (!removeTreeFile(entry.path(), failure) ||
+                                !removeTreeFile(signaturePath(entry.path()), failure)))
+            return false;
+    }
+    code.clear();
     std::set<std::string> named;
     for (const fs::path& list : kept) {
         std::vector<ManifestEntry> entries;
