@@ -383,9 +383,18 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 (!liveAt || envelopes[*liveAt].version != live.version))
                 liveAt = i;
         }
+        // During a rollout, its release's newest copy says so.
+        std::optional<std::size_t> rolloutAt;
+        for (std::size_t i = 0; live.rollout && i < history.size(); ++i)
+            if (history[i].id == live.rollout->releaseId)
+                rolloutAt = i;
         for (std::size_t i = 0; i < history.size(); ++i) {
             const HistoryEntry& entry = history[i];
             const bool isLive = liveAt == i;
+            const std::string rollout = rolloutAt != i
+                                            ? std::string()
+                                            : "rollout " + std::to_string(live.rollout->percent) +
+                                                  " %" + (live.rollout->halted ? ", halted" : "");
             if (options.json) {
                 writer.StartObject();
                 writer.Key("branch");
@@ -402,11 +411,17 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 writer.Uint64(bytes[i]);
                 writer.Key("live");
                 writer.Bool(isLive);
+                if (!rollout.empty()) {
+                    writer.Key("rollout_percent");
+                    writer.Uint(live.rollout->percent);
+                    writer.Key("rollout_halted");
+                    writer.Bool(live.rollout->halted);
+                }
                 writer.EndObject();
             } else {
                 out << branch << "  " << entry.number << "  " << entry.id << "  version "
                     << envelopes[i].version << "  " << files[i] << " files, " << byteText(bytes[i])
-                    << (isLive ? "  live" : "") << "\n";
+                    << (isLive ? "  live" : "") << (rollout.empty() ? "" : "  " + rollout) << "\n";
             }
         }
     }

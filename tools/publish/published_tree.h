@@ -8,6 +8,7 @@
 //                                                   its detached signature, when signed
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
+//   updater/rollout/<sha256>.json (+ .sig)          a staged rollout's candidate list
 //   updater/keys.json, updater/keys.json.sig        the current keys document and its
 //                                                   root signatures
 //   updater/keys/<version>.json (+ .sig)            every keys document signed for the tree
