@@ -26,4 +26,8 @@ std::uint64_t listFloor() {
     return BRUMEWELL_LIST_FLOOR;
 }
 
+std::string product() {
+    return BRUMEWELL_PRODUCT;
+}
+
 }  // namespace net

@@ -25,4 +25,8 @@ long lowSpeedSeconds();
 // No signed file list published before this (seconds since the epoch) is accepted.
 std::uint64_t listFloor();
 
+// The product this build asks the version check for ("player-win" on Windows, "player-linux"
+// on Linux by default).
+std::string product();
+
 }  // namespace net

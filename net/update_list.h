@@ -30,6 +30,16 @@ struct FileEntry {
     std::optional<ChunkIndexRef> chunks;  // when the list names the file's chunk index
 };
 
+// A staged rollout named by a signed live list: installations inside the share take the
+// candidate list at list (a path from the server's base URL) whose bytes have sha256.
+struct ListRollout {
+    std::string releaseId;
+    std::string list;
+    std::string sha256;    // 64 lower-case hexadecimal digits
+    unsigned percent = 0;  // 0 to 100
+    bool halted = false;   // no installation joins; those that took it keep it
+};
+
 struct UpdateList {
     bool updateRequired = false;
     std::vector<FileEntry> files;  // in the order of the answer
@@ -42,6 +52,9 @@ struct UpdateList {
     std::optional<std::uint64_t> version;
     std::optional<std::uint64_t> published;
     std::optional<std::uint64_t> expires;
+    std::optional<std::string> releaseId;
+    std::optional<ListRollout> rollout;  // "rollout", on a live list
+    bool rolloutCandidate = false;       // "rollout_candidate": taken only through a rollout
     bool envelopeMalformed = false;
 };
 

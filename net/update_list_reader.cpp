@@ -109,6 +109,35 @@ bool readChunks(const rapidjson::Value& file, std::optional<updater::ChunkIndexR
     return true;
 }
 
+// The optional "rollout" of a list: an object with texts "release_id" and "list", a
+// "sha256" of 64 hexadecimal digits, a whole "percent" up to 100 and a boolean "halted".
+// Anything else marks the envelope malformed.
+void readRollout(const rapidjson::Value& document, std::optional<updater::ListRollout>& rollout,
+                 bool& malformed) {
+    const auto found = document.FindMember("rollout");
+    if (found == document.MemberEnd())
+        return;
+    const rapidjson::Value& value = found->value;
+    updater::ListRollout read;
+    const auto id = value.IsObject() ? value.FindMember("release_id") : value.MemberEnd();
+    const auto list = value.IsObject() ? value.FindMember("list") : value.MemberEnd();
+    const auto percent = value.IsObject() ? value.FindMember("percent") : value.MemberEnd();
+    const auto halted = value.IsObject() ? value.FindMember("halted") : value.MemberEnd();
+    if (!value.IsObject() || id == value.MemberEnd() || !id->value.IsString() ||
+        list == value.MemberEnd() || !list->value.IsString() || !value.HasMember("sha256") ||
+        !readSha256(value, read.sha256) || percent == value.MemberEnd() ||
+        !percent->value.IsUint() || percent->value.GetUint() > 100 || halted == value.MemberEnd() ||
+        !halted->value.IsBool()) {
+        malformed = true;
+        return;
+    }
+    read.releaseId.assign(id->value.GetString(), id->value.GetStringLength());
+    read.list.assign(list->value.GetString(), list->value.GetStringLength());
+    read.percent = percent->value.GetUint();
+    read.halted = halted->value.GetBool();
+    rollout = std::move(read);
+}
+
 bool readFileEntry(const rapidjson::Value& file, updater::FileEntry& entry) {
     if (!file.IsObject()) {
         LOG_WARNING << "file entry is not an object";
@@ -140,6 +169,15 @@ std::optional<updater::UpdateList> readUpdateList(std::string_view answer, Answe
     readEnvelopeNumber(document, "version", list.version, list.envelopeMalformed);
     readEnvelopeNumber(document, "published", list.published, list.envelopeMalformed);
     readEnvelopeNumber(document, "expires", list.expires, list.envelopeMalformed);
+    readEnvelopeText(document, "release_id", list.releaseId, list.envelopeMalformed);
+    readRollout(document, list.rollout, list.envelopeMalformed);
+    if (const auto candidate = document.FindMember("rollout_candidate");
+        candidate != document.MemberEnd()) {
+        if (candidate->value.IsBool())
+            list.rolloutCandidate = candidate->value.GetBool();
+        else
+            list.envelopeMalformed = true;
+    }
     const rapidjson::Value* files = nullptr;
     if (readFlag(*response, "update_required", list.updateRequired))
         files = readArray(*response, "files");

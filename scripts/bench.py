@@ -108,9 +108,20 @@ def make_many(folder, entries):
         path.write_bytes(b"%d\n" % i)
 
 
+def build_product(build):
+    """The product the updater of a build folder asks for (its BRUMEWELL_PRODUCT)."""
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("BRUMEWELL_PRODUCT:"):
+            return line.split("=", 1)[1]
+    return "player-win"
+
+
+PRODUCT = "player-win"  # set by main() to the product of the build under test
+
+
 def publish(build, release, tree, branch, port):
     subprocess.run([str(build / "bin/brumewell-publish"), "--release", str(release), "--out",
-                    str(tree), "--branch", branch, "--files-url", f"https://localhost:{port}",
+                    str(tree), "--product", build_product(build), "--branch", branch, "--files-url", f"https://localhost:{port}",
                     "--server", f"https://localhost:{port}"],
                    check=True, stdout=subprocess.DEVNULL)
 
@@ -402,7 +413,7 @@ def first_frame_time(log):
 
 
 def manifest_entries(tree, branch):
-    listing = json.loads((tree / f"updater/check_update/player-win/{branch}.json").read_text())
+    listing = json.loads((tree / f"updater/check_update/{PRODUCT}/{branch}.json").read_text())
     return [entry for entry in listing["response"]["files"] if not entry["should_be_removed"]]
 
 
@@ -410,10 +421,10 @@ def write_md5_list(tree):
     """The release's list without its SHA-256 digests, as branch "md5" (whose product name is
     the updater's for every branch but the default one): checked by MD5."""
     lists = tree / "updater/check_update"
-    listing = json.loads((lists / "player-win/release.json").read_text())
+    listing = json.loads((lists / f"{PRODUCT}/release.json").read_text())
     for entry in listing["response"]["files"]:
         entry.pop("sha256", None)
-    folder = lists / hashlib.md5(b"player-win_brumewell").hexdigest()
+    folder = lists / hashlib.md5(f"{PRODUCT}_brumewell".encode()).hexdigest()
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "md5.json").write_text(json.dumps(listing))
 
@@ -495,6 +506,8 @@ def main():
                         help="instead: a 1 %% patch of the release, by chunks and by whole files")
     options = parser.parse_args()
     options.build = options.build.resolve()
+    global PRODUCT
+    PRODUCT = build_product(options.build)
     OUT.mkdir(parents=True, exist_ok=True)
     if options.patch:
         import bench_patch

@@ -58,7 +58,7 @@ def make_releases(folder, total):
 
 def write_whole_list(tree):
     """v2's list without its chunk indexes, as branch "patch-whole": every file fetched whole."""
-    folder = tree / "updater/check_update" / hashlib.md5(b"player-win_brumewell").hexdigest()
+    folder = tree / "updater/check_update" / hashlib.md5(f"{bench.PRODUCT}_brumewell".encode()).hexdigest()
     listing = json.loads((folder / "patch-v2.json").read_text())
     for entry in listing["response"]["files"]:
         entry.pop("chunks", None)
@@ -90,7 +90,7 @@ def run(options):
         (data / "changed.json").write_text(json.dumps(changed))
         stamp.write_text(json.dumps(wanted))
     changed = json.loads((data / "changed.json").read_text())
-    folder = tree / "updater/check_update" / hashlib.md5(b"player-win_brumewell").hexdigest()
+    folder = tree / "updater/check_update" / hashlib.md5(f"{bench.PRODUCT}_brumewell".encode()).hexdigest()
     listing = json.loads((folder / "patch-v2.json").read_text())
     release_bytes = sum(entry.get("size", 0) for entry in listing["response"]["files"])
 

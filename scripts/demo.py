@@ -132,8 +132,10 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
     files = make_release(release)
+    product = next((line.split("=", 1)[1] for line in (BUILD / "CMakeCache.txt").read_text().splitlines()
+                    if line.startswith("BRUMEWELL_PRODUCT:")), "player-win")
     subprocess.run([str(BUILD / "bin/brumewell-publish"), "--release", str(release), "--out", str(tree),
-                    "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
+                    "--product", product, "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
                     "--server", f"https://localhost:{SERVICE_PORT}", "--server", f"https://localhost:{MIRROR_PORT}",
                     "--may-be-modified", "config/*.ini", "--remove", "old/obsolete.dat",
                     "--signing-key", str(CA / "signing-key.pem")],

@@ -8,6 +8,7 @@ namespace updater {
 UpdaterSettings::UpdaterSettings()
     : serviceBaseUrl(net::serviceBaseUrl()),
       fallbackServerUrl(net::fallbackServerUrl()),
+      product(net::product()),
       probeDeadline(std::chrono::seconds(BRUMEWELL_PROBE_DEADLINE_SECONDS)),
       manifestKeys(net::builtinManifestKeys()),
       rootKeys(net::builtinRootKeys()),

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct UpdaterSettings {
 
     std::string serviceBaseUrl;     // lists the update servers
     std::string fallbackServerUrl;  // used when no server was chosen
+    // The product the version check asks for (before the branch's rule is applied).
+    std::string product;
     std::chrono::milliseconds retryPause{500};
     // From the server list's arrival to the choice of a server, however many mirrors hang.
     std::chrono::milliseconds probeDeadline;
@@ -26,6 +29,10 @@ struct UpdaterSettings {
     unsigned rootThreshold = 1;
     // No signed list published before this is accepted, seconds since the epoch.
     std::uint64_t listFloor = 0;
+
+    // Tests only: the installation's rollout draw (below tasks::kRolloutDraws) instead of the
+    // one kept in the installation folder.
+    std::optional<std::uint32_t> rolloutDraw;
 
     // Whether file lists must be signed.
     bool checksSignatures() const { return !rootKeys.empty() || !manifestKeys.empty(); }

@@ -20,7 +20,7 @@ from pathlib import Path
 import updater_e2e_test as base
 from updater_e2e_test import MIRROR_PORT, SERVICE_PORT, Harness, Screen, blob, published_path
 
-MANIFEST = Path("updater/check_update/player-win/release.json")
+MANIFEST = Path(f"updater/check_update/{base.PRODUCT}/release.json")
 
 
 def setUpModule():
@@ -182,7 +182,8 @@ class HostileRun(Harness):
         if self.release_modes:
             # The release is published again with the changed modes.
             subprocess.run([str(base.PUBLISH), "--release", str(self.root / "release"),
-                            "--out", str(self.tree), "--branch", "release", "--replace",
+                            "--out", str(self.tree), "--product", base.PRODUCT,
+                            "--branch", "release", "--replace",
                             "--files-url", f"https://localhost:{SERVICE_PORT}",
                             "--server", f"https://localhost:{SERVICE_PORT}",
                             "--server", f"https://localhost:{MIRROR_PORT}",

@@ -24,6 +24,8 @@ ROOTS = Path(ENV["BRUMEWELL_TEST_ROOTS"])
 TARBALL = Path(ENV["BRUMEWELL_TARBALL"])
 DEB = Path(ENV["BRUMEWELL_DEB"])
 PUBLISH = Path(ENV["BRUMEWELL_PUBLISH"])
+# The product the Linux builds ask for.
+PRODUCT = ENV.get("BRUMEWELL_PRODUCT", "player-linux")
 SOURCE = Path(ENV["BRUMEWELL_SOURCE_DIR"])
 CA = Path(ENV["BRUMEWELL_CA_DIR"])
 SERVICE_PORT = int(ENV.get("BRUMEWELL_SERVICE_PORT", "18443"))
@@ -137,7 +139,8 @@ class RootCase(unittest.TestCase):
         (release / "lib/Brumewell").chmod(0o755)
         tree = self.host / "tree"
         subprocess.run([str(PUBLISH), "--release", str(release), "--out", str(tree),
-                        "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
+                        "--branch", "release", "--product", PRODUCT,
+                        "--files-url", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",
                         "--signing-key", str(CA / "signing-key.pem")],

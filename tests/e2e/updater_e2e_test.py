@@ -28,6 +28,8 @@ CA = Path(ENV["BRUMEWELL_CA_DIR"])
 # The ports of the service and fallback addresses the test build was given.
 SERVICE_PORT = int(ENV.get("BRUMEWELL_SERVICE_PORT", "18443"))
 MIRROR_PORT = int(ENV.get("BRUMEWELL_MIRROR_PORT", "18444"))
+# The product the build under test asks for: every release is published as that product.
+PRODUCT = ENV.get("BRUMEWELL_PRODUCT", "player-linux")
 W, H = 860, 545
 
 UPDATE_ERROR_EXIT = (320, 362, 220, 55)  # the error screen's button
@@ -210,6 +212,7 @@ class Harness(unittest.TestCase):
             (release / name).write_bytes(content)
         (release / "lib/Brumewell").chmod(0o755)
         subprocess.run([str(PUBLISH), "--release", str(release), "--out", str(self.tree),
+                        "--product", PRODUCT,
                         "--branch", "release", "--files-url", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",

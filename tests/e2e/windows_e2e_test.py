@@ -24,6 +24,8 @@ from pathlib import Path
 ENV = os.environ
 CLIENT = Path(ENV["BRUMEWELL_CLIENT"])
 PUBLISH = Path(ENV.get("BRUMEWELL_PUBLISH", ""))
+# The product the Windows build asks for: the release is published as that product.
+PRODUCT = ENV.get("BRUMEWELL_PRODUCT", "player-win")
 STUB_PLAYER = Path(ENV["BRUMEWELL_STUB_PLAYER"])
 LOGGING_LIB = Path(ENV["BRUMEWELL_LOGGING_LIB"])
 PLANTED_LIB = Path(ENV["BRUMEWELL_PLANTED_LIB"])
@@ -114,7 +116,7 @@ class WindowsRun(unittest.TestCase):
             (release / name).parent.mkdir(parents=True, exist_ok=True)
             (release / name).write_bytes(content)
         subprocess.run([str(PUBLISH), "--release", str(release), "--out", str(self.tree),
-                        "--branch", BRANCH, "--files-url", f"https://localhost:{SERVICE_PORT}",
+                        "--product", PRODUCT, "--branch", BRANCH, "--files-url", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",
                         "--may-be-modified", "config/*.ini",

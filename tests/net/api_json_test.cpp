@@ -326,6 +326,46 @@ TEST(UpdateListTest, EnvelopeMembersAreReadAndMalformedOnesFlagged) {
     }
 }
 
+// A staged rollout's members: read whole, or the envelope flagged as malformed.
+TEST(UpdateListTest, RolloutMembersAreReadWholeOrFlagged) {
+    const std::string sha(64, 'a');
+    const std::string good = R"("release_id":"1.5","list":"updater/rollout/)" + sha +
+                             R"(.json","sha256":")" + sha + R"(","percent":10,"halted":false)";
+    struct Case {
+        std::string members;
+        bool rollout, candidate, malformed;
+    } cases[] = {
+        {R"(,"rollout":{)" + good + "}", true, false, false},
+        {R"(,"rollout_candidate":true,"release_id":"1.5")", false, true, false},
+        {R"(,"rollout":{)" + good + R"(},"rollout_candidate":"yes")", true, false, true},
+        {R"(,"rollout":[])", false, false, true},
+        {R"(,"rollout":{"release_id":"1.5","list":"x","sha256":"ab","percent":10,"halted":false})",
+         false, false, true},
+        {R"(,"rollout":{"release_id":"1.5","list":"x","sha256":")" + sha +
+             R"(","percent":101,"halted":false})",
+         false, false, true},
+        {R"(,"rollout":{"release_id":"1.5","list":"x","sha256":")" + sha + R"(","percent":10})",
+         false, false, true},
+    };
+    for (const Case& c : cases) {
+        AnswerParser parser;
+        parser.setAnswer(std::string(R"({"status":1,"response":{"files":[]})") + c.members + "}");
+        updater::UpdateList list;
+        ASSERT_TRUE(parser.readUpdateList(list)) << c.members;
+        EXPECT_EQ(list.rollout.has_value(), c.rollout) << c.members;
+        EXPECT_EQ(list.rolloutCandidate, c.candidate) << c.members;
+        EXPECT_EQ(list.envelopeMalformed, c.malformed) << c.members;
+    }
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"files":[]},"rollout":{)" + good + "}}");
+    updater::UpdateList list;
+    ASSERT_TRUE(parser.readUpdateList(list));
+    EXPECT_EQ(list.rollout->releaseId, "1.5");
+    EXPECT_EQ(list.rollout->percent, 10u);
+    EXPECT_EQ(list.rollout->sha256, sha);
+    EXPECT_FALSE(list.rollout->halted);
+}
+
 TEST(UpdateListTest, BadElementLeavesTheListUntouched) {
     AnswerParser parser;
     parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"a"},[],{"filename":"b"}]}})");

@@ -108,15 +108,22 @@ TEST_F(ListVersionTest, CountsUpOverPublishRollbackAndResignPerBranch) {
          [&] {
              PublishOptions o = command(Command::Rollback);
              o.releaseId = "v2";
+             o.unsignedLists = true;
              return o;
          }(),
          "v2", 2},
-        {"rollback without a key: v1's newest copy, the resign's", command(Command::Rollback), "v1",
-         4},
+        {"rollback without a key: v1's newest copy, the resign's",
+         [&] {
+             PublishOptions o = command(Command::Rollback);
+             o.unsignedLists = true;
+             return o;
+         }(),
+         "v1", 4},
         {"publish after all that",
          [&] {
              PublishOptions o = command(Command::Publish);
              o.releaseId = "v3";
+             o.unsignedLists = true;
              return o;
          }(),
          "v3", 5},
@@ -250,6 +257,39 @@ TEST_F(ListVersionTest, ResignRefusesWhatItCannotSign) {
     EXPECT_NE(failure.message.find("000009.v9.json is not a file list"), std::string::npos)
         << failure.message;
     EXPECT_EQ(readFile(live()), listBefore);
+}
+
+// A signed branch is not made unsigned by a command that forgets the key: publish and
+// rollback without --signing-key are refused, naming the branch, and change nothing; with
+// --unsigned they go ahead. A branch never signed takes unsigned lists as before.
+TEST_F(ListVersionTest, ASignedBranchRefusesAnUnsignedListUnlessToldSo) {
+    run(command(Command::Publish, "qa"));  // unsigned from the start: no refusal
+    PublishOptions first = signedBy(command(Command::Publish));
+    first.releaseId = "v1";
+    run(first);
+    writeFile(release() / "version.txt", "v2");
+    const std::string before = readFile(live());
+    PublishOptions second = command(Command::Publish);
+    second.releaseId = "v2";
+    struct Case {
+        const char* what;
+        PublishOptions options;
+    };
+    PublishOptions rollback = command(Command::Rollback);
+    rollback.releaseId = "v1";
+    for (const Case& c : {Case{"publish", second}, Case{"rollback", rollback}}) {
+        std::ostringstream out;
+        Failure failure;
+        EXPECT_FALSE(runCommand(c.options, out, nullptr, failure)) << c.what;
+        EXPECT_EQ(failure.code, ExitCode::BadRelease) << c.what;
+        EXPECT_NE(failure.message.find("branch release is signed"), std::string::npos)
+            << failure.message;
+        EXPECT_EQ(readFile(live()), before) << c.what;
+    }
+    second.unsignedLists = true;
+    run(second);
+    EXPECT_FALSE(fs::exists(signaturePath(live())));
+    EXPECT_EQ(envelopeOf(live()).releaseId, "v2");
 }
 
 }  // namespace

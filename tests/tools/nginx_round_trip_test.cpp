@@ -1,34 +1,26 @@
 // A tree published, rolled back and pruned while a real nginx serves it with the
-// configuration the publisher writes.
+// configuration the publisher writes; and pushed to an object store behind the edge
+// configuration it writes.
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/list_signature.h"
 #include "net/md5.h"
+#include "net/updater_api_json.h"
 #include "tests/support/dev_service.h"
+#include "tests/support/edge_servers.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish/list_signing.h"
 #include "tools/publish/manifest_json.h"
+#include "tools/publish/nginx_config.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,20 +28,6 @@ namespace fs = std::filesystem;
 using namespace publish;
 
 using testing_support::writeFile;
-
-int freePort() {
-    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(socketFd);
-    return port;
-}
 
 struct Answer {
     long status = 0;
@@ -79,68 +57,17 @@ Answer fetch(const std::string& url) {
     return answer;
 }
 
-// nginx with the tree's nginx.conf in an http block of its own; stopped when it goes.
-class PrivateNginx {
-public:
-    PrivateNginx(const fs::path& folder, const fs::path& site) : folder_(folder) {
-        fs::create_directories(folder_);
-        std::ofstream(folder_ / "nginx.conf")
-            << (geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\npid "
-            << folder_.string() << "/nginx.pid;\nerror_log " << folder_.string()
-            << "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-            << "    include /etc/nginx/mime.types;\n    access_log off;\n"
-            << "    client_body_temp_path " << folder_.string() << "/body;\n"
-            << "    proxy_temp_path " << folder_.string() << "/proxy;\n"
-            << "    fastcgi_temp_path " << folder_.string() << "/fastcgi;\n"
-            << "    uwsgi_temp_path " << folder_.string() << "/uwsgi;\n"
-            << "    scgi_temp_path " << folder_.string() << "/scgi;\n"
-            << "    include " << site.string() << ";\n}\n";
-    }
-    ~PrivateNginx() {
-        if (pid_ > 0) {
-            kill(pid_, SIGQUIT);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    bool start(const std::string& probe) {
-        std::string prefix = folder_.string();
-        std::string config = (folder_ / "nginx.conf").string();
-        std::vector<char*> argv = {const_cast<char*>("nginx"),
-                                   const_cast<char*>("-p"),
-                                   prefix.data(),
-                                   const_cast<char*>("-c"),
-                                   config.data(),
-                                   const_cast<char*>("-g"),
-                                   const_cast<char*>("daemon off;"),
-                                   nullptr};
-        if (posix_spawnp(&pid_, "nginx", nullptr, nullptr, argv.data(), environ) != 0)
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            if (fetch(probe).status == 200)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    std::string errorLog() const {
-        std::ifstream file(folder_ / "error.log");
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
+using testing_support::PrivateNginx;
+using testing_support::S3Server;
 
-private:
-    fs::path folder_;
-    pid_t pid_ = -1;
-};
-
-bool nginxInstalled() {
-    return std::system("command -v nginx >/dev/null 2>&1") == 0;
+int freePort() {
+    return testing_support::freeLocalPort();
 }
 
 class NginxRoundTripTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!nginxInstalled())
+        if (!PrivateNginx::installed())
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps installs it)";
         ASSERT_TRUE(testing_support::DevService::ensureTestCa());
         port_ = freePort();
@@ -156,9 +83,12 @@ protected:
         EXPECT_TRUE(ok) << failure.message;
         return ok;
     }
-    bool publishVersion(const std::string& id, const std::string& content) {
+    bool publishVersion(const std::string& id, const std::string& content,
+                        const std::string& edgeOrigin = {}) {
         writeFile(folder_.path() / "release/version.txt", content);
         PublishOptions options;
+        options.edgeOrigin = edgeOrigin;
+        options.edgeCache = (folder_.path() / "edge-cache").string();
         options.release = folder_.path() / "release";
         options.branch = "release";
         options.filesUrl = base_;
@@ -175,16 +105,19 @@ protected:
     }
     // The served list's release id, after checking that every file it names is served with
     // its MD5.
-    std::string servedRelease() {
+    // server: the mirror asked (base_ unless given); files are asked of it too.
+    std::string servedRelease(std::string server = {}) {
+        if (server.empty())
+            server = base_;
         const Answer list =
-            fetch(base_ + "/updater/check_update.json?product=player-win&branch=release");
+            fetch(server + "/updater/check_update.json?product=player-win&branch=release");
         EXPECT_EQ(list.status, 200);
         std::vector<ManifestEntry> entries;
         std::string id;
         EXPECT_TRUE(readManifestJson(list.body, entries, id)) << list.body;
         // Its signature, at the same query, over exactly the bytes served.
         const Answer signature =
-            fetch(base_ + "/updater/check_update.json.sig?product=player-win&branch=release");
+            fetch(server + "/updater/check_update.json.sig?product=player-win&branch=release");
         EXPECT_EQ(signature.status, 200);
         EXPECT_EQ(net::checkListSignature(
                       list.body, signature.body,
@@ -192,7 +125,7 @@ protected:
                                                  "signing-key.pub.pem")}),
                   net::ListSignature::kValid);
         for (const ManifestEntry& entry : entries) {
-            const Answer file = fetch(entry.url);
+            const Answer file = fetch(server + entry.url.substr(base_.size()));
             EXPECT_EQ(file.status, 200) << entry.url;
             EXPECT_EQ(net::md5Hex(file.body), entry.md5) << entry.filename;
         }
@@ -233,6 +166,7 @@ TEST_F(NginxRoundTripTest, RollbackAndPruneAsServed) {
     PublishOptions rollback;
     rollback.command = Command::Rollback;
     rollback.branch = "release";
+    rollback.signingKey = testing_support::DevService::testCaFolder() / "signing-key.pem";
     ASSERT_TRUE(run(rollback));
     EXPECT_EQ(servedRelease(), "v1");
 
@@ -240,6 +174,7 @@ TEST_F(NginxRoundTripTest, RollbackAndPruneAsServed) {
     PublishOptions prune;
     prune.command = Command::Prune;
     prune.keep = 1;
+    prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(run(prune));
     EXPECT_EQ(servedRelease(), "v3");
     EXPECT_EQ(fetch(base_ + "/" + storedFileName(net::md5Hex("two"))).status, 404);
@@ -288,6 +223,94 @@ TEST_F(NginxRoundTripTest, KeysDocumentsAsServed) {
           "/updater/check_update/player-win/"
           "release.json"})
         EXPECT_EQ(fetch(base_ + path).status, 404) << path;
+    curl_global_cleanup();
+}
+
+// A tree pushed to an object store and served by the edge configuration the publisher
+// writes: the updater's own requests (query parameters and all) reach each branch's list,
+// its signature and its files; a new release pushed later is served at once, while content
+// comes from the edge's cache.
+TEST_F(NginxRoundTripTest, PushedToAnObjectStoreAndServedThroughTheEdge) {
+    if (!S3Server::installed())
+        GTEST_SKIP() << "rclone or s3rver is missing (scripts/install-deps installs them)";
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const int storePort = freePort();
+    S3Server store(folder_.path() / "s3", storePort);
+    ASSERT_TRUE(store.start("mirror"));
+    store.configureRcloneRemote("bwstore");
+    const std::string origin = "http://127.0.0.1:" + std::to_string(storePort) + "/mirror";
+    std::string big(5 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    writeFile(folder_.path() / "release/data/big.pak", big);
+    ASSERT_TRUE(publishVersion("v1", "one", origin));
+    PublishOptions qa;
+    qa.release = folder_.path() / "release";
+    qa.branch = "qa";
+    qa.filesUrl = base_;
+    qa.signingKey = testing_support::DevService::testCaFolder() / "signing-key.pem";
+    ASSERT_TRUE(run(qa));
+    // One push fills the object store and a second mirror, a folder its own nginx serves.
+    const fs::path second = folder_.path() / "second-mirror";
+    PublishOptions push;
+    push.command = Command::Push;
+    push.remotes = {"bwstore:mirror", second.string()};
+    ASSERT_TRUE(run(push));
+
+    PrivateNginx edge(folder_.path() / "nginx", folder_.path() / "tree/nginx-edge.conf");
+    ASSERT_TRUE(edge.start(base_ + "/")) << edge.errorLog();
+    EXPECT_EQ(servedRelease(), "v1");
+    // The updater's client, asking what it always asks.
+    UpdaterAPIJson client(base_);
+    std::vector<std::string> servers;
+    ASSERT_TRUE(client.requestGetUpdateServersList(servers));
+    EXPECT_EQ(servers, std::vector<std::string>{base_});
+    for (const char* branch : {"release", "qa"}) {
+        updater::UpdateList list;
+        ASSERT_TRUE(client.requestCheckVersionGetUpdateList(base_, productForBranch(branch),
+                                                            "0.2.8", branch, list))
+            << branch;
+        EXPECT_EQ(list.files.size(), 2u) << branch;
+        for (const updater::FileEntry& entry : list.files) {
+            std::string md5;
+            ASSERT_TRUE(client.requestFile(entry.url, folder_.path() / "download", md5, entry.size))
+                << entry.url;
+            EXPECT_EQ(md5, entry.md5) << entry.filename;
+        }
+    }
+    const Answer listed =
+        fetch(base_ + "/updater/check_update.json?product=player-win&branch=release");
+    EXPECT_NE(listed.headers.find("Cache-Control: no-cache"), std::string::npos) << listed.headers;
+    const Answer content = fetch(base_ + "/" + storedFileName(net::md5Hex(big)));
+    EXPECT_NE(content.headers.find("immutable"), std::string::npos) << content.headers;
+    EXPECT_TRUE(content.body == big);
+    EXPECT_FALSE(fs::is_empty(folder_.path() / "edge-cache"));  // kept at the edge
+    for (const char* path : {"/updater/check_update.json?product=player-win&branch=..%2Fx",
+                             "/updater/check_update.json?product=player-win&branch=beta",
+                             "/files/00/"
+                             "0123",
+                             "/.publish/lock"})
+        EXPECT_EQ(fetch(base_ + path).status, 404) << path;
+
+    // The second mirror, served as the tree is.
+    const int secondPort = freePort();
+    NginxOptions secondSite;
+    secondSite.port = static_cast<unsigned>(secondPort);
+    const fs::path ca = testing_support::DevService::testCaFolder();
+    secondSite.certificate = (ca / "server.pem").string();
+    secondSite.key = (ca / "server.key").string();
+    secondSite.serverName = "localhost";
+    writeFile(folder_.path() / "second.conf", nginxConfig(second, secondSite));
+    PrivateNginx secondNginx(folder_.path() / "nginx2", folder_.path() / "second.conf");
+    const std::string secondBase = "https://localhost:" + std::to_string(secondPort);
+    ASSERT_TRUE(secondNginx.start(secondBase + "/")) << secondNginx.errorLog();
+    EXPECT_EQ(servedRelease(secondBase), "v1");
+
+    // The next release: its list is asked of the store again, its content of the edge's cache.
+    ASSERT_TRUE(publishVersion("v2", "two", origin));
+    ASSERT_TRUE(run(push));
+    EXPECT_EQ(servedRelease(), "v2");
+    EXPECT_EQ(servedRelease(secondBase), "v2");
     curl_global_cleanup();
 }
 

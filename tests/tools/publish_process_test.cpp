@@ -124,8 +124,30 @@ TEST(PublishCommandTest, ExitCodes) {
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
     EXPECT_EQ(runPublish(with({"--release", release, "--replace", "--no-wait"}), log), 5);
-    close(lockFd);
     EXPECT_NE(readFile(log).find("brumewell-publish: another brumewell-publish is writing"),
+              std::string::npos);
+    // With --json every exit answers with one object on standard output.
+    const fs::path json = folder.path() / "json";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> answers = {
+        {with({"--release", release, "--replace", "--no-wait", "--json"}),
+         R"({"ok":false,"exit_code":5,"error":"another brumewell-publish is writing)"},
+        {{"push", "--out", tree, "--json", "--no-wait", "--to", tree + "-mirror"},
+         R"({"ok":false,"exit_code":5,)"},
+        {{"--bogus", "--json"}, R"({"ok":false,"exit_code":2,"error":"unknown option --bogus)"}};
+    for (const auto& [arguments, answer] : answers) {
+        fs::remove(json);
+        const pid_t pid = startPublish(arguments, json);
+        ASSERT_GT(pid, 0);
+        waitExit(pid);
+        EXPECT_NE(readFile(json).find(answer), std::string::npos) << readFile(json);
+    }
+    close(lockFd);
+    // A certificate that does not exist would stop nginx at its next reload: refused.
+    EXPECT_EQ(runPublish(with({"--release", release, "--replace", "--nginx-certificate",
+                               "/etc/missing/fullchain.pem"}),
+                         log),
+              3);
+    EXPECT_NE(readFile(log).find("the nginx certificate /etc/missing/fullchain.pem does not exist"),
               std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
+#include "tools/publish/nginx_edge_config.h"
 #include "tools/publish/publish_options.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
@@ -57,6 +59,35 @@ TEST(PublishOptionsTest, ParsesRepeatedOptionsAndTrimsUrls) {
     EXPECT_TRUE(options.replace);
 }
 
+// What --edge-origin may be: nginx-edge.conf writes it as it is into proxy_pass.
+TEST(PublishOptionsTest, EdgeOrigins) {
+    struct Case {
+        const char* url;
+        bool valid;
+        const char* hostPort;
+        const char* path;
+    } cases[] = {
+        {"https://s3.eu.example/studio-updates/", true, "s3.eu.example", "/studio-updates"},
+        {"http://127.0.0.1:9000", true, "127.0.0.1:9000", ""},
+        {"ftp://s3.example/b", false, "", ""},
+        {"http://:9000/b", false, "", ""},
+        {"http://s3.example:99999/b", false, "", ""},
+        {"http://s3.example/b;return 200", false, "", ""},
+        {"http://s3.example/b/../other", false, "", ""},
+        {"http://s3.example/$host", false, "", ""},
+        {"http://user:pw@s3.example/b", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        EdgeOrigin origin;
+        std::string error;
+        EXPECT_EQ(parseEdgeOrigin(c.url, origin, error), c.valid) << c.url;
+        if (c.valid) {
+            EXPECT_EQ(origin.hostPort, c.hostPort) << c.url;
+            EXPECT_EQ(origin.path, c.path) << c.url;
+        }
+    }
+}
+
 TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
     struct Case {
         std::vector<std::string> arguments;
@@ -78,16 +109,48 @@ TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
         {{"prune", "--out", "t", "--keep", "-1"}, "bad number for --keep: -1"},
         {{"--nginx-port", "70000"}, "bad number for --nginx-port: 70000"},
         {{"deploy", "--out", "t"}, "unknown command deploy"},
+        {{"push", "--out", "t", "--to", "s3:bucket", "--to", "/srv/mirror"}, ""},
+        {{"push", "--out", "t"}, "push needs at least one --to REMOTE"},
+        {{"prune", "--out", "t", "--keep", "1", "--grace-hours", "0"}, ""},
+        {{"prune", "--out", "t", "--keep", "1", "--grace-hours", "x"},
+         "bad number for --grace-hours: x"},
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--edge-cache", "c"},
+         "--edge-cache needs --edge-origin"},
+        {{"rollback", "--out", "t", "--branch", "b", "--edge-origin", "http://s"},
+         "--edge-origin is for publish"},
         {{"--bogus", "x"}, "unknown option --bogus"},
         {{"--release"}, "missing value for --release"},
         {{"--version"}, ""},
         {{"--make-key", "keys"}, ""},
+        // Products, signing kept, rollouts, verify, diff and promote.
+        {{"list-releases", "--out", "t", "--product", "player-linux"}, ""},
+        {{"list-releases", "--out", "t", "--product", "../x"},
+         "--product takes letters, digits, '.', '_' and '-': ../x"},
+        {{"rollback", "--out", "t", "--branch", "b", "--unsigned", "--signing-key", "k"},
+         "--unsigned and --signing-key exclude each other"},
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--rollout", "10"},
+         "--rollout needs --signing-key (the share is part of what the list's signature covers)"},
+        {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--rollout", "101",
+          "--signing-key", "k"},
+         "bad number for --rollout: 101"},
+        {{"rollout", "--out", "t", "--branch", "b", "--signing-key", "k"},
+         "rollout needs either --to PERCENT or --halt"},
+        {{"rollout", "--out", "t", "--branch", "b", "--signing-key", "k", "--to", "5", "--halt"},
+         "rollout needs either --to PERCENT or --halt"},
+        {{"rollout", "--out", "t", "--branch", "b", "--to", "50"}, "rollout needs --signing-key"},
+        {{"rollout", "--out", "t", "--branch", "b", "--signing-key", "k", "--to", "50"}, ""},
+        {{"prune", "--out", "t", "--keep", "1", "--halt"}, "--halt is for rollout"},
+        {{"verify", "--out", "t", "--list-key", "p"}, ""},
+        {{"diff", "--out", "t"}, "--branch is required"},
+        {{"promote", "--out", "t", "--from", "qa"}, "promote needs --from BRANCH and --to BRANCH"},
+        {{"promote", "--out", "t", "--from", "qa", "--to", "qa"},
+         "promote needs two different branches"},
         {{"--release", "r", "--out", "t", "--branch", "b", "--files-url", "u", "--expires-in",
           "30"},
          "--expires-in needs --signing-key (only a signed list is held to its expiry)"},
         {{"--signing-key", "k", "--expires-in", "0"}, "bad number for --expires-in: 0"},
         {{"prune", "--out", "t", "--keep", "1", "--signing-key", "k"},
-         "--signing-key is for publish, rollback and resign"},
+         "--signing-key is for publish, rollback, resign, rollout and promote"},
         {{"resign", "--out", "t", "--branch", "b", "--signing-key", "k", "--expires-in", "3"}, ""},
         {{"resign", "--out", "t", "--branch", "b"}, "resign needs --signing-key"},
         {{"sign-keys", "--out", "t", "--root-key", "r", "--list-key", "l", "--expires-in", "9"},
@@ -98,7 +161,7 @@ TEST(PublishOptionsTest, CommandsAndTheirRequiredOptions) {
          "bad number for --threshold: 17"},
         {{"rotate-root", "--out", "t", "--root-key", "r"}, "--new-root is required"},
         {{"rotate-root", "--out", "t", "--root-key", "r", "--new-root", "n", "--list-key", "l"},
-         "--list-key is for sign-keys"},
+         "--list-key is for sign-keys and verify"},
         {{"publish", "--release", "r", "--out", "t", "--branch", "b", "--files-url", "u",
           "--root-key", "r"},
          "--root-key, --new-root and --threshold are for sign-keys and rotate-root"},
@@ -597,6 +660,7 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
     prune.command = Command::Prune;
     prune.out = tree();
     prune.keep = 1;
+    prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(publish(prune, failure)) << failure.message;
     const std::vector<HistoryEntry> kept = readHistory(historyFolder(tree(), "release"));
     ASSERT_EQ(kept.size(), 2u);
@@ -614,6 +678,84 @@ TEST_F(PublishTest, HistoryRollbackAndPrune) {
 // A large file's entry names a chunk index stored beside its content; small files have none.
 // The index is the one an updater would cut from the served bytes, it survives a prune only
 // while a kept list names it, and one found damaged is made again.
+// Content a pruned list named stays a grace period after the branch's live list stopped
+// naming it (a download that began from the older list may be running), also across prunes
+// that no longer see that list.
+TEST_F(PublishTest, PruneKeepsContentForAGracePeriodAfterItsLastListWent) {
+    Failure failure;
+    PublishOptions o = options("release");
+    o.replace = true;
+    for (const char* id : {"v1", "v2"}) {
+        writeFile(release() / "version.txt", id);
+        o.releaseId = id;
+        ASSERT_TRUE(publish(o, failure)) << failure.message;
+    }
+    const fs::path v1 = tree() / storedFileName(net::md5Hex("v1"));
+    PublishOptions prune;
+    prune.command = Command::Prune;
+    prune.out = tree();
+    prune.keep = 1;
+    EXPECT_NE(publishJson(prune).find("\"lists_removed\":1,\"files_removed\":0,"
+                                      "\"bytes_removed\":0,\"files_kept_for_grace\":1"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(v1));
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;  // v1's list is gone by now
+    EXPECT_TRUE(fs::exists(v1));
+    prune.graceSeconds = 60 * 60;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_TRUE(fs::exists(v1));
+    prune.graceSeconds = 0;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(v1));
+
+    // A live list that replaced the older one more than a day ago: nothing waits.
+    for (const char* id : {"v3", "v4"}) {
+        writeFile(release() / "version.txt", id);
+        o.releaseId = id;
+        ASSERT_TRUE(publish(o, failure)) << failure.message;
+    }
+    fs::last_write_time(manifestPath(tree(), "release"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(25));
+    prune.graceSeconds = 24 * 60 * 60;
+    ASSERT_TRUE(publish(prune, failure)) << failure.message;
+    EXPECT_FALSE(fs::exists(tree() / storedFileName(net::md5Hex("v3"))));
+    EXPECT_TRUE(fs::exists(tree() / storedFileName(net::md5Hex("v4"))));
+}
+
+// The dry run says what users fetch as well as what the store grows by: an edit in the
+// middle of a large file costs its index and a few chunks, a small file its size. The
+// publish itself reports the same.
+TEST_F(PublishTest, TheDryRunReportsWhatAUserOfThePreviousReleaseDownloads) {
+    std::string big(6 << 20, '\0');
+    std::mt19937 random(5);
+    for (char& byte : big)
+        byte = static_cast<char>(random());
+    writeFile(release() / "data/big.pak", big);
+    PublishOptions o = options("release");
+    o.replace = true;
+    o.releaseId = "v1";
+    publishJson(o);
+    for (std::size_t i = 0; i < 3000; ++i)
+        big[big.size() / 2 + i] ^= 0x55;
+    writeFile(release() / "data/big.pak", big);
+    writeFile(release() / "cfg/user.ini", "changed defaults");  // 16 bytes
+    writeFile(release() / "new.txt", "added");                  // 5 bytes
+    o.releaseId = "v2";
+    o.dryRun = true;
+    const auto number = [](const std::string& json, const std::string& key) {
+        rapidjson::Document document;
+        document.Parse(json.c_str());
+        return document[key.c_str()].GetUint64();
+    };
+    const std::string dry = publishJson(o);
+    const std::uint64_t download = number(dry, "bytes_to_download");
+    EXPECT_GT(download, 21u + 3000u);
+    EXPECT_LT(download, big.size() / 10);
+    EXPECT_GE(number(dry, "bytes_new"), big.size());
+    o.dryRun = false;
+    EXPECT_EQ(number(publishJson(o), "bytes_to_download"), download);
+}
+
 TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     std::string big(net::kChunkedFileMinSize + 12345, '\0');
     std::mt19937 random(3);
@@ -668,6 +810,7 @@ TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     prune.command = Command::Prune;
     prune.out = tree();
     prune.keep = 1;
+    prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(publish(prune, failure)) << failure.message;
     EXPECT_FALSE(fs::exists(tree() / indexName));
     EXPECT_TRUE(fs::exists(tree() / storedChunkIndexName(third.md5, third.sha256)));
@@ -733,10 +876,12 @@ TEST_F(PublishTest, SignaturesTravelWithTheirLists) {
     back.command = Command::Rollback;
     back.out = tree();
     back.branch = "release";
-    ASSERT_TRUE(publish(back, failure)) << failure.message;  // v1 as it was stored
+    back.unsignedLists = true;  // without a key, said so: v1 as it was stored
+    ASSERT_TRUE(publish(back, failure)) << failure.message;
     EXPECT_EQ(readFile(live), readFile(history[0].path));
     EXPECT_TRUE(liveIsSigned());
     back.releaseId = "v2";
+    back.unsignedLists = false;
     back.signingKey = o.signingKey;  // v2 published anew
     ASSERT_TRUE(publish(back, failure)) << failure.message;
     EXPECT_EQ(liveId("release"), "v2");
@@ -755,6 +900,7 @@ TEST_F(PublishTest, SignaturesTravelWithTheirLists) {
 
     o.signingKey.clear();
     o.expiresInSeconds.reset();
+    o.unsignedLists = true;  // a signed branch goes unsigned only when told so
     o.releaseId = "v3";
     ASSERT_TRUE(publish(o, failure)) << failure.message;
     EXPECT_FALSE(fs::exists(signaturePath(live)));

@@ -43,6 +43,7 @@ bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
     options.release = release;
     options.out = tree_;
     options.branch = branch;
+    options.product = product_;
     options.filesUrl = mirrors_.front()->url();
     for (const auto& mirror : mirrors_)
         options.servers.push_back(mirror->url());
@@ -51,6 +52,7 @@ bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
     options.replace = true;
     options.signingKey = signingKey_;
     options.expiresInSeconds = expiresIn_;
+    options.rollout = rollout_;
     std::ostringstream out;
     publish::Failure failure;
     const bool published = publish::publishRelease(options, out, nullptr, failure);
@@ -59,16 +61,32 @@ bool ReleaseFixture::publish(const std::map<std::string, ReleaseFile>& files,
     return published;
 }
 
+bool ReleaseFixture::changeRollout(std::optional<unsigned> percent, const std::string& branch) {
+    publish::PublishOptions options;
+    options.command = publish::Command::Rollout;
+    options.out = tree_;
+    options.branch = branch;
+    options.product = product_;
+    options.signingKey = signingKey_;
+    options.halt = !percent;
+    options.releaseId = percent ? std::to_string(*percent) : "";
+    std::ostringstream out;
+    publish::Failure failure;
+    const bool changed = publish::runCommand(options, out, nullptr, failure);
+    if (!changed)
+        ADD_FAILURE() << "rollout failed: " << failure.message;
+    return changed;
+}
+
 void ReleaseFixture::writeFileList(const std::string& filesJson, const std::string& branch) {
-    const std::string product = updater::tasks::productForBranch(updater::tasks::kProduct, branch);
+    const std::string product = updater::tasks::productForBranch(product_, branch);
     const fs::path list = tree_ / "updater" / "check_update" / product / (branch + ".json");
     fs::create_directories(list.parent_path());
     // The envelope a publisher signs: what the list is for and its place in the branch's
     // order, above what publish has written (the test's own lists come after).
-    const std::string envelope = R"(, "product": ")" + std::string(updater::tasks::kProduct) +
-                                 R"(", "branch": ")" + branch + R"(", "version": )" +
-                                 std::to_string(++listVersion_) + R"(, "published": )" +
-                                 std::to_string(std::time(nullptr));
+    const std::string envelope = R"(, "product": ")" + product_ + R"(", "branch": ")" + branch +
+                                 R"(", "version": )" + std::to_string(++listVersion_) +
+                                 R"(, "published": )" + std::to_string(std::time(nullptr));
     const std::string text = R"({"status": 1, "response": {"update_required": false, "files": )" +
                              filesJson + "}" + envelope + "}";
     std::ofstream(list, std::ios::binary) << text;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/build_settings.h"
 #include "tests/support/dev_service.h"
 #include "tests/support/temp_folder.h"
 
@@ -41,6 +42,15 @@ public:
     // The expiry publish gives a signed list, in seconds after now (none: it never expires).
     void setExpiresIn(std::optional<std::int64_t> seconds) { expiresIn_ = seconds; }
 
+    // The share of installations the next publish rolls its release out to (none: all).
+    void setRollout(std::optional<unsigned> percent) { rollout_ = percent; }
+    // rollout --to percent, or --halt without one; false (a test failure) when refused.
+    bool changeRollout(std::optional<unsigned> percent, const std::string& branch = "release");
+
+    // The product publish and writeFileList write: by default the one this build asks for.
+    void setProduct(std::string product) { product_ = std::move(product); }
+    const std::string& product() const { return product_; }
+
     testing_support::DevService& mirror(int index) { return *mirrors_.at(index); }
     const std::filesystem::path& tree() const { return tree_; }
     const std::filesystem::path& scratch() const { return folder_.path(); }
@@ -53,6 +63,8 @@ private:
     std::uint64_t listVersion_ = 1000000;  // writeFileList's, after any publish's
     std::filesystem::path signingKey_ =
         testing_support::DevService::testCaFolder() / "signing-key.pem";
+    std::string product_ = net::product();
+    std::optional<unsigned> rollout_;
     bool started_ = false;
 };
 

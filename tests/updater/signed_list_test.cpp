@@ -163,7 +163,8 @@ const SignedListCase kCases[] = {
          // The mirror answers the release branch's request with beta's signed list.
          ASSERT_TRUE(s.fixture.publish(kRelease, "beta"));
          const fs::path beta = s.fixture.tree() / "updater/check_update" /
-                               updater::tasks::productForBranch("player-win", "beta") / "beta.json";
+                               updater::tasks::productForBranch(s.fixture.product(), "beta") /
+                               "beta.json";
          fs::copy_file(beta, s.list, fs::copy_options::overwrite_existing);
          fs::copy_file(publish::signaturePath(beta), publish::signaturePath(s.list),
                        fs::copy_options::overwrite_existing);
@@ -222,7 +223,7 @@ TEST_P(SignedList, EndsAsTheSignatureAllows) {
     updater::UpdaterSettings settings = settingsFor(fixture);
     ASSERT_FALSE(settings.manifestKeys.empty()) << "the test build compiles in its test keys";
     RunSetup setup{fixture, settings, fixture.scratch() / "install",
-                   fixture.tree() / "updater/check_update/player-win/release.json"};
+                   publish::manifestPath(fixture.tree(), "release", fixture.product())};
     writeFile(setup.install / "data/a.bin", "old a");
     if (c.before)
         c.before(setup);
@@ -321,7 +322,7 @@ TEST(SignedListRecord, AnInstallCutOffAfterTheNewerListVerifiedKeepsTheOlderOneO
     ASSERT_TRUE(fixture.started());
     updater::UpdaterSettings settings = settingsFor(fixture);
     const fs::path install = fixture.scratch() / "install";
-    const fs::path list = fixture.tree() / "updater/check_update/player-win/release.json";
+    const fs::path list = publish::manifestPath(fixture.tree(), "release", fixture.product());
     ASSERT_TRUE(fixture.publish(kRelease));
     const std::string older = readFile(list);
     const std::string olderSignature = readFile(publish::signaturePath(list));

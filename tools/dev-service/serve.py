@@ -29,6 +29,8 @@ SIGNATURE_SUFFIX = ".sig"  # the list's detached signature, beside it under the 
 FILES_PREFIX = "/files/"
 # The current keys document, its signatures, and every version of it under keys/.
 KEYS_PATH = re.compile(r"/updater/keys(/[0-9]+)?\.json(\.sig)?")
+# A staged rollout's candidate lists, stored by their SHA-256, and their signatures.
+ROLLOUT_PATH = re.compile(r"/updater/rollout/[0-9a-f]{64}\.json(\.sig)?")
 CHUNK = 64 * 1024
 GZIP_LIMIT = 8 * 1024 * 1024  # larger bodies are streamed as they are
 HANDSHAKE_TIMEOUT = 10
@@ -180,7 +182,7 @@ class Handler(BaseHTTPRequestHandler):
                 return None
             suffix = url.path[len(CHECK_UPDATE_PATH):]
             relative = f"updater/check_update/{escape(product)}/{escape(branch)}.json{suffix}"
-        elif KEYS_PATH.fullmatch(url.path):
+        elif KEYS_PATH.fullmatch(url.path) or ROLLOUT_PATH.fullmatch(url.path):
             relative = url.path.lstrip("/")
         elif url.path.startswith(FILES_PREFIX):
             relative = urllib.parse.unquote(url.path).lstrip("/")

@@ -3,8 +3,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -18,7 +22,10 @@
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
 #include "tools/publish/release_history.h"
+#include "tools/publish/rollout.h"
+#include "tools/publish/signing_guard.h"
 #include "tools/publish/tree_access.h"
+#include "tools/publish/unnamed_content.h"
 
 namespace publish {
 namespace {
@@ -107,6 +114,20 @@ std::string unescape(const std::string& text) {
     return plain;
 }
 
+// The stored file names (files/<xx>/<name>) a list's entries need: content and chunk indexes.
+std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
+    std::vector<std::string> names;
+    for (const ManifestEntry& entry : entries) {
+        if (entry.shouldBeRemoved)
+            continue;
+        names.push_back(entry.md5);
+        if (entry.chunks)
+            names.push_back(
+                fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
+    }
+    return names;
+}
+
 // The live list that belongs to a history folder (history/<product>/<branch>).
 fs::path liveListOf(const fs::path& tree, const fs::path& historyFolder) {
     return liveListsRoot(tree) / historyFolder.parent_path().filename() /
@@ -136,13 +157,20 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostre
     if (!openTree(options, tree, failure) ||
         (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
         return false;
-    const std::vector<HistoryEntry> history = readHistory(historyFolder(tree, options.branch));
+    const std::vector<HistoryEntry> history =
+        readHistory(historyFolder(tree, options.branch, options.product));
     if (history.empty())
         return failure.set(ExitCode::BadRelease,
                            "branch " + options.branch + " has no history in " + tree.string());
-    const fs::path live = manifestPath(tree, options.branch);
+    const fs::path live = manifestPath(tree, options.branch, options.product);
+    if (!keepsSigning(live, options.branch, options, failure))
+        return false;
     const std::string liveId = liveReleaseId(live);
     std::string targetId = options.releaseId;
+    // During a rollout the live list is the release the others kept: rolling back ends the
+    // rollout there, for every installation.
+    if (targetId.empty() && liveEnvelope(live).rollout)
+        targetId = liveId;
     if (targetId.empty()) {
         // The release first published before the live one (its re-signed copies are no
         // release of their own).
@@ -179,7 +207,7 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostre
                                                          entry.filename + ")");
     }
     ListEnvelope envelope;
-    if (!nextListEnvelope(tree, options.branch, target->id, envelope, failure))
+    if (!nextListEnvelope(tree, options.branch, target->id, envelope, failure, options.product))
         return false;
     // Signed again, the earlier release is published anew with the next version: an updater
     // that installed a later list refuses one of a lower version. Without a key, a signed list
@@ -246,10 +274,21 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
         return false;
     fs::path tree;
     TreeLock lock;
-    if (!openTree(options, tree, failure) ||
-        (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
+    if (!openTree(options, tree, failure))
         return false;
-    const fs::path live = manifestPath(tree, options.branch);
+    if (const ListEnvelope live = liveEnvelope(manifestPath(tree, options.branch, options.product));
+        live.rollout) {
+        // A rollout is signed again as a whole, under its own lock: its live list and its
+        // candidate, at one new version, with the same share.
+        PublishOptions again = options;
+        again.command = Command::Rollout;
+        again.halt = live.rollout->halted;
+        again.releaseId = again.halt ? "" : std::to_string(live.rollout->percent);
+        return rolloutBranch(again, out, warnings, failure);
+    }
+    if (!options.dryRun && !lockTree(tree, options.noWait, lock, failure))
+        return false;
+    const fs::path live = manifestPath(tree, options.branch, options.product);
     std::error_code code;
     if (!fs::exists(live, code))
         return failure.set(ExitCode::BadRelease,
@@ -264,7 +303,7 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
                                " has no release id (an older version of this tool wrote it); "
                                "publish the release again instead");
     ListEnvelope envelope;
-    if (!nextListEnvelope(tree, options.branch, was.releaseId, envelope, failure))
+    if (!nextListEnvelope(tree, options.branch, was.releaseId, envelope, failure, options.product))
         return false;
     // Without --expires-in the list stays valid as long after its new publication as it was
     // after its old one: a timer that resigns keeps a short expiry short.
@@ -279,7 +318,7 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
     readManifestJson(list, ignored, signedEnvelope);
     const std::vector<std::string> warned = keyWarnings(tree, key, warnings);
     if (!options.dryRun) {
-        const fs::path history = historyFolder(tree, options.branch);
+        const fs::path history = historyFolder(tree, options.branch, options.product);
         const fs::path historyList = history / nextHistoryName(readHistory(history), was.releaseId);
         if (!writeInOrder(tree,
                           {{signature, signaturePath(historyList)},
@@ -340,6 +379,10 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
         const std::string branch = unescape(folder.filename().string());
         if (!options.branch.empty() && branch != options.branch)
             continue;
+        // One tree holds several products: the folder of --product's lists only.
+        if (folder.parent_path().filename() !=
+            escapeQueryValue(productForBranch(branch, options.product)))
+            continue;
         const ListEnvelope live = liveEnvelope(liveListOf(tree, folder));
         const std::vector<HistoryEntry> history = readHistory(folder);
         std::vector<ListEnvelope> envelopes(history.size());
@@ -359,9 +402,18 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 (!liveAt || envelopes[*liveAt].version != live.version))
                 liveAt = i;
         }
+        // During a rollout, its release's newest copy says so.
+        std::optional<std::size_t> rolloutAt;
+        for (std::size_t i = 0; live.rollout && i < history.size(); ++i)
+            if (history[i].id == live.rollout->releaseId)
+                rolloutAt = i;
         for (std::size_t i = 0; i < history.size(); ++i) {
             const HistoryEntry& entry = history[i];
             const bool isLive = liveAt == i;
+            const std::string rollout = rolloutAt != i
+                                            ? std::string()
+                                            : "rollout " + std::to_string(live.rollout->percent) +
+                                                  " %" + (live.rollout->halted ? ", halted" : "");
             if (options.json) {
                 writer.StartObject();
                 writer.Key("branch");
@@ -378,11 +430,17 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
                 writer.Uint64(bytes[i]);
                 writer.Key("live");
                 writer.Bool(isLive);
+                if (!rollout.empty()) {
+                    writer.Key("rollout_percent");
+                    writer.Uint(live.rollout->percent);
+                    writer.Key("rollout_halted");
+                    writer.Bool(live.rollout->halted);
+                }
                 writer.EndObject();
             } else {
                 out << branch << "  " << entry.number << "  " << entry.id << "  version "
                     << envelopes[i].version << "  " << files[i] << " files, " << byteText(bytes[i])
-                    << (isLive ? "  live" : "") << "\n";
+                    << (isLive ? "  live" : "") << (rollout.empty() ? "" : "  " + rollout) << "\n";
             }
         }
     }
@@ -401,8 +459,18 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     std::error_code code;
     std::uint64_t listsRemoved = 0;
     std::vector<fs::path> kept;
+    // The stored names each removed list named, with when its branch's live list (which no
+    // longer names them, or names them still) went live: the latest they stopped being named.
+    std::map<std::string, std::int64_t> removedNamed;
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (const fs::path& folder : historyFolders(historyRoot(tree))) {
         const std::string liveId = liveReleaseId(liveListOf(tree, folder));
+        std::int64_t liveSince = now;
+        if (const auto written = fs::last_write_time(liveListOf(tree, folder), code); !code)
+            liveSince = std::chrono::duration_cast<std::chrono::seconds>(
+                            (written - fs::file_time_type::clock::now()) +
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
         const std::vector<HistoryEntry> history = readHistory(folder);
         // Kept: the newest copy of the live release and of the newest N releases by their
         // newest copy; older copies of a release (a resign's predecessors) say nothing more.
@@ -420,6 +488,12 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
                 continue;
             }
             ++listsRemoved;
+            std::vector<ManifestEntry> entries;
+            std::string id;
+            if (!readList(history[i].path, entries, id, failure))
+                return false;
+            for (const std::string& name : storedNames(entries))
+                removedNamed[name] = std::max(removedNamed[name], liveSince);
             if (options.dryRun)
                 continue;
             if (!fs::remove(history[i].path, code))
@@ -433,25 +507,52 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     // Content stays while any kept or live list names it.
     for (const fs::path& list : liveLists(liveListsRoot(tree)))
         kept.push_back(list);
+    // So does a rollout's candidate, and its content, while a live list names it; the
+    // candidates of earlier states of a rollout go.
+    std::set<fs::path> candidates;
+    for (const fs::path& list : liveLists(liveListsRoot(tree)))
+        if (const ListEnvelope live = liveEnvelope(list); live.rollout)
+            candidates.insert(tree / live.rollout->list);
+    kept.insert(kept.end(), candidates.begin(), candidates.end());
+    for (const fs::directory_entry& entry : fs::directory_iterator(rolloutFolder(tree), code)) {
+        if (entry.path().extension() != ".json" || candidates.count(entry.path()))
+            continue;
+        ++listsRemoved;
+        if (!options.dryRun && (!removeTreeFile(entry.path(), failure) ||
+                                !removeTreeFile(signaturePath(entry.path()), failure)))
+            return false;
+    }
+    code.clear();
     std::set<std::string> named;
     for (const fs::path& list : kept) {
         std::vector<ManifestEntry> entries;
         std::string id;
         if (!readList(list, entries, id, failure))
             return false;
-        for (const ManifestEntry& entry : entries) {
-            named.insert(entry.md5);
-            if (entry.chunks)
-                named.insert(
-                    fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
-        }
+        for (std::string& name : storedNames(entries))
+            named.insert(std::move(name));
     }
-    std::uint64_t filesRemoved = 0, bytesRemoved = 0;
+    // Content a list named is removed a grace period after it stopped being named; the
+    // times of what stays are kept for the next prune, which no longer sees those lists.
+    const UnnamedSince recorded = readUnnamedSince(tree);
+    UnnamedSince waiting;
+    std::uint64_t filesRemoved = 0, bytesRemoved = 0, filesWaiting = 0;
     for (fs::recursive_directory_iterator it(tree / "files", code), end; !code && it != end;
          it.increment(code)) {
         std::error_code inner;
-        if (!it->is_regular_file(inner) || named.count(it->path().filename().string()))
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(inner) || named.count(name))
             continue;
+        std::optional<std::int64_t> since;
+        if (const auto found = recorded.find(name); found != recorded.end())
+            since = found->second;
+        if (const auto found = removedNamed.find(name); found != removedNamed.end())
+            since = std::max(since.value_or(found->second), found->second);
+        if (since && now - *since < options.graceSeconds) {
+            waiting[name] = *since;
+            ++filesWaiting;
+            continue;
+        }
         ++filesRemoved;
         bytesRemoved += it->file_size(inner);
         if (!options.dryRun && !fs::remove(it->path(), inner))
@@ -461,6 +562,8 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     if (code)
         return failure.set(ExitCode::Io,
                            "cannot list " + (tree / "files").string() + ": " + code.message());
+    if (!options.dryRun && !writeUnnamedSince(tree, waiting, failure))
+        return false;
     if (options.json) {
         rapidjson::StringBuffer buffer;
         JsonWriter writer(buffer);
@@ -475,11 +578,16 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
         writer.Uint64(filesRemoved);
         writer.Key("bytes_removed");
         writer.Uint64(bytesRemoved);
+        writer.Key("files_kept_for_grace");
+        writer.Uint64(filesWaiting);
         writer.EndObject();
         out << buffer.GetString() << "\n";
     } else {
         out << (options.dryRun ? "would remove " : "removed ") << listsRemoved << " lists and "
-            << filesRemoved << " stored files (" << byteText(bytesRemoved) << ")\n";
+            << filesRemoved << " stored files (" << byteText(bytesRemoved) << ")";
+        if (filesWaiting)
+            out << "; " << filesWaiting << " stored files no list names stay for the grace period";
+        out << "\n";
     }
     return true;
 }

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/publish/published_tree.h"
 #include "tools/publish/release_history.h"
 #include "tools/publish/tree_access.h"
 
@@ -15,12 +14,12 @@ namespace publish {
 namespace fs = std::filesystem;
 
 bool nextListEnvelope(const fs::path& tree, const std::string& branch, const std::string& releaseId,
-                      ListEnvelope& envelope, Failure& failure) {
+                      ListEnvelope& envelope, Failure& failure, const std::string& product) {
     std::vector<fs::path> lists;
     std::error_code code;
-    if (fs::exists(manifestPath(tree, branch), code))
-        lists.push_back(manifestPath(tree, branch));
-    for (const HistoryEntry& entry : readHistory(historyFolder(tree, branch)))
+    if (fs::exists(manifestPath(tree, branch, product), code))
+        lists.push_back(manifestPath(tree, branch, product));
+    for (const HistoryEntry& entry : readHistory(historyFolder(tree, branch, product)))
         lists.push_back(entry.path);
     std::uint64_t highest = 0;
     for (const fs::path& list : lists) {
@@ -37,7 +36,7 @@ bool nextListEnvelope(const fs::path& tree, const std::string& branch, const std
                            "branch " + branch + " has a list with the highest version there is");
     envelope = {};
     envelope.releaseId = releaseId;
-    envelope.product = kProduct;
+    envelope.product = product;
     envelope.branch = branch;
     envelope.version = highest + 1;
     return true;

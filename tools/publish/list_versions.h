@@ -8,6 +8,7 @@
 
 #include "tools/publish/failure.h"
 #include "tools/publish/manifest_json.h"
+#include "tools/publish/published_tree.h"
 
 namespace publish {
 
@@ -15,6 +16,7 @@ namespace publish {
 // version after the highest of the live list and the branch's history. A list of the branch
 // that cannot be read fails the run (its version is unknown); one without a version counts 0.
 bool nextListEnvelope(const std::filesystem::path& tree, const std::string& branch,
-                      const std::string& releaseId, ListEnvelope& envelope, Failure& failure);
+                      const std::string& releaseId, ListEnvelope& envelope, Failure& failure,
+                      const std::string& product = kDefaultProduct);
 
 }  // namespace publish

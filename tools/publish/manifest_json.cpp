@@ -50,6 +50,25 @@ std::string envelope(Body&& body, const ListEnvelope& members = {}) {
             writer.Uint64(*time);
         }
     }
+    if (members.rollout) {
+        key(writer, "rollout");
+        writer.StartObject();
+        key(writer, "release_id");
+        text(writer, members.rollout->releaseId);
+        key(writer, "list");
+        text(writer, members.rollout->list);
+        key(writer, "sha256");
+        text(writer, members.rollout->sha256);
+        key(writer, "percent");
+        writer.Uint(members.rollout->percent);
+        key(writer, "halted");
+        writer.Bool(members.rollout->halted);
+        writer.EndObject();
+    }
+    if (members.rolloutCandidate) {
+        key(writer, "rollout_candidate");
+        writer.Bool(true);
+    }
     writer.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
@@ -180,6 +199,17 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
     members.version = uintMember(document, "version").value_or(0);
     members.published = uintMember(document, "published");
     members.expires = uintMember(document, "expires");
+    if (const auto rollout = document.FindMember("rollout");
+        rollout != document.MemberEnd() && rollout->value.IsObject()) {
+        RolloutRef ref;
+        ref.releaseId = stringMember(rollout->value, "release_id");
+        ref.list = stringMember(rollout->value, "list");
+        ref.sha256 = stringMember(rollout->value, "sha256");
+        ref.percent = static_cast<unsigned>(uintMember(rollout->value, "percent").value_or(0));
+        ref.halted = boolMember(rollout->value, "halted");
+        members.rollout = std::move(ref);
+    }
+    members.rolloutCandidate = boolMember(document, "rollout_candidate");
     for (const rapidjson::Value& file : (*body)["files"].GetArray()) {
         if (!file.IsObject())
             return false;

@@ -27,6 +27,17 @@ struct ManifestEntry {
     std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
 };
 
+// A staged rollout, carried by a branch's live list: installations inside the share take the
+// candidate list instead, which the rollout pins by its SHA-256. Covered by the live list's
+// signature, share included, so no mirror moves an installation into or out of it.
+struct RolloutRef {
+    std::string releaseId;  // "release_id": the candidate's release
+    std::string list;       // "list": "updater/rollout/<sha256>.json", from the server's base
+    std::string sha256;     // "sha256": of the candidate list's exact bytes
+    unsigned percent = 0;   // "percent": the share of installations, 0 to 100
+    bool halted = false;    // "halted": none joins any more; those that took it keep it
+};
+
 // The envelope of a file list: what it is for and where it stands in its branch's order, and
 // (signed lists) when it was published and when it stops being valid, in seconds since the
 // epoch. An updater with keys refuses a list whose product or branch is not the one it asked
@@ -38,6 +49,10 @@ struct ListEnvelope {
     std::uint64_t version = 0;  // "version": counts up over the branch's lists; 0 = none
     std::optional<std::uint64_t> published;
     std::optional<std::uint64_t> expires;
+    std::optional<RolloutRef> rollout;  // "rollout": a live list's staged rollout
+    // "rollout_candidate": true on a rollout's candidate list, which an updater takes only
+    // through the live list's "rollout", never as the live list itself.
+    bool rolloutCandidate = false;
 };
 
 std::string serverListJson(const std::vector<std::string>& servers);

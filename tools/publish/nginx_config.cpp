@@ -105,6 +105,20 @@ server {
         add_header Cache-Control "no-cache";
     }
 
+    # A staged rollout's candidate lists, named by their SHA-256: a name never changes its
+    # content. Their signatures are raw bytes.
+    location ~ "^/updater/rollout/[0-9a-f]{64}\.json$" {
+        types { }
+        default_type application/json;
+        add_header Cache-Control "public, max-age=31536000, immutable";
+    }
+    location ~ "^/updater/rollout/[0-9a-f]{64}\.json\.sig$" {
+        types { }
+        default_type application/octet-stream;
+        gzip off;
+        add_header Cache-Control "public, max-age=31536000, immutable";
+    }
+
     # Stored by content: a name never changes its content, so caches may keep it.
     location /files/ {
         types { }

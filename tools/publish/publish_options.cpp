@@ -10,10 +10,11 @@ const char* const kUsage =
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
                          [--nginx-server-name NAME] [--signing-key PEM [--expires-in DAYS]]
+                         [--edge-origin URL [--edge-cache DIR]]
        brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
                          [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
-       brumewell-publish prune --out TREE --keep N [--dry-run]
+       brumewell-publish prune --out TREE --keep N [--grace-hours N] [--dry-run]
        brumewell-publish resign --out TREE --branch NAME --signing-key PEM [--expires-in DAYS]
                          [--dry-run]
        brumewell-publish sign-keys --out TREE --root-key PEM [--root-key PEM ...]
@@ -23,9 +24,17 @@ const char* const kUsage =
                          --new-root PUB [--new-root PUB ...] [--threshold N]
                          [--expires-in DAYS] [--dry-run]
        brumewell-publish show-keys --out TREE
+       brumewell-publish push --out TREE --to REMOTE [--to REMOTE ...] [--dry-run]
        brumewell-publish --make-key DIR
        brumewell-publish --make-root-key DIR
+       brumewell-publish rollout --out TREE --branch NAME --signing-key PEM
+                         (--to PERCENT | --halt) [--expires-in DAYS] [--dry-run]
+       brumewell-publish verify --out TREE [--list-key PUB ...]
+       brumewell-publish diff --out TREE --branch NAME [--from ID] [--to ID]
+       brumewell-publish promote --out TREE --from BRANCH --to BRANCH
+                         [--signing-key PEM [--expires-in DAYS]] [--dry-run]
   every command also takes [--no-wait] [--quiet] [--json]; and --help, --version
+  the commands of a branch take [--product NAME]; those that write a list [--unsigned]
 
 publish writes the static tree the update service serves: the release's files, stored once by
 content, the file list of the branch (kept in the tree's history under its release id), the
@@ -51,6 +60,9 @@ server list and nginx.conf.
                          rewrite nginx.conf with these (default 443, /etc/nginx/brumewell/
                          fullchain.pem and privkey.pem, "_"); without them an existing
                          nginx.conf is kept
+  --edge-origin URL      also write nginx-edge.conf: an nginx in front of an object store
+                         holding a pushed copy of the tree at URL (http(s)://host[:port][/path])
+  --edge-cache DIR       its proxy cache (default /var/cache/nginx/brumewell)
   --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
                          beside it (<branch>.json.sig) and the list carries its publication
                          time ("published"); updaters built with keys refuse a list without a
@@ -67,7 +79,16 @@ rollback makes an earlier list of the branch live again: --to ID, or the one bef
 one. resign signs the live list again with a new version, publication time and expiry
 (without --expires-in, the validity period it had), its content unchanged. list-releases shows
 the history. prune keeps the newest N releases of every branch (the live one always stays),
-the newest list of each, and the stored content those lists name.
+the newest list of each, and the stored content those lists name; content a removed list
+named stays for --grace-hours (24) after the branch's live list stopped naming it, for the
+downloads still running.
+
+push copies the tree to each --to REMOTE (any rclone remote, "name:path", or a folder) in
+layers: content and chunk indexes, keys documents and signatures, the keys document, the
+lists, the server list; each checked on the mirror before the next, so a mirror never serves
+a list that names a missing file. A mirror that fails keeps its previous lists and is named;
+a push repeated later uploads only what the mirror lacks. Credentials stay in rclone's config
+file or its RCLONE_CONFIG_* environment.
 
 sign-keys writes the tree's next keys document (updater/keys.json): the --list-key public
 keys are the valid list-signing keys from then on (one left out is revoked), the roots stay
@@ -87,7 +108,25 @@ the current document.
   --quiet                no progress lines
   --json                 a summary as JSON on standard output
 
-exit codes: 0 done, 2 wrong command line, 3 release or tree refused, 4 read or write failed,
+One tree, several products, staged rollouts, checks:
+
+  --product NAME         the product the updater asks for (default player-win; Linux builds
+                         ask for player-linux): each has its own lists, history and versions
+  --unsigned             write an unsigned list on a branch whose live list is signed (every
+                         updater built with keys refuses it); without it, and without
+                         --signing-key, such a branch is refused
+  --rollout PERCENT      (publish, with --signing-key) the new release goes to PERCENT of the
+                         installations; the others keep the live list
+rollout --to PERCENT widens or narrows a branch's rollout (100 finishes it: the release is
+live for all); --halt stops it (none joins, those that took it keep it; rollback ends it).
+verify checks every list (signature against --list-key and the keys document, binding),
+stored file (MD5, size, SHA-256), chunk index and named file of the tree: exit 3 on a fault.
+diff shows the files added, changed and removed from --from (default: the release before)
+to --to (default: the live list) and what a user holding the older one downloads. promote
+makes branch --from's live release branch --to's, its list written anew for --to.
+
+exit codes: 0 done, 2 wrong command line, 3 release or tree refused, 4 read or write failed
+(push: a mirror failed),
 5 the tree is locked by another run (--no-wait), 6 a release file changed while it was read
 )";
 
@@ -115,15 +154,32 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
     if (options.expiresInSeconds && options.signingKey.empty() && !keysCommand)
         return "--expires-in needs --signing-key (only a signed list is held to its expiry)";
     if (!options.signingKey.empty() && options.command != Command::Publish &&
-        options.command != Command::Rollback && options.command != Command::Resign)
-        return "--signing-key is for publish, rollback and resign";
+        options.command != Command::Rollback && options.command != Command::Resign &&
+        options.command != Command::Rollout && options.command != Command::Promote)
+        return "--signing-key is for publish, rollback, resign, rollout and promote";
+    if (!isValidProductName(options.product))
+        return "--product takes letters, digits, '.', '_' and '-': " + options.product;
+    if (!options.signingKey.empty() && options.unsignedLists)
+        return "--unsigned and --signing-key exclude each other";
+    if (options.rollout && options.command != Command::Publish)
+        return "--rollout is for publish (rollout --to PERCENT changes a rollout)";
+    if (options.rollout && options.signingKey.empty())
+        return "--rollout needs --signing-key (the share is part of what the list's signature "
+               "covers)";
+    if (options.halt && options.command != Command::Rollout)
+        return "--halt is for rollout";
     if (!keysCommand &&
         (!options.rootKeys.empty() || !options.newRoots.empty() || options.threshold))
         return "--root-key, --new-root and --threshold are for sign-keys and rotate-root";
-    if (!options.listKeys.empty() && options.command != Command::SignKeys)
-        return "--list-key is for sign-keys";
+    if (!options.listKeys.empty() && options.command != Command::SignKeys &&
+        options.command != Command::Verify)
+        return "--list-key is for sign-keys and verify";
     if (!options.newRoots.empty() && options.command != Command::RotateRoot)
         return "--new-root is for rotate-root";
+    if (!options.edgeCache.empty() && options.edgeOrigin.empty())
+        return "--edge-cache needs --edge-origin";
+    if (!options.edgeOrigin.empty() && options.command != Command::Publish)
+        return "--edge-origin is for publish";
     if (options.out.empty())
         return "--out is required";
     switch (options.command) {
@@ -141,6 +197,7 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
             return options.branch.empty() ? "--branch is required" : "";
         case Command::ListReleases:
         case Command::ShowKeys:
+        case Command::Verify:
             return {};
         case Command::Resign:
             if (options.branch.empty())
@@ -154,6 +211,25 @@ std::string requiredMissing(const PublishOptions& options, bool keepGiven) {
             if (options.rootKeys.empty())
                 return "--root-key is required (the current roots sign the rotation)";
             return options.newRoots.empty() ? "--new-root is required" : "";
+        case Command::Push:
+            return options.remotes.empty() ? "push needs at least one --to REMOTE" : "";
+        case Command::Rollout:
+            if (options.branch.empty())
+                return "--branch is required";
+            if (options.halt == !options.releaseId.empty())
+                return "rollout needs either --to PERCENT or --halt";
+            if (!options.halt) {
+                unsigned percent = 0;
+                if (!parseNumber(options.releaseId, 100, percent))
+                    return "bad number for --to: " + options.releaseId;
+            }
+            return options.signingKey.empty() ? "rollout needs --signing-key" : "";
+        case Command::Diff:
+            return options.branch.empty() ? "--branch is required" : "";
+        case Command::Promote:
+            if (options.from.empty() || options.releaseId.empty())
+                return "promote needs --from BRANCH and --to BRANCH";
+            return options.from == options.releaseId ? "promote needs two different branches" : "";
         case Command::Prune:
             if (!keepGiven)
                 return "--keep is required";
@@ -185,6 +261,17 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.command = Command::RotateRoot;
         else if (command == "show-keys")
             options.command = Command::ShowKeys;
+        else if (command == "push")
+            options.command = Command::Push;
+        else if (command == "rollout")
+            options.command = Command::Rollout;
+        else if (command == "verify")
+            options.command = Command::Verify;
+        else if (command == "diff")
+            options.command = Command::Diff;
+        else if (command == "promote")
+            options.command = Command::Promote;
+
         else {
             error = "unknown command " + command;
             return false;
@@ -208,6 +295,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
                      : name == "--no-wait"     ? &options.noWait
                      : name == "--quiet"       ? &options.quiet
                      : name == "--json"        ? &options.json
+                     : name == "--unsigned"    ? &options.unsignedLists
+                     : name == "--halt"        ? &options.halt
                                                : nullptr;
         if (flag) {
             *flag = true;
@@ -233,7 +322,7 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.mayBeModified.push_back(value);
         } else if (name == "--remove") {
             options.remove.push_back(value);
-        } else if (name == "--release-id" || name == "--to") {
+        } else if (name == "--release-id" || (name == "--to" && options.command != Command::Push)) {
             options.releaseId = value;
         } else if (name == "--keep" && parseNumber(value, 1000000, number)) {
             options.keep = number;
@@ -262,8 +351,22 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.newRoots.push_back(value);
         } else if (name == "--threshold" && parseNumber(value, 16, number) && number > 0) {
             options.threshold = number;
-        } else if (name == "--keep" || name == "--nginx-port" || name == "--expires-in" ||
-                   name == "--threshold") {
+        } else if (name == "--to" && options.command == Command::Push) {
+            options.remotes.push_back(value);
+        } else if (name == "--edge-origin") {
+            options.edgeOrigin = value;
+        } else if (name == "--edge-cache") {
+            options.edgeCache = value;
+        } else if (name == "--grace-hours" && parseNumber(value, 24 * 3650, number)) {
+            options.graceSeconds = std::int64_t{number} * 60 * 60;
+        } else if (name == "--product") {
+            options.product = value;
+        } else if (name == "--from") {
+            options.from = value;
+        } else if (name == "--rollout" && parseNumber(value, 100, number)) {
+            options.rollout = number;
+        } else if (name == "--keep" || name == "--nginx-port" || name == "--grace-hours" ||
+                   name == "--expires-in" || name == "--threshold" || name == "--rollout") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/publish/published_tree.h"
+
 namespace publish {
 
 enum class Command {
@@ -17,7 +19,16 @@ enum class Command {
     Resign,
     SignKeys,
     RotateRoot,
-    ShowKeys
+    ShowKeys,
+    Push,  // push: the tree to mirrors through rclone
+    // A branch's staged rollout (rollout_commands.cpp).
+    Rollout,
+    // The whole tree checked (verify_tree.cpp).
+    Verify,
+    // Two releases of a branch compared; a branch's release given to another
+    // (diff_command.cpp, promote_command.cpp).
+    Diff,
+    Promote
 };
 
 struct NginxOptions {
@@ -55,8 +66,22 @@ struct PublishOptions {
     std::vector<std::filesystem::path> listKeys;  // --list-key PUB (sign-keys)
     std::vector<std::filesystem::path> newRoots;  // --new-root PUB (rotate-root)
     std::optional<unsigned> threshold;            // --threshold N: roots needed to sign
-    bool help = false;                            // --help
-    bool version = false;                         // --version
+    // push, object-store edges and prune's grace period.
+    std::vector<std::string> remotes;  // --to REMOTE (push): an rclone remote or a folder
+    std::string edgeOrigin;            // --edge-origin URL: write nginx-edge.conf for a bucket
+    std::string edgeCache;             // --edge-cache DIR: its proxy cache
+    std::int64_t graceSeconds = 24 * 60 * 60;  // --grace-hours N (prune)
+    // One tree, several products: the product every command publishes or reads.
+    std::string product = kDefaultProduct;  // --product NAME
+    // A branch whose live list is signed is not published, rolled back, promoted or rolled
+    // out without --signing-key, unless this says an unsigned list is meant.
+    bool unsignedLists = false;  // --unsigned
+    // Staged rollout: publish --rollout PERCENT, rollout --to PERCENT | --halt.
+    std::optional<unsigned> rollout;  // --rollout PERCENT (publish); --to PERCENT (rollout)
+    bool halt = false;                // --halt (rollout)
+    std::string from;                 // --from: a release id (diff), a branch (promote)
+    bool help = false;                // --help
+    bool version = false;             // --version
 };
 
 // False with a message in error for an unknown option, a missing or bad value or a missing

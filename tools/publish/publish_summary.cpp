@@ -67,6 +67,8 @@ void writeJsonSummary(std::ostream& out, const PublishOptions& options, const st
     writer.Uint64(totals.bytesReused);
     writer.Key("bytes_written");
     writer.Uint64(totals.bytesWritten);
+    writer.Key("bytes_to_download");
+    writer.Uint64(totals.bytesToDownload);
     list("added", changes.added);
     list("changed", changes.changed);
     list("removed", changes.removed);
@@ -94,7 +96,9 @@ void writeTextSummary(std::ostream& out, const PublishOptions& options, const st
             out << "  remove  " << name << "\n";
         out << changes.added.size() << " to add, " << changes.changed.size() << " to change, "
             << changes.removed.size() << " to remove; " << byteText(totals.bytesNew)
-            << " of new content to store\n";
+            << " of new content to store\n"
+            << "a user of the previous release downloads " << byteText(totals.bytesToDownload)
+            << " (by chunks where indexes exist)\n";
         if (serversChange) {
             out << "the server list would become:";
             for (const std::string& server : servers)

@@ -23,6 +23,8 @@ Changes compareLists(const std::vector<ManifestEntry>& before,
 
 struct Totals {
     std::uint64_t files = 0, bytes = 0, bytesNew = 0, bytesReused = 0, bytesWritten = 0;
+    // What an updater holding the previous release downloads (download_estimate.h).
+    std::uint64_t bytesToDownload = 0;
 };
 
 void writeJsonSummary(std::ostream& out, const PublishOptions& options, const std::string& id,

@@ -1,5 +1,6 @@
 #include "tools/publish/published_tree.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "net/curl_easy_handle.h"
@@ -7,10 +8,20 @@
 
 namespace publish {
 
-std::string productForBranch(const std::string& branch) {
+std::string productForBranch(const std::string& branch, const std::string& product) {
     if (branch == "release")
-        return kProduct;
-    return net::md5Hex(std::string(kProduct) + "_brumewell");
+        return product;
+    return net::md5Hex(product + "_brumewell");
+}
+
+bool isValidProductName(const std::string& product) {
+    return !product.empty() && product.size() <= 64 &&
+           std::all_of(product.begin(), product.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+                       }) &&
+           product.front() != '.';
 }
 
 std::string escapeQueryValue(const std::string& value) {
@@ -23,8 +34,9 @@ std::filesystem::path serverListPath(const std::filesystem::path& tree) {
     return tree / "api" / "v1" / "update_servers_list.json";
 }
 
-std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch) {
-    return tree / "updater" / "check_update" / escapeQueryValue(productForBranch(branch)) /
+std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch,
+                                   const std::string& product) {
+    return tree / "updater" / "check_update" / escapeQueryValue(productForBranch(branch, product)) /
            (escapeQueryValue(branch) + ".json");
 }
 
@@ -66,8 +78,9 @@ std::filesystem::path historyRoot(const std::filesystem::path& tree) {
     return workFolder(tree) / "history";
 }
 
-std::filesystem::path historyFolder(const std::filesystem::path& tree, const std::string& branch) {
-    return historyRoot(tree) / escapeQueryValue(productForBranch(branch)) /
+std::filesystem::path historyFolder(const std::filesystem::path& tree, const std::string& branch,
+                                    const std::string& product) {
+    return historyRoot(tree) / escapeQueryValue(productForBranch(branch, product)) /
            escapeQueryValue(branch);
 }
 

@@ -8,6 +8,7 @@
 //                                                   its detached signature, when signed
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
+//   updater/rollout/<sha256>.json (+ .sig)          a staged rollout's candidate list
 //   updater/keys.json, updater/keys.json.sig        the current keys document and its
 //                                                   root signatures
 //   updater/keys/<version>.json (+ .sig)            every keys document signed for the tree
@@ -28,17 +29,23 @@
 
 namespace publish {
 
-inline constexpr const char* kProduct = "player-win";
+// The product a command publishes without --product; the Windows updater asks for it.
+inline constexpr const char* kDefaultProduct = "player-win";
 
 // The product value the updater sends for a branch: the product itself for "release", the
 // MD5 of the product followed by "_brumewell" for every other branch.
-std::string productForBranch(const std::string& branch);
+std::string productForBranch(const std::string& branch,
+                             const std::string& product = kDefaultProduct);
+
+// A product name --product accepts: letters, digits, '.', '_' and '-', at most 64.
+bool isValidProductName(const std::string& product);
 
 // libcurl's percent-encoding, as the updater applies it to the query values.
 std::string escapeQueryValue(const std::string& value);
 
 std::filesystem::path serverListPath(const std::filesystem::path& tree);
-std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch);
+std::filesystem::path manifestPath(const std::filesystem::path& tree, const std::string& branch,
+                                   const std::string& product = kDefaultProduct);
 // The detached signature beside a file list (live or in the history): its name + ".sig".
 std::filesystem::path signaturePath(const std::filesystem::path& list);
 // The current keys document (its signatures at signaturePath()).
@@ -51,7 +58,8 @@ std::filesystem::path workFolder(const std::filesystem::path& tree);
 std::filesystem::path lockPath(const std::filesystem::path& tree);
 std::filesystem::path temporaryFolder(const std::filesystem::path& tree);
 std::filesystem::path historyRoot(const std::filesystem::path& tree);
-std::filesystem::path historyFolder(const std::filesystem::path& tree, const std::string& branch);
+std::filesystem::path historyFolder(const std::filesystem::path& tree, const std::string& branch,
+                                    const std::string& product = kDefaultProduct);
 // The folder of every branch's live list (updater/check_update).
 std::filesystem::path liveListsRoot(const std::filesystem::path& tree);
 

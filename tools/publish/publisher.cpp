@@ -3,23 +3,30 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tools/publish/chunk_indexes.h"
 #include "tools/publish/content_store.h"
+#include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
 #include "tools/publish/list_versions.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
 #include "tools/publish/nginx_config.h"
+#include "tools/publish/nginx_edge_config.h"
 #include "tools/publish/progress_line.h"
 #include "tools/publish/publish_summary.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/release_files.h"
 #include "tools/publish/release_history.h"
+#include "tools/publish/rollout.h"
+#include "tools/publish/signing_guard.h"
 #include "tools/publish/tree_access.h"
 #include "tools/publish/tree_files.h"
 
@@ -82,6 +89,26 @@ void warnAboutNonAsciiNames(const std::vector<ReleaseFile>& files, std::ostream*
     }
 }
 
+// An nginx configuration that names a missing certificate or key would stop nginx at its next
+// reload, and every mirror behind it with it; the edge origin must be a URL nginx takes.
+bool checkEdgeOptions(const PublishOptions& options, Failure& failure) {
+    std::error_code code;
+    for (const auto& [what, path] : {std::pair{"certificate", options.nginx.certificate},
+                                     std::pair{"key", options.nginx.key}}) {
+        if (path && !fs::is_regular_file(*path, code))
+            return failure.set(ExitCode::BadRelease,
+                               std::string("the nginx ") + what + " " + *path + " does not exist");
+    }
+    EdgeOrigin origin;
+    std::string error;
+    if (!options.edgeOrigin.empty() && !parseEdgeOrigin(options.edgeOrigin, origin, error))
+        return failure.set(ExitCode::Usage, error);
+    if (!isNginxSafePath(options.edgeCache))
+        return failure.set(ExitCode::Usage, "this path cannot be written into nginx-edge.conf: " +
+                                                options.edgeCache);
+    return true;
+}
+
 bool checkFolders(const PublishOptions& options, const fs::path& release, const fs::path& tree,
                   Failure& failure) {
     if (isInside(tree, release) || tree == release || isInside(release, tree))
@@ -98,6 +125,8 @@ bool checkFolders(const PublishOptions& options, const fs::path& release, const 
     }
     if (options.nginx.serverName && !isNginxSafeServerName(*options.nginx.serverName))
         return failure.set(ExitCode::Usage, "not a server name: " + *options.nginx.serverName);
+    if (!checkEdgeOptions(options, failure))
+        return false;
     std::error_code code;
     if (!fs::exists(tree, code))
         return true;
@@ -203,7 +232,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     if (!options.dryRun &&
         !lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
         return false;
-    const fs::path manifest = manifestPath(tree, options.branch);
+    const fs::path manifest = manifestPath(tree, options.branch, options.product);
     std::vector<ManifestEntry> before;
     std::string beforeId;
     if (fs::exists(manifest, code)) {
@@ -214,12 +243,31 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         if (!readList(manifest, before, beforeId, failure))
             return false;
     }
+    if (!keepsSigning(manifest, options.branch, options, failure))
+        return false;
+    // --rollout: the live list stays the current release's for the installations outside the
+    // share, so there must be one, and no other rollout may be under way.
+    const bool staged = options.rollout && *options.rollout < 100;
+    if (staged) {
+        ListEnvelope live;
+        std::vector<ManifestEntry> ignored;
+        if (before.empty() || !readList(manifest, ignored, live, failure))
+            return failure.set(ExitCode::BadRelease,
+                               "--rollout needs a live list of branch " + options.branch +
+                                   " for the installations outside the rollout; publish it "
+                                   "first without --rollout");
+        if (live.rollout)
+            return failure.set(ExitCode::BadRelease,
+                               "branch " + options.branch + " is rolling out release " +
+                                   live.rollout->releaseId +
+                                   " already: finish it (rollout --to 100) or roll back first");
+    }
     std::vector<std::string> current;
     bool serversChange = false;
     if (!decideServers(options, tree, current, serversChange, failure))
         return false;
     const std::vector<std::string>& servers = serversChange ? options.servers : current;
-    const fs::path history = historyFolder(tree, options.branch);
+    const fs::path history = historyFolder(tree, options.branch, options.product);
     const std::vector<HistoryEntry> entriesBefore = readHistory(history);
     std::string id;
     if (!chooseReleaseId(options, entriesBefore, id, failure))
@@ -261,10 +309,14 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entries.push_back(std::move(entry));
     }
     totals.bytesWritten = store.bytesWritten();
+    std::map<std::string, fs::path> sources;
+    for (const ReleaseFile& file : files)
+        sources[file.name] = file.path;
+    totals.bytesToDownload = bytesToDownload(tree, before, entries, sources);
     const Changes changes = compareLists(before, entries);
 
     ListEnvelope envelope;
-    if (!nextListEnvelope(tree, options.branch, id, envelope, failure))
+    if (!nextListEnvelope(tree, options.branch, id, envelope, failure, options.product))
         return false;
     std::vector<std::string> warnings;
     if (key.loaded()) {
@@ -273,6 +325,15 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
                 *progress << "brumewell-publish: " << warning << "\n";
             warnings.push_back(std::move(warning));
         }
+    }
+    if ((!options.edgeOrigin.empty() || fs::exists(nginxEdgeConfigPath(tree), code)) &&
+        !isEdgeBranch(options.branch)) {
+        std::string warning = "branch " + options.branch +
+                              " is not served by nginx-edge.conf: an object store's edge takes "
+                              "branch names of letters, digits, '.', '_' and '-' only";
+        if (progress)
+            *progress << "brumewell-publish: " << warning << "\n";
+        warnings.push_back(std::move(warning));
     }
     if (!options.dryRun) {
         // Content first; then every other file is written in full before any takes its place,
@@ -285,17 +346,28 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
             !signList(key, entries, envelope, options.expiresInSeconds, list, signature, failure))
             return false;
         const fs::path historyList = history / nextHistoryName(entriesBefore, id);
+        std::string unused;
         std::vector<TreeWrite> writes;
         if (key.loaded())
             writes.push_back({signature, signaturePath(historyList)});
         writes.push_back({list, historyList});
         if (serversChange)
             writes.push_back({serverListJson(servers), serverListPath(tree)});
-        if (key.loaded())
-            writes.push_back({signature, signaturePath(manifest)});
-        writes.push_back({list, manifest});
+        if (staged) {
+            RolloutState state{{beforeId, before}, {id, entries}, *options.rollout, false};
+            if (!rolloutWrites(key, options.expiresInSeconds, envelope, state, tree, manifest,
+                               writes, failure))
+                return false;
+        } else {
+            if (key.loaded())
+                writes.push_back({signature, signaturePath(manifest)});
+            writes.push_back({list, manifest});
+        }
         if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
             writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
+        if (EdgeOrigin origin; parseEdgeOrigin(options.edgeOrigin, origin, unused))
+            writes.push_back({nginxEdgeConfig(origin, options.edgeCache, options.nginx),
+                              nginxEdgeConfigPath(tree)});
         if (!writeInOrder(tree, writes, failure))
             return false;
         // An unsigned list must not keep an earlier list's signature beside it.
@@ -304,6 +376,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (staged && !options.json)
+        out << "rollout: " << *options.rollout << " % of installations take release " << id
+            << ", the others keep " << beforeId << "\n";
     if (options.json)
         writeJsonSummary(out, options, id, envelope.version, totals, changes, serversChange,
                          warnings, seconds);
@@ -349,6 +424,16 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return listReleases(options, out, failure);
         case Command::Prune:
             return pruneTree(options, out, failure);
+        case Command::Push:
+            return pushTree(options, out, progress, failure);
+        case Command::Rollout:
+            return rolloutBranch(options, out, progress, failure);
+        case Command::Verify:
+            return verifyTree(options, out, progress, failure);
+        case Command::Diff:
+            return diffReleases(options, out, failure);
+        case Command::Promote:
+            return promoteBranch(options, out, progress, failure);
     }
     return failure.set(ExitCode::Usage, "unknown command");
 }

@@ -34,4 +34,27 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
 bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure& failure);
 bool showKeys(const PublishOptions& options, std::ostream& out, Failure& failure);
 
+// push: the tree to options.remotes through rclone (push_command.cpp).
+bool pushTree(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+              Failure& failure);
+
+// rollout (rollout_commands.cpp): widens, narrows, halts or finishes a branch's rollout.
+bool rolloutBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                   Failure& failure);
+
+// verify (verify_tree.cpp): every list, stored file and chunk index of the tree checked;
+// the faults on out, BadRelease when there is any.
+bool verifyTree(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+                Failure& failure);
+
+// diff (diff_command.cpp): the files added, changed and removed from one release of a branch
+// to another (--from, by default the one before; --to, by default the live list), and the
+// bytes a user holding the older one downloads.
+bool diffReleases(const PublishOptions& options, std::ostream& out, Failure& failure);
+
+// promote (promote_command.cpp): the live release of branch --from becomes branch --to's,
+// its list written anew for --to (binding, next version, signed with --signing-key).
+bool promoteBranch(const PublishOptions& options, std::ostream& out, std::ostream* warnings,
+                   Failure& failure);
+
 }  // namespace publish

@@ -168,7 +168,8 @@ ReservedName reservedNameKind(const std::string& key, std::string (*keyOf)(std::
         return ReservedName::kNone;  // the rest are made at the top of the folder only
     if (key == keyOf(platform::kFolderLockFileName))
         return ReservedName::kLockFile;
-    if (key == keyOf(kPublishedStateFileName) || key == keyOf(kKeysStateFileName))
+    if (key == keyOf(kPublishedStateFileName) || key == keyOf(kKeysStateFileName) ||
+        key == keyOf(kRolloutStateFileName))
         return ReservedName::kStateFile;
     if (key == keyOf("test_file.txt"))
         return ReservedName::kProbeFile;

@@ -20,6 +20,8 @@ namespace updater::tasks {
 inline constexpr const char* kPublishedStateFileName = "updater.published";
 // The newest keys document verified, as the server sent it.
 inline constexpr const char* kKeysStateFileName = "updater.keys";
+// The installation's draw for staged rollouts, and the rollouts it took (rollout_state.h).
+inline constexpr const char* kRolloutStateFileName = "updater.rollout";
 
 struct InstalledRecord {
     std::uint64_t published = 0;

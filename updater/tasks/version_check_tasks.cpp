@@ -14,18 +14,38 @@
 #include "app/version.h"
 #include "net/list_signature.h"
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "net/update_list_reader.h"
 #include "net/url_for_log.h"
 #include "updater/tasks/list_keys.h"
 #include "updater/tasks/list_names.h"
 #include "updater/tasks/list_trust.h"
 #include "updater/tasks/published_state.h"
+#include "updater/tasks/rollout_state.h"
 #include "updater/tasks/server_order.h"
 
 namespace updater::tasks {
 namespace {
 
 constexpr int kAttempts = 3;
+// A rollout's candidate is a file list like the live one, and its signature 64 bytes.
+constexpr std::uint64_t kMaxCandidateBytes = 64 * 1024 * 1024;
+constexpr std::uint64_t kMaxSignatureBytes = 4096;
+
+// A candidate list's path as the publisher names it, from the server's base URL: no scheme,
+// no root, no way out of the server's tree ("updater/rollout/<sha256>.json").
+bool isCandidateListPath(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos ||
+        path.find("//") != std::string::npos)
+        return false;
+    for (const char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '/';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
 
 std::uint64_t secondsNow() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -138,6 +158,8 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
         verdict_->setRefused();
         return false;
     }
+    if (!followRollout(server, expected, keys, list))
+        return false;
     if (!acceptListNames(list))
         return false;
     // Recorded before any file is fetched: an install cut off now must not let an older list
@@ -146,12 +168,81 @@ bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
     return true;
 }
 
+bool CheckVersionGetUpdateListTask::followRollout(const std::string& server,
+                                                  const ListExpectation& expected,
+                                                  const std::vector<std::string>& keys,
+                                                  UpdateList& list) {
+    const std::filesystem::path folder = api->updateState.getSelectedPath();
+    // A candidate is the branch's list only for the share its live list gives it to: served
+    // as the live list, it would move an installation into a rollout.
+    if (list.rolloutCandidate) {
+        LOG_ERROR << "the file list is a rollout's candidate, served as the branch's live list";
+        verdict_->setRefused();
+        return false;
+    }
+    if (!list.rollout) {
+        recordTakenRollout(folder, branch_, std::nullopt);
+        return true;
+    }
+    const ListRollout rollout = *list.rollout;
+    const bool took = takenRolloutRelease(folder, branch_) == rollout.releaseId;
+    const std::optional<std::uint32_t> draw =
+        api->settings().rolloutDraw ? api->settings().rolloutDraw : installationDraw(folder);
+    if (!took && (rollout.halted || !draw || !isInsideRollout(*draw, rollout.percent))) {
+        LOG_INFO << "release " << rollout.releaseId << " is rolled out to " << rollout.percent
+                 << " % of installations" << (rollout.halted ? ", halted" : "")
+                 << "; this one keeps the branch's list";
+        recordTakenRollout(folder, branch_, std::nullopt);
+        return true;
+    }
+    if (!isCandidateListPath(rollout.list)) {
+        LOG_ERROR << "the rollout names its candidate list at a path of another shape";
+        verdict_->setRefused();
+        return false;
+    }
+    const std::string url = server + "/" + rollout.list;
+    std::string signature, bytes;
+    if (!client.requestSmallFile(url + ".sig", kMaxSignatureBytes, signature) ||
+        !client.requestSmallFile(url, kMaxCandidateBytes, bytes)) {
+        LOG_ERROR << "the rollout's candidate list could not be fetched";
+        return false;
+    }
+    if (net::sha256Hex(bytes) != rollout.sha256) {
+        LOG_ERROR << "the rollout's candidate list is not the one the branch's list names";
+        verdict_->setRefused();
+        return false;
+    }
+    if (refuseForSignature(net::checkListSignature(bytes, signature, keys), signature)) {
+        verdict_->setRefused();
+        return false;
+    }
+    std::optional<UpdateList> candidate = net::readUpdateList(bytes);
+    if (!candidate)
+        return false;
+    if (!candidate->rolloutCandidate || candidate->releaseId != rollout.releaseId ||
+        candidate->rollout) {
+        LOG_ERROR << "the rollout's candidate list is not the release the rollout names";
+        verdict_->setRefused();
+        return false;
+    }
+    if (!isListForThisRun(*candidate, expected)) {
+        verdict_->setRefused();
+        return false;
+    }
+    LOG_INFO << "this installation takes release " << rollout.releaseId << ", rolled out to "
+             << rollout.percent << " % of installations";
+    recordTakenRollout(folder, branch_, rollout.releaseId);
+    list = std::move(*candidate);
+    return true;
+}
+
 bool StartUpdateTask::execute() {
     std::string branch = run_->branch();
     if (branch.empty())
         branch = kDefaultBranch;
     UpdaterApi& api = run_->updaterApi();
-    auto check = std::make_shared<CheckVersionGetUpdateListTask>(&api, branch, kProduct);
+    auto check =
+        std::make_shared<CheckVersionGetUpdateListTask>(&api, branch, api.settings().product);
     check->addOnFailure(std::make_shared<VersionCheckErrorTask>(&api, check->verdict()));
     api.pool.post(check);
     return true;

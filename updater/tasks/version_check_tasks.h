@@ -5,13 +5,14 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "updater/tasks/list_trust.h"
 #include "updater/tasks/network_base_task.h"
 #include "updater/tasks/run_host.h"
 
 namespace updater::tasks {
 
-inline constexpr const char* kProduct = "player-win";
 inline constexpr const char* kDefaultBranch = "release";
 inline constexpr const char* kVersionCheckError =
     "Failed to check updates, are you connected to the Internet?";
@@ -55,6 +56,12 @@ private:
     bool fetchListFrom(const std::string& server, const std::string& product);
     // The signed path of fetchListFrom: list holds the list read after its checks.
     bool fetchSignedList(const std::string& server, const std::string& product, UpdateList& list);
+    // After the live list verified: when it carries a staged rollout that this installation
+    // is inside (by its draw) or took before, list becomes the rollout's candidate, fetched
+    // from server and verified as a list (pinned by the live list's SHA-256, signed, bound,
+    // ordered). False when that fails; refusals are noted in verdict_.
+    bool followRollout(const std::string& server, const ListExpectation& expected,
+                       const std::vector<std::string>& keys, UpdateList& list);
 
     std::string branch_;
     std::string product_;
