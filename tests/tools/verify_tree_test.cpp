@@ -197,4 +197,28 @@ TEST_F(VerifyTreeTest, TheCommandAnswersInJsonAndFails) {
     EXPECT_NE(out.str().find(inTree(stored("small"), tree())), std::string::npos) << out.str();
 }
 
+// A mirror is checked as the updater sees it, through rclone: a file damaged there, though
+// whole in the local tree, is found and named with its mirror.
+TEST_F(VerifyTreeTest, AMirrorIsCheckedThroughRclone) {
+    const fs::path mirror = base_ / "mirror";
+    fs::copy(tree(), mirror, fs::copy_options::recursive);
+    writeFile(mirror / inTree(stored("small"), tree()), "smalL");
+    PublishOptions o;
+    o.command = Command::Verify;
+    o.out = tree();
+    o.quiet = true;
+    o.remotes = {mirror.string()};
+    o.listKeys = {keys() / kPublicKeyFileName};
+    std::ostringstream out;
+    Failure failure;
+    EXPECT_FALSE(runCommand(o, out, nullptr, failure));
+    EXPECT_EQ(failure.code, ExitCode::BadRelease) << failure.message;
+    EXPECT_NE(out.str().find(mirror.string() + " " + inTree(stored("small"), tree())),
+              std::string::npos)
+        << out.str();
+    writeFile(mirror / inTree(stored("small"), tree()), "small");
+    std::ostringstream again;
+    EXPECT_TRUE(runCommand(o, again, nullptr, failure)) << failure.message << again.str();
+}
+
 }  // namespace

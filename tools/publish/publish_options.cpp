@@ -29,7 +29,7 @@ const char* const kUsage =
        brumewell-publish --make-root-key DIR
        brumewell-publish rollout --out TREE --branch NAME --signing-key PEM
                          (--to PERCENT | --halt) [--expires-in DAYS] [--dry-run]
-       brumewell-publish verify --out TREE [--list-key PUB ...]
+       brumewell-publish verify --out TREE [--list-key PUB ...] [--remote REMOTE ...]
        brumewell-publish diff --out TREE --branch NAME [--from ID] [--to ID]
        brumewell-publish promote --out TREE --from BRANCH --to BRANCH
                          [--signing-key PEM [--expires-in DAYS]] [--dry-run]
@@ -351,7 +351,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.newRoots.push_back(value);
         } else if (name == "--threshold" && parseNumber(value, 16, number) && number > 0) {
             options.threshold = number;
-        } else if (name == "--to" && options.command == Command::Push) {
+        } else if ((name == "--to" && options.command == Command::Push) ||
+                   (name == "--remote" && options.command == Command::Verify)) {
             options.remotes.push_back(value);
         } else if (name == "--edge-origin") {
             options.edgeOrigin = value;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,9 +25,11 @@
 #include "tools/publish/public_keys.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
+#include "tools/publish/rclone.h"
 #include "tools/publish/release_history.h"
 #include "tools/publish/rollout.h"
 #include "tools/publish/tree_access.h"
+#include "tools/publish/tree_files.h"
 
 namespace publish {
 namespace {
@@ -333,6 +337,44 @@ bool checkTree(const fs::path& tree, std::vector<std::string> listKeys, unsigned
     return true;
 }
 
+// Each remote as the updater's mirrors see it: copied through rclone into a scratch folder of
+// its own (a publish cleans the tree's work folder), checked as a tree, removed. A fault is
+// named with its remote.
+bool checkRemotes(const std::vector<std::string>& remotes, const std::vector<std::string>& keys,
+                  unsigned threads, std::ostream* progress, TreeCheck& check, Failure& failure) {
+    for (const std::string& remote : remotes) {
+        if (remoteCarriesParameters(remote))
+            return failure.set(ExitCode::Usage,
+                               "a --remote with parameters in it would put them on rclone's "
+                               "command line: name a remote of rclone's config instead");
+        std::string pattern = (fs::temp_directory_path() / "brumewell-verify-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return failure.set(ExitCode::Io, "cannot make a scratch folder: " + systemError(errno));
+        const fs::path copy = pattern;
+        std::error_code ignored;
+        const RcloneRun run =
+            runRclone({"copy", remote, copy.string(), "--exclude", "/.publish/**"});
+        TreeCheck one;
+        const bool checked = run.started && run.status == 0 &&
+                             checkTree(copy, keys, threads, progress, one, failure);
+        fs::remove_all(copy, ignored);
+        if (!run.started)
+            return failure.set(ExitCode::Io, "rclone could not be started (is it installed?)");
+        if (run.status != 0)
+            return failure.set(ExitCode::Io, "cannot read " + remote + ": " + run.errors);
+        if (!checked)
+            return false;
+        for (TreeFault& fault : one.faults)
+            check.faults.push_back({remote + " " + fault.path, fault.what});
+        check.lists += one.lists;
+        check.storedFiles += one.storedFiles;
+        check.chunkIndexes += one.chunkIndexes;
+        check.bytes += one.bytes;
+        check.signaturesChecked = check.signaturesChecked || one.signaturesChecked;
+    }
+    return true;
+}
+
 bool verifyTree(const PublishOptions& options, std::ostream& out, std::ostream* progress,
                 Failure& failure) {
     std::vector<std::string> keys;
@@ -344,9 +386,14 @@ bool verifyTree(const PublishOptions& options, std::ostream& out, std::ostream* 
     }
     TreeCheck check;
     const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    if (!checkTree(resolveTree(options.out), keys, threads, options.quiet ? nullptr : progress,
-                   check, failure))
+    const fs::path tree = resolveTree(options.out);
+    if (options.remotes.empty()) {
+        if (!checkTree(tree, keys, threads, options.quiet ? nullptr : progress, check, failure))
+            return false;
+    } else if (!checkRemotes(options.remotes, keys, threads, options.quiet ? nullptr : progress,
+                             check, failure)) {
         return false;
+    }
     if (options.json) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
