@@ -8,6 +8,7 @@
 #include "app/log.h"
 #include "net/file_chunks.h"
 #include "net/file_request.h"
+#include "net/response_sink.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
@@ -41,6 +42,24 @@ bool readAt(std::istream& file, std::uint64_t offset, std::uint64_t length, std:
     return file && static_cast<std::uint64_t>(file.gcount()) == length;
 }
 
+// The bytes of a range, handed to the whole file's digest as they are written.
+class DigestFeed final : public ResponseSink {
+public:
+    DigestFeed(InOrderDigest& digest, InOrderDigest::Room& room, std::uint64_t offset)
+        : digest_(digest), room_(room), offset_(offset) {}
+
+    bool write(const char* data, std::size_t size) override {
+        digest_.add(room_, offset_, data, size);
+        offset_ += size;
+        return true;
+    }
+
+private:
+    InOrderDigest& digest_;
+    InOrderDigest::Room& room_;
+    std::uint64_t offset_;
+};
+
 bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
     net::Sha256 sha256;
     sha256.update(data, size);
@@ -58,6 +77,7 @@ PatchWork::PatchWork(Target target, net::ChunkIndex wanted)
     const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
     spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
     ready_.assign(wanted_.chunks.size(), 0);
+    inPlace_.assign(wanted_.chunks.size(), 0);
 }
 
 bool PatchWork::begin() {
@@ -82,6 +102,7 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
             work.stage_ = Stage::kEnded;
             work.failed_ = true;  // a helper still inside a piece stops at its next chunk
             work.changed_.notify_all();
+            work.digest_.abandon();  // nor waits for room
             work.changed_.wait(guard, [&] { return work.busy_ == 0; });
         }
     } end{*this};
@@ -101,17 +122,19 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
             stage_ = Stage::kBuilding;
         }
         changed_.notify_all();
-        build(client, interrupted, true);
+        build(client, interrupted);
         {
             std::unique_lock<std::mutex> guard(lock_);
             changed_.wait(guard, [&] { return busy_ == 0; });
         }
-        if (stopped(interrupted) || !hashDonePieces())
+        if (stopped(interrupted))
             return false;
     }
     LOG_INFO << "patched " << target_.filename << ": " << copiedBytes_.load() << " bytes copied, "
              << fetchedBytes_.load() << " fetched";
-    if (!whole && (hashedBytes_ != target_.size || whole_.finishHex() != target_.sha256)) {
+    // Every byte was hashed in order as it was written: the file is not read back.
+    if (!whole &&
+        (digest_.hashedBytes() != target_.size || digest_.finishHex() != target_.sha256)) {
         LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
         return false;
     }
@@ -126,7 +149,7 @@ void PatchWork::help(UpdaterAPIJson& client, const std::atomic<bool>& interrupte
         if (stage_ == Stage::kEnded)
             return;
     }
-    build(client, interrupted, false);
+    build(client, interrupted);
 }
 
 bool PatchWork::stopped(const std::atomic<bool>& interrupted) const {
@@ -170,10 +193,8 @@ bool PatchWork::cutSpan(std::size_t span) {
     std::uint64_t to = end > first ? chunks[end - 1].offset + chunks[end - 1].length : from;
     if (last)
         to = std::max(to, oldSize_);  // and what the old copy holds past the new file's end
-    // What is found in place is written into the new file at once, from the bytes just hashed.
     std::ifstream old;
-    std::fstream out;
-    if (!openFiles(old, out))
+    if (!openOld(old))
         return false;
     std::vector<net::FileChunk>& found = spans_[span];
     // Most of a file usually stays where it was: each chunk is looked for at its own place
@@ -196,30 +217,26 @@ bool PatchWork::cutSpan(std::size_t span) {
         misses = 0;
         if (!cutGap(old, gapFrom, chunk.offset, gapFrom == from && span > 0, found))
             return false;
-        out.seekp(static_cast<std::streamoff>(chunk.offset));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         found.push_back(chunk);
-        ready_[i] = 1;
-        copiedBytes_ += chunk.length;
+        inPlace_[i] = 1;
         gapFrom = chunk.offset + chunk.length;
     }
     // What did not stay in place may have moved: the chunker finds it wherever it went.
-    if (!cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found))
-        return false;
-    out.close();
-    if (!out) {
-        LOG_WARNING << "Failed to write file " << target_.temporary;
+    return cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found);
+}
+
+bool PatchWork::openOld(std::ifstream& old) const {
+    old.open(target_.oldCopy, std::ios::binary);
+    if (!old) {
+        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
         return false;
     }
     return true;
 }
 
 bool PatchWork::openFiles(std::ifstream& old, std::fstream& out) const {
-    old.open(target_.oldCopy, std::ios::binary);
-    if (!old) {
-        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
+    if (!openOld(old))
         return false;
-    }
     out.open(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
     if (!out) {
         LOG_WARNING << "Failed to open file " << target_.temporary;
@@ -273,12 +290,24 @@ bool PatchWork::prepare() {
         piece.end = i;
         pieces_.push_back(piece);
     }
-    done_.assign(pieces_.size(), false);
     return true;
 }
 
 bool PatchWork::isHeld(std::size_t chunk) const {
     return held_.count(wanted_.chunks[chunk].sha256) > 0;
+}
+
+bool PatchWork::heldAt(std::size_t chunk, Place& place) const {
+    const net::FileChunk& wanted = wanted_.chunks[chunk];
+    if (inPlace_[chunk]) {
+        place = Place{wanted.offset, wanted.length};
+        return true;
+    }
+    const auto found = held_.find(wanted.sha256);
+    if (found == held_.end())
+        return false;
+    place = found->second;
+    return true;
 }
 
 std::size_t PatchWork::missingRunEnd(std::size_t first, std::size_t limit) const {
@@ -306,7 +335,7 @@ bool PatchWork::fetchFirstRange(UpdaterAPIJson& client, bool& whole) {
     return true;
 }
 
-void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted, bool owner) {
+void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted) {
     for (;;) {
         std::size_t piece = 0;
         {
@@ -320,15 +349,13 @@ void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupt
         {
             std::lock_guard<std::mutex> guard(lock_);
             --busy_;
-            if (built)
-                done_[piece] = true;
-            else
+            if (!built)
                 failed_ = true;
         }
         changed_.notify_all();
-        // The owner hashes what is done in order while the other thread still builds.
-        if (built && owner && !hashDonePieces())
-            fail();
+        // The other thread may wait for room that only this piece's bytes would free.
+        if (!built)
+            digest_.abandon();
     }
 }
 
@@ -349,8 +376,8 @@ bool PatchWork::buildPiece(UpdaterAPIJson& client, const Piece& piece,
             ++i;
             continue;
         }
-        const auto found = held_.find(chunks[i].sha256);
-        if (found == held_.end()) {
+        Place from;
+        if (!heldAt(i, from)) {
             const std::size_t end = missingRunEnd(i, piece.end);
             bool whole = false;
             if (!fetchRun(client, i, end, false, whole))
@@ -359,29 +386,31 @@ bool PatchWork::buildPiece(UpdaterAPIJson& client, const Piece& piece,
             continue;
         }
         // The chunks after it that follow it in the old copy too are copied with it.
-        const Place from = found->second;
         std::uint64_t bytes = from.length;
         std::size_t end = i + 1;
-        while (end < piece.end) {
-            const auto next = held_.find(chunks[end].sha256);
-            if (next == held_.end() || next->second.offset != from.offset + bytes ||
-                next->second.length != chunks[end].length ||
-                bytes + chunks[end].length > kMaxCopyBytes)
-                break;
+        Place next;
+        while (end < piece.end && !ready_[end] && heldAt(end, next) &&
+               next.offset == from.offset + bytes && next.length == chunks[end].length &&
+               bytes + chunks[end].length <= kMaxCopyBytes)
             bytes += chunks[end++].length;
-        }
+        InOrderDigest::Room room;
+        if (!digest_.reserve(chunks[i].offset, bytes, room))
+            return false;  // the work failed elsewhere
         // The old copy may have changed since it was cut: the digest of the whole new file
         // tells.
         if (from.length != chunks[i].length || !readAt(old, from.offset, bytes, buffer)) {
+            digest_.release(room);
             LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
             return false;
         }
         out.seekp(static_cast<std::streamoff>(chunks[i].offset));
         out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         if (!out) {
+            digest_.release(room);
             LOG_WARNING << "Failed to write file " << target_.temporary;
             return false;
         }
+        digest_.add(room, chunks[i].offset, buffer.data(), buffer.size());
         copiedBytes_ += bytes;
         i = end;
     }
@@ -405,8 +434,16 @@ bool PatchWork::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t 
     // Each chunk is checked while it streams into the file: nothing is read back.
     request.rangeChunks.assign(chunks.begin() + static_cast<std::ptrdiff_t>(first),
                                chunks.begin() + static_cast<std::ptrdiff_t>(end));
+    // The room is taken before the transfer starts: a transfer never waits in its callback.
+    InOrderDigest::Room room;
+    if (!digest_.reserve(from, to + 1 - from, room))
+        return false;  // the work failed elsewhere
+    DigestFeed feed(digest_, room, from);
+    request.rangeCopy = &feed;
     net::FileResult result;
-    if (!client.requestFile(target_.url, target_.temporary, request, result)) {
+    const bool fetched = client.requestFile(target_.url, target_.temporary, request, result);
+    digest_.release(room);
+    if (!fetched) {
         LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
                     << " could not be fetched, or a chunk of them arrived wrong";
         return false;
@@ -432,39 +469,6 @@ bool PatchWork::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t 
         return false;
     }
     return true;
-}
-
-bool PatchWork::hashDonePieces() {
-    for (; hashedPieces_ < pieces_.size(); ++hashedPieces_) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (!done_[hashedPieces_])
-                return true;  // the other thread still builds it
-        }
-        const Piece& piece = pieces_[hashedPieces_];
-        const net::FileChunk& last = wanted_.chunks[piece.end - 1];
-        const std::uint64_t end = last.offset + last.length;
-        // A stream of its own: nothing read ahead before the piece was written is used.
-        std::ifstream file(target_.temporary, std::ios::binary);
-        file.seekg(static_cast<std::streamoff>(hashedBytes_));
-        std::string buffer(kReadBytes, '\0');
-        while (hashedBytes_ < end) {
-            const auto want = std::min<std::uint64_t>(buffer.size(), end - hashedBytes_);
-            file.read(buffer.data(), static_cast<std::streamsize>(want));
-            if (!file || static_cast<std::uint64_t>(file.gcount()) != want) {
-                LOG_WARNING << "Failed to read file " << target_.temporary;
-                return false;
-            }
-            whole_.update(buffer.data(), static_cast<std::size_t>(want));
-            hashedBytes_ += want;
-        }
-    }
-    return true;
-}
-
-void PatchWork::fail() {
-    std::lock_guard<std::mutex> guard(lock_);
-    failed_ = true;
 }
 
 }  // namespace updater::tasks

@@ -2,12 +2,13 @@
 // One file's patch, shared by the thread of its download task (the owner) and a helper on
 // the other worker. Both take the same kinds of work until none is left: first the search of
 // the old copy (in spans: each chunk of the new file is looked for at its own place, and
-// written into the new file at once when it is there; the chunker then cuts what did not
-// stay in place, to find what moved), then the building of the rest of the new file (in
-// pieces, each copying the chunks found elsewhere and fetching the others by range). The
-// owner alone fetches the first range, so a server that answers it with the whole file (200)
-// is met before two threads write into the file, and the owner alone hashes the new file, in
-// order, as pieces are done.
+// noted when it is there; the chunker then cuts what did not stay in place, to find what
+// moved), then the building of the new file (in pieces, each copying the chunks the old copy
+// holds and fetching the others by range). The owner alone fetches the first range, so a
+// server that answers it with the whole file (200) is met before two threads write into the
+// file. The whole new file's SHA-256 is fed in order from the bytes as they are copied or
+// fetched (InOrderDigest: at most its kHeldBytes wait in memory for their turn, and a thread
+// that gets that far ahead waits), so the new file is never read back.
 //
 // Threads: run() on the owner's thread, once; help() on any other thread, any number of times
 // (none at all is fine), before, during or after run(). A helper waits only for work of this
@@ -28,8 +29,8 @@
 #include <vector>
 
 #include "net/chunk_index.h"
-#include "net/sha256.h"
 #include "net/updater_api_json.h"
+#include "updater/tasks/in_order_digest.h"
 
 namespace updater::tasks {
 
@@ -80,11 +81,12 @@ private:
     bool cutSpan(std::size_t span);
     // A thread's own streams: the old copy to read, the new file to write at any place.
     bool openFiles(std::ifstream& old, std::fstream& out) const;
+    bool openOld(std::ifstream& old) const;
     bool cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
                 std::vector<net::FileChunk>& found);
     bool prepare();
     bool fetchFirstRange(UpdaterAPIJson& client, bool& whole);
-    void build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted, bool owner);
+    void build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted);
     bool buildPiece(UpdaterAPIJson& client, const Piece& piece,
                     const std::atomic<bool>& interrupted);
     // Chunks [first, end) in one request, each checked once it is in the file. alone: no
@@ -92,9 +94,9 @@ private:
     bool fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t end, bool alone,
                   bool& whole);
     bool isHeld(std::size_t chunk) const;
+    // Where the old copy holds the chunk: at its own place, or where the cut found it.
+    bool heldAt(std::size_t chunk, Place& place) const;
     std::size_t missingRunEnd(std::size_t first, std::size_t limit) const;
-    bool hashDonePieces();
-    void fail();
     bool stopped(const std::atomic<bool>& interrupted) const;
 
     const Target target_;
@@ -108,22 +110,21 @@ private:
     std::size_t spansCut_ = 0;         // guarded by lock_
     std::size_t nextPiece_ = 0;        // guarded by lock_
     std::size_t busy_ = 0;             // threads inside a piece; guarded by lock_
-    std::vector<bool> done_;           // per piece; guarded by lock_
     std::atomic<bool> failed_{false};  // or ended: no more work is taken
 
-    // Per chunk: already in the file (found in place by the search, or brought by the first
-    // range). Each written by one thread before the building starts.
+    // Per chunk: already in the file (brought by the first range). Written by the owner before
+    // the building starts.
     std::vector<unsigned char> ready_;
+    // Per chunk: the old copy holds it at its own place. Each written by the thread that cut
+    // its span, read once all are cut.
+    std::vector<unsigned char> inPlace_;
     // Each span's chunks, written by the thread that cut it, read once all are cut.
     std::vector<std::vector<net::FileChunk>> spans_;
     // Written by the owner before the building starts, only read after.
     std::map<std::array<unsigned char, 32>, Place> held_;  // the old copy's chunks
     std::vector<Piece> pieces_;
 
-    // The owner's alone.
-    std::size_t hashedPieces_ = 0;
-    std::uint64_t hashedBytes_ = 0;
-    net::Sha256 whole_;  // of the new file's first hashedBytes_ bytes
+    InOrderDigest digest_;  // of the new file, fed by both threads
 
     std::atomic<std::uint64_t> copiedBytes_{0};
     std::atomic<std::uint64_t> fetchedBytes_{0};
