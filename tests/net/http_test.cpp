@@ -5,7 +5,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "net/md5.h"
 #include "net/ssl_context_callback.h"
 #include "net/updater_api_json.h"
+#include "tests/support/counting_listener.h"
 #include "tests/support/dev_service.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/random_bytes.h"
@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::clearCapturedLog;
+using testing_support::CountingListener;
 using testing_support::DevService;
 using testing_support::Fault;
 using testing_support::logContains;
@@ -55,16 +56,6 @@ std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
-
-class CountingListener final : public CURLListener {
-public:
-    void onBytesReceived(std::size_t count) override {
-        total += count;
-        ++chunks;
-    }
-    std::atomic<std::size_t> total{0};
-    std::atomic<int> chunks{0};
-};
 
 // One service for the suite, serving a small tree; each test starts without faults.
 class HttpTest : public testing::Test {
@@ -136,7 +127,7 @@ TEST_F(HttpTest, ListenerHearsEveryByte) {
     CountingListener listener;
     client.setListener(&listener);
     ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
-    EXPECT_EQ(listener.total, kBlob.size());
+    EXPECT_EQ(listener.bytes, kBlob.size());
     EXPECT_GT(listener.chunks, 1);
 }
 
@@ -160,8 +151,8 @@ TEST_F(HttpTest, PooledHandlesServeClientAfterClient) {
     client.setListener(&second);
     ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
     EXPECT_EQ(client.responseBody(), kBlob);
-    EXPECT_EQ(first.total, kBlob.size());
-    EXPECT_EQ(second.total, kBlob.size());
+    EXPECT_EQ(first.bytes, kBlob.size());
+    EXPECT_EQ(second.bytes, kBlob.size());
 
     // Beyond its size the pool cleans handles up instead of keeping them.
     net::CurlEasyHandle extra = pool->take();
@@ -182,10 +173,10 @@ TEST_F(HttpTest, RelayForwardsUntilItsListenerDetaches) {
     client.setListener(relay.get());
     std::size_t heard = 0;
     std::thread leaver([&] {
-        while (listener->total == 0)
+        while (listener->bytes == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         relay->detach();
-        heard = listener->total;
+        heard = listener->bytes;
         listener.reset();  // a freed listener would be written to by the next chunk
     });
     EXPECT_TRUE(client.requestGET(url("/files/ab/blob")));
@@ -200,13 +191,13 @@ TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {
     CountingListener listener;
     client.setListener(&listener);
     std::thread interrupter([&] {
-        while (listener.total == 0)
+        while (listener.bytes == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         client.interrupt();
     });
     EXPECT_FALSE(client.requestGET(url("/files/ab/blob")));
     interrupter.join();
-    EXPECT_LT(listener.total, kBlob.size());
+    EXPECT_LT(listener.bytes, kBlob.size());
     EXPECT_TRUE(logContains(" curl inperrupt!"));
     // Whichever callback sees the flag first ends it: the progress hook or the write.
     EXPECT_TRUE(client.lastResult() == CURLE_ABORTED_BY_CALLBACK ||
@@ -347,7 +338,7 @@ TEST_F(HttpTest, StreamingDownloadWritesFileAndDigest) {
     ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), target, md5));
     EXPECT_EQ(md5, net::md5Hex(kBlob));
     EXPECT_EQ(readFile(target), kBlob);
-    EXPECT_EQ(listener.total, kBlob.size());
+    EXPECT_EQ(listener.bytes, kBlob.size());
     EXPECT_TRUE(client.responseBody().empty());  // nothing kept in memory
 }
 
@@ -392,7 +383,7 @@ TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
     ASSERT_TRUE(service_->setFaults({Fault("/files/").endlessBody()}));
     EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5, 200000));
     EXPECT_EQ(client.lastResult(), CURLE_WRITE_ERROR);
-    EXPECT_LE(listener.total, 200000u);
+    EXPECT_LE(listener.bytes, 200000u);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(logContains("refused a body longer than 200000 bytes"));
 
@@ -408,11 +399,11 @@ TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
     for (std::size_t i = linesBefore; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find("gzip"), std::string::npos) << lines[i];
 
-    listener.total = 0;
+    listener.bytes = 0;
     clearCapturedLog();
     ASSERT_TRUE(service_->setFaults({Fault("/files/").gzipBomb(512L << 20)}));
     EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
-    EXPECT_LT(listener.total, 1u << 20);
+    EXPECT_LT(listener.bytes, 1u << 20);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(logContains("refused a body with an encoding that was not asked for: gzip"));
 
