@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "net/updater_api_json.h"
 #include "tests/support/counting_listener.h"
 #include "tests/support/dev_service.h"
+#include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -33,6 +33,8 @@ using testing_support::CountingListener;
 using testing_support::DevService;
 using testing_support::Fault;
 using testing_support::logContains;
+using testing_support::readFile;
+using testing_support::writeFile;
 
 class CurlEnvironment : public testing::Environment {
 public:
@@ -42,19 +44,9 @@ public:
 [[maybe_unused]] testing::Environment* const kCurl =
     testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 fs::path writeEmpty(const fs::path& path) {
     writeFile(path, "");
     return path;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // One service for the suite, serving a small tree; each test starts without faults.
