@@ -5,8 +5,9 @@
 
 #include "app/log.h"
 
-ChunkCheckSink::ChunkCheckSink(ResponseSink& next, std::vector<net::FileChunk> chunks)
-    : sink_(next), chunks_(std::move(chunks)) {}
+ChunkCheckSink::ChunkCheckSink(ResponseSink& next, std::vector<net::FileChunk> chunks,
+                               ResponseSink* copy)
+    : sink_(next), copy_(copy), chunks_(std::move(chunks)) {}
 
 bool ChunkCheckSink::begin(long httpCode, const std::string& contentRange) {
     checking_ = httpCode == 206;
@@ -40,5 +41,7 @@ bool ChunkCheckSink::write(const char* data, std::size_t size) {
             received_ = 0;
         }
     }
-    return sink_.write(data, size);
+    if (!sink_.write(data, size))
+        return false;
+    return !checking_ || copy_ == nullptr || copy_->write(data, size);
 }

@@ -14,9 +14,11 @@
 
 class ChunkCheckSink final : public ResponseSink {
 public:
-    // chunks: those the range holds, in order and adjacent, from its first byte. next must
-    // outlive this sink (both live for one request, on the requester's stack).
-    ChunkCheckSink(ResponseSink& next, std::vector<net::FileChunk> chunks);
+    // chunks: those the range holds, in order and adjacent, from its first byte. copy, when
+    // set, is also given the bytes of a 206 once next took them. next and copy must outlive
+    // this sink (all live for one request).
+    ChunkCheckSink(ResponseSink& next, std::vector<net::FileChunk> chunks,
+                   ResponseSink* copy = nullptr);
 
     // Forwards; only a 206 is checked (a 200 is the whole file, which its own digest checks;
     // the body of another status is no content).
@@ -31,6 +33,7 @@ public:
 
 private:
     ResponseSink& sink_;
+    ResponseSink* const copy_;
     const std::vector<net::FileChunk> chunks_;
     net::Sha256 digest_;          // of the chunk being received
     std::size_t next_ = 0;        // the chunk being received

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/chunk_index.h"
+#include "net/response_sink.h"
 
 namespace net {
 
@@ -35,6 +36,9 @@ struct FileRequest {
     // its SHA-256 while it streams (net/chunk_check_sink.h); a chunk that differs fails the
     // request, and a 206 succeeds only with every chunk there and right.
     std::vector<FileChunk> rangeChunks;
+    // With rangeChunks: also given each byte of a 206 once the destination took it, in order,
+    // on the transfer's thread (the requester's; it outlives the request). Nothing of a 200.
+    ResponseSink* rangeCopy = nullptr;
 };
 
 struct FileResult {

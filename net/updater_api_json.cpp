@@ -175,7 +175,7 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
                                       const std::filesystem::path& destination,
                                       const net::FileRequest& request, net::FileResult& result) {
     FileSink sink(destination, request.digest, request.maxBytes);
-    ChunkCheckSink checked(sink, request.rangeChunks);
+    ChunkCheckSink checked(sink, request.rangeChunks, request.rangeCopy);
     const bool checkChunks = !request.rangeChunks.empty();
     ResponseSink& first = checkChunks ? static_cast<ResponseSink&>(checked) : sink;
     bool ok = sink.openForRange(*request.range);

@@ -9,10 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -25,7 +23,9 @@
 #include "net/md5.h"
 #include "net/ssl_context_callback.h"
 #include "net/updater_api_json.h"
+#include "tests/support/counting_listener.h"
 #include "tests/support/dev_service.h"
+#include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -34,9 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::clearCapturedLog;
+using testing_support::CountingListener;
 using testing_support::DevService;
 using testing_support::Fault;
 using testing_support::logContains;
+using testing_support::readFile;
+using testing_support::writeFile;
 
 class CurlEnvironment : public testing::Environment {
 public:
@@ -46,30 +49,10 @@ public:
 [[maybe_unused]] testing::Environment* const kCurl =
     testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 fs::path writeEmpty(const fs::path& path) {
     writeFile(path, "");
     return path;
 }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-class CountingListener final : public CURLListener {
-public:
-    void onBytesReceived(std::size_t count) override {
-        total += count;
-        ++chunks;
-    }
-    std::atomic<std::size_t> total{0};
-    std::atomic<int> chunks{0};
-};
 
 // One service for the suite, serving a small tree; each test starts without faults.
 class HttpTest : public testing::Test {
@@ -141,7 +124,7 @@ TEST_F(HttpTest, ListenerHearsEveryByte) {
     CountingListener listener;
     client.setListener(&listener);
     ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
-    EXPECT_EQ(listener.total, kBlob.size());
+    EXPECT_EQ(listener.bytes, kBlob.size());
     EXPECT_GT(listener.chunks, 1);
 }
 
@@ -165,8 +148,8 @@ TEST_F(HttpTest, PooledHandlesServeClientAfterClient) {
     client.setListener(&second);
     ASSERT_TRUE(client.requestGET(url("/files/ab/blob")));
     EXPECT_EQ(client.responseBody(), kBlob);
-    EXPECT_EQ(first.total, kBlob.size());
-    EXPECT_EQ(second.total, kBlob.size());
+    EXPECT_EQ(first.bytes, kBlob.size());
+    EXPECT_EQ(second.bytes, kBlob.size());
 
     // Beyond its size the pool cleans handles up instead of keeping them.
     net::CurlEasyHandle extra = pool->take();
@@ -187,10 +170,10 @@ TEST_F(HttpTest, RelayForwardsUntilItsListenerDetaches) {
     client.setListener(relay.get());
     std::size_t heard = 0;
     std::thread leaver([&] {
-        while (listener->total == 0)
+        while (listener->bytes == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         relay->detach();
-        heard = listener->total;
+        heard = listener->bytes;
         listener.reset();  // a freed listener would be written to by the next chunk
     });
     EXPECT_TRUE(client.requestGET(url("/files/ab/blob")));
@@ -205,13 +188,13 @@ TEST_F(HttpTest, InterruptEndsAThrottledTransfer) {
     CountingListener listener;
     client.setListener(&listener);
     std::thread interrupter([&] {
-        while (listener.total == 0)
+        while (listener.bytes == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         client.interrupt();
     });
     EXPECT_FALSE(client.requestGET(url("/files/ab/blob")));
     interrupter.join();
-    EXPECT_LT(listener.total, kBlob.size());
+    EXPECT_LT(listener.bytes, kBlob.size());
     EXPECT_TRUE(logContains(" curl inperrupt!"));
     // Whichever callback sees the flag first ends it: the progress hook or the write.
     EXPECT_TRUE(client.lastResult() == CURLE_ABORTED_BY_CALLBACK ||
@@ -352,7 +335,7 @@ TEST_F(HttpTest, StreamingDownloadWritesFileAndDigest) {
     ASSERT_TRUE(client.requestFile(url("/files/ab/blob"), target, md5));
     EXPECT_EQ(md5, net::md5Hex(kBlob));
     EXPECT_EQ(readFile(target), kBlob);
-    EXPECT_EQ(listener.total, kBlob.size());
+    EXPECT_EQ(listener.bytes, kBlob.size());
     EXPECT_TRUE(client.responseBody().empty());  // nothing kept in memory
 }
 
@@ -397,7 +380,7 @@ TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
     ASSERT_TRUE(service_->setFaults({Fault("/files/").endlessBody()}));
     EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5, 200000));
     EXPECT_EQ(client.lastResult(), CURLE_WRITE_ERROR);
-    EXPECT_LE(listener.total, 200000u);
+    EXPECT_LE(listener.bytes, 200000u);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(logContains("refused a body longer than 200000 bytes"));
 
@@ -413,11 +396,11 @@ TEST_F(HttpTest, DownloadsAreBoundedInSizeEncodingAndSpeed) {
     for (std::size_t i = linesBefore; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find("gzip"), std::string::npos) << lines[i];
 
-    listener.total = 0;
+    listener.bytes = 0;
     clearCapturedLog();
     ASSERT_TRUE(service_->setFaults({Fault("/files/").gzipBomb(512L << 20)}));
     EXPECT_FALSE(client.requestFile(url("/files/ab/blob"), target, md5));
-    EXPECT_LT(listener.total, 1u << 20);
+    EXPECT_LT(listener.bytes, 1u << 20);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(logContains("refused a body with an encoding that was not asked for: gzip"));
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,9 +12,9 @@
 
 #include "net/chunk_index.h"
 #include "net/curl_helper.h"
-#include "net/curl_listener.h"
 #include "net/file_chunks.h"
 #include "net/sha256.h"
+#include "tests/support/counting_listener.h"
 #include "tests/support/file_text.h"
 #include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
@@ -26,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CountingListener;
 using testing_support::Fault;
 using testing_support::randomBytes;
 using testing_support::readFile;
@@ -38,11 +38,6 @@ std::string flipped(std::string bytes, std::size_t at, std::size_t count = 1) {
         bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
     return bytes;
 }
-
-struct CountingListener final : CURLListener {
-    void onBytesReceived(std::size_t count) override { received += count; }
-    std::atomic<std::uint64_t> received{0};
-};
 
 // One release of big.bin (new content) with its chunk index, served by one mirror.
 class Patch {
@@ -184,7 +179,7 @@ TEST(PatchTest, BuildsTheNewFileFromTheOldOneAndTheMissingChunks) {
         for (const std::string& answer : answers)
             EXPECT_EQ(answer, "206");  // no fallback to the whole file
         // What the listener heard is what crossed the network: the index and the ranges.
-        EXPECT_EQ(patch.listener->received, sent + patch.indexBytes());
+        EXPECT_EQ(patch.listener->bytes, sent + patch.indexBytes());
     }
 }
 

@@ -1,64 +1,25 @@
 #include "updater/tasks/patch_work.h"
 
-#include <algorithm>
-#include <limits>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "app/log.h"
-#include "net/file_chunks.h"
-#include "net/file_request.h"
 
 namespace updater::tasks {
 namespace fs = std::filesystem;
 namespace {
 
-// Adjacent missing chunks are fetched in one request up to this much: fewer requests, while a
-// failed one costs little to fetch again with the whole file.
-constexpr std::uint64_t kMaxRangeBytes = 8 * 1024 * 1024;
-// Adjacent chunks that also lie together in the old copy are copied in one read up to this.
-// Reads and writes stay small enough that what was read is still in the core's cache when it
-// is written and hashed: 4 MiB blocks made a patch a third slower than these.
-constexpr std::uint64_t kMaxCopyBytes = 128 * 1024;
-// The old copy is searched in spans of this size, each by whichever thread takes it.
-constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
-// After this many chunks in a row not found at their place, the rest of the span is left to
-// the chunker: the content has moved (an edit that long is rare), and digests taken at the
-// old places would be wasted.
-constexpr std::size_t kMaxMissesInPlace = 8;
-// A cut that goes on from the span before starts this far before the span: long before the
-// chunk that reaches into the span (at most kMaxChunk). A chunk the cut misses is only fetched.
-constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
 // The new file is built in pieces of about this size, each by whichever thread takes it.
 constexpr std::uint64_t kPieceBytes = 16 * 1024 * 1024;
-constexpr std::size_t kReadBytes = 128 * 1024;
-
-bool readAt(std::istream& file, std::uint64_t offset, std::uint64_t length, std::string& bytes) {
-    bytes.resize(static_cast<std::size_t>(length));
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    file.read(bytes.data(), static_cast<std::streamsize>(length));
-    return file && static_cast<std::uint64_t>(file.gcount()) == length;
-}
-
-bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
-    net::Sha256 sha256;
-    sha256.update(data, size);
-    return sha256.finish() == digest;
-}
 
 }  // namespace
 
 PatchWork::PatchWork(Target target, net::ChunkIndex wanted)
-    : target_(std::move(target)), wanted_(std::move(wanted)) {
-    std::error_code error;
-    oldSize_ = fs::file_size(target_.oldCopy, error);
-    if (error)
-        oldSize_ = 0;  // its reading fails and says so
-    const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
-    spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
-    ready_.assign(wanted_.chunks.size(), 0);
-}
+    : target_(std::move(target)),
+      wanted_(std::move(wanted)),
+      search_(target_.filename, target_.oldCopy, wanted_),
+      builder_(target_, wanted_, search_, failed_) {}
 
 bool PatchWork::begin() {
     std::error_code error;
@@ -82,6 +43,7 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
             work.stage_ = Stage::kEnded;
             work.failed_ = true;  // a helper still inside a piece stops at its next chunk
             work.changed_.notify_all();
+            work.builder_.abandon();  // nor waits for room
             work.changed_.wait(guard, [&] { return work.busy_ == 0; });
         }
     } end{*this};
@@ -89,11 +51,11 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
     cutSpans(interrupted);
     {
         std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [&] { return spansCut_ == spans_.size(); });
+        changed_.wait(guard, [&] { return spansCut_ == search_.spans(); });
         stage_ = Stage::kFirstRange;
     }
     bool whole = false;
-    if (stopped(interrupted) || !prepare() || !fetchFirstRange(client, whole))
+    if (stopped(interrupted) || !prepare() || !builder_.fetchFirstRange(client, whole))
         return false;
     if (!whole) {
         {
@@ -101,17 +63,17 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
             stage_ = Stage::kBuilding;
         }
         changed_.notify_all();
-        build(client, interrupted, true);
+        build(client, interrupted);
         {
             std::unique_lock<std::mutex> guard(lock_);
             changed_.wait(guard, [&] { return busy_ == 0; });
         }
-        if (stopped(interrupted) || !hashDonePieces())
+        if (stopped(interrupted))
             return false;
     }
-    LOG_INFO << "patched " << target_.filename << ": " << copiedBytes_.load() << " bytes copied, "
-             << fetchedBytes_.load() << " fetched";
-    if (!whole && (hashedBytes_ != target_.size || whole_.finishHex() != target_.sha256)) {
+    LOG_INFO << "patched " << target_.filename << ": " << builder_.copiedBytes()
+             << " bytes copied, " << builder_.fetchedBytes() << " fetched";
+    if (!whole && !builder_.isListedContent()) {
         LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
         return false;
     }
@@ -126,7 +88,7 @@ void PatchWork::help(UpdaterAPIJson& client, const std::atomic<bool>& interrupte
         if (stage_ == Stage::kEnded)
             return;
     }
-    build(client, interrupted, false);
+    build(client, interrupted);
 }
 
 bool PatchWork::stopped(const std::atomic<bool>& interrupted) const {
@@ -138,11 +100,11 @@ void PatchWork::cutSpans(const std::atomic<bool>& interrupted) {
         std::size_t span = 0;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (stage_ != Stage::kCutting || nextSpan_ == spans_.size())
+            if (stage_ != Stage::kCutting || nextSpan_ == search_.spans())
                 return;
             span = nextSpan_++;
         }
-        const bool cut = !stopped(interrupted) && cutSpan(span);
+        const bool cut = !stopped(interrupted) && search_.cutSpan(span);
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (!cut)
@@ -153,116 +115,10 @@ void PatchWork::cutSpans(const std::atomic<bool>& interrupted) {
     }
 }
 
-bool PatchWork::cutSpan(std::size_t span) {
-    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
-    const std::uint64_t start = span * kSpanBytes;
-    const bool last = span + 1 == spans_.size();
-    const auto startsBefore = [&](std::uint64_t offset) {
-        return std::partition_point(chunks.begin(), chunks.end(),
-                                    [&](const net::FileChunk& c) { return c.offset < offset; }) -
-               chunks.begin();
-    };
-    // The span's share of the new file: the chunks that start in it.
-    const auto first = static_cast<std::size_t>(startsBefore(start));
-    const auto end =
-        last ? chunks.size() : static_cast<std::size_t>(startsBefore(start + kSpanBytes));
-    const std::uint64_t from = first < chunks.size() ? chunks[first].offset : wanted_.fileSize;
-    std::uint64_t to = end > first ? chunks[end - 1].offset + chunks[end - 1].length : from;
-    if (last)
-        to = std::max(to, oldSize_);  // and what the old copy holds past the new file's end
-    // What is found in place is written into the new file at once, from the bytes just hashed.
-    std::ifstream old;
-    std::fstream out;
-    if (!openFiles(old, out))
-        return false;
-    std::vector<net::FileChunk>& found = spans_[span];
-    // Most of a file usually stays where it was: each chunk is looked for at its own place
-    // first, which costs a digest and no cutting.
-    std::uint64_t gapFrom = from;
-    std::string bytes;
-    std::size_t misses = 0;
-    for (std::size_t i = first; i < end && misses < kMaxMissesInPlace; ++i) {
-        const net::FileChunk& chunk = chunks[i];
-        if (chunk.offset + chunk.length > oldSize_)
-            break;
-        if (!readAt(old, chunk.offset, chunk.length, bytes)) {
-            LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
-            return false;
-        }
-        if (!hasDigest(bytes.data(), bytes.size(), chunk.sha256)) {
-            ++misses;
-            continue;
-        }
-        misses = 0;
-        if (!cutGap(old, gapFrom, chunk.offset, gapFrom == from && span > 0, found))
-            return false;
-        out.seekp(static_cast<std::streamoff>(chunk.offset));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        found.push_back(chunk);
-        ready_[i] = 1;
-        copiedBytes_ += chunk.length;
-        gapFrom = chunk.offset + chunk.length;
-    }
-    // What did not stay in place may have moved: the chunker finds it wherever it went.
-    if (!cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found))
-        return false;
-    out.close();
-    if (!out) {
-        LOG_WARNING << "Failed to write file " << target_.temporary;
-        return false;
-    }
-    return true;
-}
-
-bool PatchWork::openFiles(std::ifstream& old, std::fstream& out) const {
-    old.open(target_.oldCopy, std::ios::binary);
-    if (!old) {
-        LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
-        return false;
-    }
-    out.open(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) {
-        LOG_WARNING << "Failed to open file " << target_.temporary;
-        return false;
-    }
-    return true;
-}
-
-bool PatchWork::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
-                       std::vector<net::FileChunk>& found) {
-    if (from >= to)
-        return true;
-    // A gap that goes on from the span before starts its cut earlier: a cut started anywhere
-    // falls in step with the file's own cuts within a few chunks.
-    const std::uint64_t begin = leadIn ? from - std::min(from, kSpanLeadIn) : from;
-    old.clear();
-    old.seekg(static_cast<std::streamoff>(begin));
-    net::ChunkIndexer indexer;
-    std::string buffer(kReadBytes, '\0');
-    for (std::uint64_t at = begin; at < to;) {
-        const auto want = std::min<std::uint64_t>(buffer.size(), to - at);
-        old.read(buffer.data(), static_cast<std::streamsize>(want));
-        if (!old || static_cast<std::uint64_t>(old.gcount()) != want) {
-            LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
-            return false;
-        }
-        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()),
-                       static_cast<std::size_t>(want));
-        at += want;
-    }
-    for (net::FileChunk chunk : indexer.finish().chunks) {
-        chunk.offset += begin;
-        found.push_back(chunk);
-    }
-    return true;
-}
-
 bool PatchWork::prepare() {
     if (failed_)
         return false;  // logged where the cut failed
-    for (const std::vector<net::FileChunk>& span : spans_)
-        for (const net::FileChunk& chunk : span)
-            held_.emplace(chunk.sha256, Place{chunk.offset, chunk.length});
+    search_.collect();
     const std::vector<net::FileChunk>& chunks = wanted_.chunks;
     for (std::size_t i = 0; i < chunks.size();) {
         Piece piece;
@@ -273,40 +129,10 @@ bool PatchWork::prepare() {
         piece.end = i;
         pieces_.push_back(piece);
     }
-    done_.assign(pieces_.size(), false);
     return true;
 }
 
-bool PatchWork::isHeld(std::size_t chunk) const {
-    return held_.count(wanted_.chunks[chunk].sha256) > 0;
-}
-
-std::size_t PatchWork::missingRunEnd(std::size_t first, std::size_t limit) const {
-    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
-    std::size_t end = first + 1;
-    std::uint64_t bytes = chunks[first].length;
-    while (end < limit && !isHeld(end) && !ready_[end] &&
-           bytes + chunks[end].length <= kMaxRangeBytes)
-        bytes += chunks[end++].length;
-    return end;
-}
-
-bool PatchWork::fetchFirstRange(UpdaterAPIJson& client, bool& whole) {
-    const std::size_t count = wanted_.chunks.size();
-    std::size_t first = 0;
-    while (first < count && isHeld(first))
-        ++first;
-    if (first == count)
-        return true;  // nothing to fetch
-    const std::size_t end = missingRunEnd(first, count);
-    if (!fetchRun(client, first, end, true, whole))
-        return false;
-    std::fill(ready_.begin() + static_cast<std::ptrdiff_t>(first),
-              ready_.begin() + static_cast<std::ptrdiff_t>(end), 1);
-    return true;
-}
-
-void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted, bool owner) {
+void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted) {
     for (;;) {
         std::size_t piece = 0;
         {
@@ -316,155 +142,19 @@ void PatchWork::build(UpdaterAPIJson& client, const std::atomic<bool>& interrupt
             piece = nextPiece_++;
             ++busy_;
         }
-        const bool built = buildPiece(client, pieces_[piece], interrupted);
+        const bool built =
+            builder_.buildPiece(client, pieces_[piece].first, pieces_[piece].end, interrupted);
         {
             std::lock_guard<std::mutex> guard(lock_);
             --busy_;
-            if (built)
-                done_[piece] = true;
-            else
+            if (!built)
                 failed_ = true;
         }
         changed_.notify_all();
-        // The owner hashes what is done in order while the other thread still builds.
-        if (built && owner && !hashDonePieces())
-            fail();
+        // The other thread may wait for room that only this piece's bytes would free.
+        if (!built)
+            builder_.abandon();
     }
-}
-
-bool PatchWork::buildPiece(UpdaterAPIJson& client, const Piece& piece,
-                           const std::atomic<bool>& interrupted) {
-    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
-    // Written at each chunk's place; ranges are written by the transfer's own handle.
-    std::ifstream old;
-    std::fstream out;
-    if (!openFiles(old, out))
-        return false;
-    std::string buffer;
-    for (std::size_t i = piece.first; i < piece.end;) {
-        // Copying a large file takes a while; a transfer ends on its own.
-        if (stopped(interrupted))
-            return false;
-        if (ready_[i]) {
-            ++i;
-            continue;
-        }
-        const auto found = held_.find(chunks[i].sha256);
-        if (found == held_.end()) {
-            const std::size_t end = missingRunEnd(i, piece.end);
-            bool whole = false;
-            if (!fetchRun(client, i, end, false, whole))
-                return false;
-            i = end;
-            continue;
-        }
-        // The chunks after it that follow it in the old copy too are copied with it.
-        const Place from = found->second;
-        std::uint64_t bytes = from.length;
-        std::size_t end = i + 1;
-        while (end < piece.end) {
-            const auto next = held_.find(chunks[end].sha256);
-            if (next == held_.end() || next->second.offset != from.offset + bytes ||
-                next->second.length != chunks[end].length ||
-                bytes + chunks[end].length > kMaxCopyBytes)
-                break;
-            bytes += chunks[end++].length;
-        }
-        // The old copy may have changed since it was cut: the digest of the whole new file
-        // tells.
-        if (from.length != chunks[i].length || !readAt(old, from.offset, bytes, buffer)) {
-            LOG_WARNING << "the old copy of " << target_.filename << " could not be read";
-            return false;
-        }
-        out.seekp(static_cast<std::streamoff>(chunks[i].offset));
-        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (!out) {
-            LOG_WARNING << "Failed to write file " << target_.temporary;
-            return false;
-        }
-        copiedBytes_ += bytes;
-        i = end;
-    }
-    out.close();
-    if (!out) {
-        LOG_WARNING << "Failed to write file " << target_.temporary;
-        return false;
-    }
-    return true;
-}
-
-bool PatchWork::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t end, bool alone,
-                         bool& whole) {
-    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
-    const std::uint64_t from = chunks[first].offset;
-    const std::uint64_t to = chunks[end - 1].offset + chunks[end - 1].length - 1;
-    net::FileRequest request;
-    request.digest = net::DigestKind::kSha256;
-    request.maxBytes = target_.size;
-    request.range = net::ByteRange{from, to};
-    // Each chunk is checked while it streams into the file: nothing is read back.
-    request.rangeChunks.assign(chunks.begin() + static_cast<std::ptrdiff_t>(first),
-                               chunks.begin() + static_cast<std::ptrdiff_t>(end));
-    net::FileResult result;
-    if (!client.requestFile(target_.url, target_.temporary, request, result)) {
-        LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
-                    << " could not be fetched, or a chunk of them arrived wrong";
-        return false;
-    }
-    fetchedBytes_ += result.bytes;
-    if (result.whole) {
-        whole = true;
-        if (!alone) {
-            // Another thread may have written into the file meanwhile.
-            LOG_WARNING << "the whole of " << target_.filename
-                        << " came for a range after other ranges had come";
-            return false;
-        }
-        if (result.bytes != target_.size || result.digestHex != target_.sha256) {
-            LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
-            return false;
-        }
-        return true;
-    }
-    if (result.bytes != to + 1 - from) {
-        LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename
-                    << " arrived short";
-        return false;
-    }
-    return true;
-}
-
-bool PatchWork::hashDonePieces() {
-    for (; hashedPieces_ < pieces_.size(); ++hashedPieces_) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (!done_[hashedPieces_])
-                return true;  // the other thread still builds it
-        }
-        const Piece& piece = pieces_[hashedPieces_];
-        const net::FileChunk& last = wanted_.chunks[piece.end - 1];
-        const std::uint64_t end = last.offset + last.length;
-        // A stream of its own: nothing read ahead before the piece was written is used.
-        std::ifstream file(target_.temporary, std::ios::binary);
-        file.seekg(static_cast<std::streamoff>(hashedBytes_));
-        std::string buffer(kReadBytes, '\0');
-        while (hashedBytes_ < end) {
-            const auto want = std::min<std::uint64_t>(buffer.size(), end - hashedBytes_);
-            file.read(buffer.data(), static_cast<std::streamsize>(want));
-            if (!file || static_cast<std::uint64_t>(file.gcount()) != want) {
-                LOG_WARNING << "Failed to read file " << target_.temporary;
-                return false;
-            }
-            whole_.update(buffer.data(), static_cast<std::size_t>(want));
-            hashedBytes_ += want;
-        }
-    }
-    return true;
-}
-
-void PatchWork::fail() {
-    std::lock_guard<std::mutex> guard(lock_);
-    failed_ = true;
 }
 
 }  // namespace updater::tasks

@@ -1,48 +1,37 @@
 #pragma once
 // One file's patch, shared by the thread of its download task (the owner) and a helper on
-// the other worker. Both take the same kinds of work until none is left: first the search of
-// the old copy (in spans: each chunk of the new file is looked for at its own place, and
-// written into the new file at once when it is there; the chunker then cuts what did not
-// stay in place, to find what moved), then the building of the rest of the new file (in
-// pieces, each copying the chunks found elsewhere and fetching the others by range). The
-// owner alone fetches the first range, so a server that answers it with the whole file (200)
-// is met before two threads write into the file, and the owner alone hashes the new file, in
-// order, as pieces are done.
+// the other worker. Both take the same kinds of work until none is left, stage by stage:
+// first the search of the old copy (OldCopySearch, in spans), then the building of the new
+// file (NewFileBuilder, in pieces). Between the two the owner alone fetches the first range,
+// so a server that answers it with the whole file (200) is met before two threads write into
+// the file. Each byte of the new file is hashed in order as it is written, never read back.
 //
 // Threads: run() on the owner's thread, once; help() on any other thread, any number of times
 // (none at all is fine), before, during or after run(). A helper waits only for work of this
-// file that the owner's thread is doing (the end of the cutting, the first range), never for
-// another task. run() returns only when no helper touches the files any more; a helper that
-// starts after that returns at once. The work owns everything it uses, so a helper's task may
-// outlive the owner's.
+// file that the owner's thread is doing (the end of the cutting, the first range, the bytes
+// before its own in the whole-file digest), never for another task. run() returns only when
+// no helper touches the files any more; a helper that starts after that returns at once. The
+// work owns everything it uses (the search and the builder refer to its members and live no
+// longer), so a helper's task may outlive the owner's. Locks: lock_ may be held while the
+// digest's own lock is taken, never the other way round.
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <cstddef>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "net/chunk_index.h"
-#include "net/sha256.h"
 #include "net/updater_api_json.h"
+#include "updater/tasks/new_file_builder.h"
+#include "updater/tasks/old_copy_search.h"
+#include "updater/tasks/patch_target.h"
 
 namespace updater::tasks {
 
 class PatchWork {
 public:
-    struct Target {
-        std::string filename;             // as listed, for the log
-        std::string url;                  // of the whole new file
-        std::filesystem::path oldCopy;    // the file being replaced
-        std::filesystem::path temporary;  // where the new file is built
-        std::uint64_t size = 0;
-        std::string sha256;  // of the new file, lower-case hex
-    };
+    using Target = PatchTarget;
 
     PatchWork(Target target, net::ChunkIndex wanted);
 
@@ -65,11 +54,6 @@ public:
 private:
     enum class Stage { kCutting, kFirstRange, kBuilding, kEnded };
 
-    struct Place {
-        std::uint64_t offset = 0;
-        std::uint32_t length = 0;
-    };
-
     // A stretch of the new file's chunks [first, end), built by one thread.
     struct Piece {
         std::size_t first = 0;
@@ -77,29 +61,12 @@ private:
     };
 
     void cutSpans(const std::atomic<bool>& interrupted);
-    bool cutSpan(std::size_t span);
-    // A thread's own streams: the old copy to read, the new file to write at any place.
-    bool openFiles(std::ifstream& old, std::fstream& out) const;
-    bool cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
-                std::vector<net::FileChunk>& found);
     bool prepare();
-    bool fetchFirstRange(UpdaterAPIJson& client, bool& whole);
-    void build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted, bool owner);
-    bool buildPiece(UpdaterAPIJson& client, const Piece& piece,
-                    const std::atomic<bool>& interrupted);
-    // Chunks [first, end) in one request, each checked once it is in the file. alone: no
-    // other thread writes into the file, so an answer of the whole file (whole) is taken.
-    bool fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t end, bool alone,
-                  bool& whole);
-    bool isHeld(std::size_t chunk) const;
-    std::size_t missingRunEnd(std::size_t first, std::size_t limit) const;
-    bool hashDonePieces();
-    void fail();
+    void build(UpdaterAPIJson& client, const std::atomic<bool>& interrupted);
     bool stopped(const std::atomic<bool>& interrupted) const;
 
     const Target target_;
     const net::ChunkIndex wanted_;
-    std::uint64_t oldSize_ = 0;  // when the work was made
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -108,25 +75,13 @@ private:
     std::size_t spansCut_ = 0;         // guarded by lock_
     std::size_t nextPiece_ = 0;        // guarded by lock_
     std::size_t busy_ = 0;             // threads inside a piece; guarded by lock_
-    std::vector<bool> done_;           // per piece; guarded by lock_
     std::atomic<bool> failed_{false};  // or ended: no more work is taken
 
-    // Per chunk: already in the file (found in place by the search, or brought by the first
-    // range). Each written by one thread before the building starts.
-    std::vector<unsigned char> ready_;
-    // Each span's chunks, written by the thread that cut it, read once all are cut.
-    std::vector<std::vector<net::FileChunk>> spans_;
     // Written by the owner before the building starts, only read after.
-    std::map<std::array<unsigned char, 32>, Place> held_;  // the old copy's chunks
     std::vector<Piece> pieces_;
 
-    // The owner's alone.
-    std::size_t hashedPieces_ = 0;
-    std::uint64_t hashedBytes_ = 0;
-    net::Sha256 whole_;  // of the new file's first hashedBytes_ bytes
-
-    std::atomic<std::uint64_t> copiedBytes_{0};
-    std::atomic<std::uint64_t> fetchedBytes_{0};
+    OldCopySearch search_;
+    NewFileBuilder builder_;
 };
 
 }  // namespace updater::tasks

@@ -1,0 +1,166 @@
+#include "updater/tasks/old_copy_search.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "app/log.h"
+#include "net/file_chunks.h"
+#include "net/sha256.h"
+
+namespace updater::tasks {
+namespace {
+
+// The old copy is searched in spans of this size, each by whichever thread takes it.
+constexpr std::uint64_t kSpanBytes = 32 * 1024 * 1024;
+// After this many chunks in a row not found at their place, the rest of the span is left to
+// the chunker: the content has moved (an edit that long is rare), and digests taken at the
+// old places would be wasted.
+constexpr std::size_t kMaxMissesInPlace = 8;
+// A cut that goes on from the span before starts this far before the span: long before the
+// chunk that reaches into the span (at most kMaxChunk). A chunk the cut misses is only fetched.
+constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
+constexpr std::size_t kReadBytes = 128 * 1024;
+
+bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
+    net::Sha256 sha256;
+    sha256.update(data, size);
+    return sha256.finish() == digest;
+}
+
+}  // namespace
+
+OldCopySearch::OldCopySearch(std::string filename, std::filesystem::path oldCopy,
+                             const net::ChunkIndex& wanted)
+    : filename_(std::move(filename)), oldCopy_(std::move(oldCopy)), wanted_(wanted) {
+    std::error_code error;
+    oldSize_ = std::filesystem::file_size(oldCopy_, error);
+    if (error)
+        oldSize_ = 0;  // its reading fails and says so
+    const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
+    spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
+    inPlace_.assign(wanted_.chunks.size(), 0);
+}
+
+bool OldCopySearch::cutSpan(std::size_t span) {
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    const std::uint64_t start = span * kSpanBytes;
+    const bool last = span + 1 == spans_.size();
+    const auto startsBefore = [&](std::uint64_t offset) {
+        return std::partition_point(chunks.begin(), chunks.end(),
+                                    [&](const net::FileChunk& c) { return c.offset < offset; }) -
+               chunks.begin();
+    };
+    // The span's share of the new file: the chunks that start in it.
+    const auto first = static_cast<std::size_t>(startsBefore(start));
+    const auto end =
+        last ? chunks.size() : static_cast<std::size_t>(startsBefore(start + kSpanBytes));
+    const std::uint64_t from = first < chunks.size() ? chunks[first].offset : wanted_.fileSize;
+    std::uint64_t to = end > first ? chunks[end - 1].offset + chunks[end - 1].length : from;
+    if (last)
+        to = std::max(to, oldSize_);  // and what the old copy holds past the new file's end
+    std::ifstream old;
+    if (!openOld(old))
+        return false;
+    std::vector<net::FileChunk>& found = spans_[span];
+    // Most of a file usually stays where it was: each chunk is looked for at its own place
+    // first, which costs a digest and no cutting.
+    std::uint64_t gapFrom = from;
+    std::string bytes;
+    std::size_t misses = 0;
+    for (std::size_t i = first; i < end && misses < kMaxMissesInPlace; ++i) {
+        const net::FileChunk& chunk = chunks[i];
+        if (chunk.offset + chunk.length > oldSize_)
+            break;
+        if (!readOld(old, chunk.offset, chunk.length, bytes))
+            return false;
+        if (!hasDigest(bytes.data(), bytes.size(), chunk.sha256)) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        if (!cutGap(old, gapFrom, chunk.offset, gapFrom == from && span > 0, found))
+            return false;
+        found.push_back(chunk);
+        inPlace_[i] = 1;
+        gapFrom = chunk.offset + chunk.length;
+    }
+    // What did not stay in place may have moved: the chunker finds it wherever it went.
+    return cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found);
+}
+
+bool OldCopySearch::openOld(std::ifstream& old) const {
+    old.open(oldCopy_, std::ios::binary);
+    if (!old) {
+        LOG_WARNING << "the old copy of " << filename_ << " could not be read";
+        return false;
+    }
+    return true;
+}
+
+bool OldCopySearch::readOld(std::ifstream& old, std::uint64_t offset, std::uint64_t length,
+                            std::string& bytes) const {
+    bytes.resize(static_cast<std::size_t>(length));
+    old.clear();
+    old.seekg(static_cast<std::streamoff>(offset));
+    old.read(bytes.data(), static_cast<std::streamsize>(length));
+    if (!old || static_cast<std::uint64_t>(old.gcount()) != length) {
+        LOG_WARNING << "the old copy of " << filename_ << " could not be read";
+        return false;
+    }
+    return true;
+}
+
+bool OldCopySearch::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
+                           std::vector<net::FileChunk>& found) {
+    if (from >= to)
+        return true;
+    // A gap that goes on from the span before starts its cut earlier: a cut started anywhere
+    // falls in step with the file's own cuts within a few chunks.
+    const std::uint64_t begin = leadIn ? from - std::min(from, kSpanLeadIn) : from;
+    old.clear();
+    old.seekg(static_cast<std::streamoff>(begin));
+    net::ChunkIndexer indexer;
+    std::string buffer(kReadBytes, '\0');
+    for (std::uint64_t at = begin; at < to;) {
+        const auto want = std::min<std::uint64_t>(buffer.size(), to - at);
+        old.read(buffer.data(), static_cast<std::streamsize>(want));
+        if (!old || static_cast<std::uint64_t>(old.gcount()) != want) {
+            LOG_WARNING << "the old copy of " << filename_ << " could not be read";
+            return false;
+        }
+        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()),
+                       static_cast<std::size_t>(want));
+        at += want;
+    }
+    for (net::FileChunk chunk : indexer.finish().chunks) {
+        chunk.offset += begin;
+        found.push_back(chunk);
+    }
+    return true;
+}
+
+void OldCopySearch::collect() {
+    for (const std::vector<net::FileChunk>& span : spans_)
+        for (const net::FileChunk& chunk : span)
+            held_.emplace(chunk.sha256, Place{chunk.offset, chunk.length});
+}
+
+bool OldCopySearch::isHeld(std::size_t chunk) const {
+    return held_.count(wanted_.chunks[chunk].sha256) > 0;
+}
+
+bool OldCopySearch::heldAt(std::size_t chunk, Place& place) const {
+    const net::FileChunk& wanted = wanted_.chunks[chunk];
+    if (inPlace_[chunk]) {
+        place = Place{wanted.offset, wanted.length};
+        return true;
+    }
+    const auto found = held_.find(wanted.sha256);
+    if (found == held_.end())
+        return false;
+    place = found->second;
+    return true;
+}
+
+}  // namespace updater::tasks

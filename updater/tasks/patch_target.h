@@ -1,0 +1,19 @@
+#pragma once
+// The file a patch builds, as its download task knows it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace updater::tasks {
+
+struct PatchTarget {
+    std::string filename;             // as listed, for the log
+    std::string url;                  // of the whole new file
+    std::filesystem::path oldCopy;    // the file being replaced
+    std::filesystem::path temporary;  // where the new file is built
+    std::uint64_t size = 0;
+    std::string sha256;  // of the new file, lower-case hex
+};
+
+}  // namespace updater::tasks
