@@ -35,9 +35,9 @@ public:
     // be opened.
     bool openForRange(const net::ByteRange& range);
 
-    // 200 is the whole file; 206 is taken only for a resumed file and a Content-Range that
-    // starts where it ends, or for a range and exactly its Content-Range. The body of any other
-    // status is no content and is dropped (the request fails on its status).
+    // 200 is the whole file (refused for a range); 206 is taken only for a resumed file and a
+    // Content-Range that starts where it ends, or for a range and exactly its Content-Range. The
+    // body of any other status is no content and is dropped (the request fails on its status).
     bool begin(long httpCode, const std::string& contentRange) override;
 
     // Writes and hashes one chunk; logs the first failure and answers false from then on.
