@@ -35,9 +35,6 @@ using testing_support::readFile;
 using testing_support::writeFile;
 
 constexpr std::size_t kMiB = 1024 * 1024;
-// What a refused answer may have sent before it was cut: the client's receive buffer and
-// the sockets' (measured: 640 KiB on the loopback).
-constexpr std::uint64_t kInFlight = kMiB;
 
 std::string flipped(std::string bytes, std::size_t at, std::size_t count = 1) {
     for (std::size_t i = at; i < at + count; ++i)
@@ -326,8 +323,16 @@ TEST(PatchTest, AServerThatStopsHonouringRangesSendsTheWholeFileOnce) {
         EXPECT_TRUE(testing_support::logContains(
             "the server sent the whole file, not the range asked for: refused"));
         std::vector<std::string> answers;
-        const std::uint64_t sent = patch.sent(&answers);
-        EXPECT_LE(sent, now.size() + 2 * kInFlight);
+        patch.sent(&answers);
+        // What left for a refused answer before it was cut depends on the sockets' buffers
+        // and the load; but only one answer carried the whole file.
+        int wholeBodies = 0;
+        const std::string suffix = " bytes for " + patch.path();
+        for (const std::string& line : patch.mirror().output())
+            if (line.rfind("sent ", 0) == 0 && line.size() > suffix.size() &&
+                line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+                wholeBodies += std::stoull(line.substr(5)) >= now.size();
+        EXPECT_EQ(wholeBodies, 1);
         ASSERT_GE(answers.size(), 2u);
         EXPECT_EQ(answers.back(), "200");
         // One refused whole answer per worker at most, then the whole file once.
