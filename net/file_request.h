@@ -29,8 +29,8 @@ struct FileRequest {
     bool resume = false;
     // With maxBytes (the whole file's size): only these bytes are asked for and written at
     // their place in the destination, which must exist and is never deleted; the answer must
-    // be a 206 for exactly them. A server without ranges answers 200: the destination then
-    // becomes that whole body, from its first byte.
+    // be a 206 for exactly them. A server without ranges answers 200: the request fails
+    // before any of that body is written, with FileResult::rangeIgnored.
     std::optional<ByteRange> range;
     // Of a range: the chunks it holds, in order from its first byte. Each is checked against
     // its SHA-256 while it streams (net/chunk_check_sink.h); a chunk that differs fails the
@@ -44,10 +44,14 @@ struct FileRequest {
 struct FileResult {
     std::string digestHex;    // lower-case hexadecimal digits of the whole file
     std::uint64_t bytes = 0;  // the file's length
-    // Of a ranged request: whether the whole file came (200) instead of the range. The digest
-    // and length are then the whole file's; of a range, the length is its bytes' and no
-    // digest is taken (its chunks were checked as they came).
+    // Of a ranged request, always false (a whole file is refused); of a range, the length is
+    // its bytes' and no digest is taken (its chunks were checked as they came).
     bool whole = true;
+    // Of a failed ranged request: the server answered with the whole file (200), so it does
+    // not honour ranges and no other range of it is worth asking for.
+    bool rangeIgnored = false;
+    // Of a failed request: a write failed for lack of room; what arrived was deleted.
+    bool diskFull = false;
     // Of a failed request: the destination could not be opened (logged), so nothing was
     // asked for and no later attempt would do better.
     bool unwritable = false;

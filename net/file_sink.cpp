@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/log.h"
+#include "platform/write_errors.h"
 
 namespace {
 
@@ -124,8 +125,11 @@ bool FileSink::begin(long httpCode, const std::string& contentRange) {
     begun_ = true;
     if (httpCode == 200) {
         if (range_) {
-            LOG_INFO << "the server sent the whole file, not the range asked for: taking it";
-            return startOver();
+            // The file holds what the other worker writes: nothing of this body goes in.
+            LOG_WARNING << "the server sent the whole file, not the range asked for: refused";
+            rangeIgnored_ = true;
+            failed_ = true;
+            return false;
         }
         if (kept_ > 0) {
             LOG_INFO << "the server sent the whole file, not the rest asked for: starting over";
@@ -167,7 +171,8 @@ bool FileSink::write(const char* data, std::size_t size) {
     }
     file_.write(data, static_cast<std::streamsize>(size));
     if (!file_) {
-        LOG_WARNING << "Failed to write file " << path_;
+        diskFull_ = platform::lastWriteFailedForRoom();
+        LOG_WARNING << "Failed to write file " << path_ << (diskFull_ ? ": the disk is full" : "");
         // Most likely a full disk: the partial file goes, to give its room back.
         keepable_ = false;
         failed_ = true;
@@ -185,7 +190,8 @@ bool FileSink::close() {
         return false;
     file_.close();
     if (!failed_ && !file_) {
-        LOG_WARNING << "Failed to write file " << path_;
+        diskFull_ = platform::lastWriteFailedForRoom();
+        LOG_WARNING << "Failed to write file " << path_ << (diskFull_ ? ": the disk is full" : "");
         keepable_ = false;
         failed_ = true;
     }

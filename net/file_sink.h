@@ -28,16 +28,16 @@ public:
     bool openToResume(std::uint64_t kept);
 
     // Writes bytes range.first..range.last at their place in the existing file (maxFileBytes
-    // is then the whole file's size); only a 206 with exactly that Content-Range is taken, and
-    // a 200 (the whole file) starts the file over from its first byte. The bytes of a range
-    // are not hashed (its chunks are checked as they stream, net/chunk_check_sink.h): the
-    // digest is of the whole file when it came instead. False, logged, when the file cannot be
-    // opened.
+    // is then the whole file's size); only a 206 with exactly that Content-Range is taken. A
+    // 200 (the whole file) is refused before any of it is written: another thread may be
+    // writing other ranges of the same file. The bytes of a range are not hashed (its chunks
+    // are checked as they stream, net/chunk_check_sink.h). False, logged, when the file cannot
+    // be opened.
     bool openForRange(const net::ByteRange& range);
 
-    // 200 is the whole file; 206 is taken only for a resumed file and a Content-Range that
-    // starts where it ends, or for a range and exactly its Content-Range. The body of any other
-    // status is no content and is dropped (the request fails on its status).
+    // 200 is the whole file (refused for a range); 206 is taken only for a resumed file and a
+    // Content-Range that starts where it ends, or for a range and exactly its Content-Range. The
+    // body of any other status is no content and is dropped (the request fails on its status).
     bool begin(long httpCode, const std::string& contentRange) override;
 
     // Writes and hashes one chunk; logs the first failure and answers false from then on.
@@ -51,8 +51,10 @@ public:
 
     // The file's length, or of a range that came as asked, the bytes it wrote.
     std::uint64_t fileBytes() const { return range_ ? fileBytes_ - range_->first : fileBytes_; }
-    // Of openForRange: whether the whole file came instead.
-    bool gotWholeFile() const { return !range_; }
+    // Of openForRange: whether the server answered with the whole file (refused).
+    bool rangeIgnored() const { return rangeIgnored_; }
+    // Whether a write failed for lack of room.
+    bool diskFull() const { return diskFull_; }
     bool begun() const { return begun_; }
 
     // Whether the file still holds a beginning of the content worth resuming from: false
@@ -78,4 +80,6 @@ private:
     bool dropBody_ = false;
     bool keepable_ = true;
     bool failed_ = false;
+    bool rangeIgnored_ = false;
+    bool diskFull_ = false;
 };

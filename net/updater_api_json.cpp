@@ -151,12 +151,16 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
             http_.setRangeFrom(kept);
         }
         ok = http_.requestGET(url, sink);
-        // An empty body reaches the sink only here.
-        if (ok && !sink.begun())
-            ok = sink.begin(http_.lastHttpCode(), std::string());
+        // An empty body reaches the sink only here, a failing status's too (a 416 tells the
+        // kept bytes are of no use).
+        if (!sink.begun() && http_.lastHttpCode() != 0) {
+            const bool begun = sink.begin(http_.lastHttpCode(), std::string());
+            ok = ok && begun;
+        }
         keep = resume && sink.keepable();
     }
     ok = sink.close() && ok;
+    result.diskFull = sink.diskFull();
     if (!ok) {
         // A partial file is never left behind for the caller to mistake for a download, but
         // one kept for resuming.
@@ -186,17 +190,18 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
         // An empty body reaches the sink only here (a range is never empty: refused).
         if (ok && !sink.begun())
             ok = first.begin(http_.lastHttpCode(), std::string());
-        if (ok && checkChunks && !sink.gotWholeFile() && !checked.allChecked()) {
+        if (ok && checkChunks && !checked.allChecked()) {
             LOG_WARNING << "the range ended before its last chunk";
             ok = false;
         }
     }
     ok = sink.close() && ok;
+    result.rangeIgnored = sink.rangeIgnored();
+    result.diskFull = sink.diskFull();
     if (!ok)
         return false;
-    result.digestHex = sink.digestHex();
     result.bytes = sink.fileBytes();
-    result.whole = sink.gotWholeFile();
+    result.whole = false;
     return true;
 }
 

@@ -518,6 +518,56 @@ class Run(Harness):
         self.assertTrue(answers)
         self.assertTrue(all(line.startswith(f"GET {path} 206") for line in answers), answers)
 
+    def test_killed_during_the_fallback_the_next_run_resumes_it(self):
+        rng = random.Random(29)
+        old = rng.randbytes(8 << 20)
+        new = bytearray(old)
+        new[5 << 20:(5 << 20) + 1000] = rng.randbytes(1000)
+        new = bytes(new)
+        path = published_path(new)
+        size = len(new)
+        # The second release's first range of the big file is answered with the whole file:
+        # the patch ends and the file is fetched whole, slowly; the run is killed during that
+        # download.
+        self.serve(json.dumps({"faults": [
+            {"prefix": path, "ignore_range": True, "throttle": 200000, "count": 2}]}))
+        self.release["data/big.pak"] = old
+        self.publish_release(self.release, replace=True)
+        updater = self.updater_in(self.root / "download")
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        install = self.home / ".local/share/Brumewell"
+
+        self.release["data/big.pak"] = new
+        self.publish_release(self.release, replace=True)
+        process, env = self.start(updater)
+        log = self.logs / f"service-{SERVICE_PORT}.log"
+        deadline = time.monotonic() + 60
+        while log.read_text().count(f"GET {path} 200") < 2 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(log.read_text().count(f"GET {path} 200"), 2, log.read_text())
+        time.sleep(3)
+        process.kill()  # SIGKILL during the whole download
+        process.wait(10)
+        self.assertEqual((install / "data/big.pak").read_bytes(), old)
+        partials = list(install.glob("*.download"))
+        self.assertEqual(len(partials), 1, [p.name for p in partials])
+        self.assertRegex(partials[0].name, r"^[0-9a-f]{32}\.download$")
+        kept = partials[0].stat().st_size
+        self.assertTrue(0 < kept < size, kept)
+        self.assertEqual(partials[0].read_bytes(), new[:kept])
+        asked = len(log.read_text().splitlines())
+
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        self.assertEqual((install / "data/big.pak").read_bytes(), new)
+        self.assertEqual(list(install.glob("*.download")), [])
+        # The rest of the whole download, once: no patch started it over.
+        lines = log.read_text().splitlines()[asked:]
+        answers = [line for line in lines if line.startswith(f"GET {path} ")]
+        self.assertEqual(answers, [f"GET {path} 206"], answers)
+        self.assertIn(f"sent {size - kept} bytes for {path}", lines)
+
     def test_a_second_copy_on_the_same_folder_ends_touching_nothing(self):
         # Slow enough that the first copy still downloads while the second starts and ends.
         self.serve(json.dumps({"faults": [self.slow("lib/Brumewell", seconds=15)]}))

@@ -71,12 +71,12 @@ TEST_P(RangedAnswers, AreTakenOnlyAsAsked) {
                     sink.close();
     sink.close();
     EXPECT_EQ(ok, c.outcome != Outcome::kRefused);
+    EXPECT_EQ(sink.rangeIgnored(), c.asked == Asked::kRange10To19 && c.status == 200);
     const std::string after = readFile(path);
     switch (c.outcome) {
         case Outcome::kTaken:
             if (c.asked == Asked::kRange10To19) {
                 EXPECT_EQ(after, before.substr(0, 10) + body + before.substr(20));
-                EXPECT_FALSE(sink.gotWholeFile());
                 EXPECT_EQ(sink.fileBytes(), body.size());
             } else {
                 const std::string kept = c.asked == Asked::kRestFrom40 ? before.substr(0, 40) : "";
@@ -87,12 +87,15 @@ TEST_P(RangedAnswers, AreTakenOnlyAsAsked) {
             break;
         case Outcome::kWhole:
             EXPECT_EQ(after, body);
-            EXPECT_TRUE(sink.gotWholeFile());
             EXPECT_EQ(sink.digestHex(), net::md5Hex(body));
             break;
         case Outcome::kRefused:
-            // Never the body written at a place it does not belong.
+            // Never the body written at a place it does not belong; a range's file (which
+            // the other worker writes too) not touched at all, a whole body included.
             EXPECT_EQ(after.find("nnnnnnnnnnn"), std::string::npos);
+            if (c.asked == Asked::kRange10To19) {
+                EXPECT_EQ(after, before);
+            }
             break;
         case Outcome::kDropped:
             EXPECT_EQ(after.find('n'), std::string::npos);
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"RangeWithoutContentRange", Asked::kRange10To19, 206, "", 10, Outcome::kRefused},
         RangeCase{"RangeOtherUnit", Asked::kRange10To19, 206, "items 10-19/100", 10,
                   Outcome::kRefused},
-        RangeCase{"RangeAnsweredWhole", Asked::kRange10To19, 200, "", 100, Outcome::kWhole},
+        RangeCase{"RangeAnsweredWhole", Asked::kRange10To19, 200, "", 100, Outcome::kRefused},
         RangeCase{"RangeAnsweredWholeTooLong", Asked::kRange10To19, 200, "", 101,
                   Outcome::kRefused},
         RangeCase{"RangeNotSatisfiable", Asked::kRange10To19, 416, "bytes */100", 0,

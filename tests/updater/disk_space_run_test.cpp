@@ -2,10 +2,7 @@
 // space is asked before the first byte, and a disk that fills anyway leaves the old files.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +14,7 @@
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
+#include "tests/updater/tmpfs.h"
 #include "updater/tasks/published_state.h"
 
 namespace {
@@ -26,9 +24,6 @@ using testing_support::readFile;
 using testing_support::writeFile;
 
 constexpr std::uint64_t kMiB = 1 << 20;
-constexpr const char* kUpdateError =
-    "Failed to update files, please check folder permissions and internet connection";
-
 // Every entry under folder with its content (folders empty; a long one by its size, so that
 // a failure prints a line), the run's lock file and the record of the list it verified (made
 // before any file is fetched) left out.
@@ -53,28 +48,6 @@ int fileRequests(testing_support::DevService& service) {
         count += line.find("GET /files/") != std::string::npos;
     return count;
 }
-
-// A small tmpfs (the tests run as root) at a folder, unmounted when it goes.
-class Tmpfs {
-public:
-    Tmpfs(const fs::path& at, const char* options) : at_(at) {
-        fs::create_directories(at);
-        mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, options) == 0;
-        if (!mounted_)
-            error_ = std::strerror(errno);
-    }
-    ~Tmpfs() {
-        if (mounted_)
-            umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-    std::string error_;
-};
 
 class DiskSpaceRun : public ::testing::Test {
 protected:
@@ -178,8 +151,9 @@ TEST_F(DiskSpaceRun, ASmallDiskRefusesTheReleaseWithNothingWritten) {
     EXPECT_EQ(fileRequests(fixture.mirror(0)), 0);
 }
 
-// Another program took the room after the check: the download fails on the full disk, and
-// the run ends on the update error with the old file in place and no temporary file left.
+// Another program took the room after the check: the download fails on the full disk and
+// is not tried again; the run ends on the disk-space message with the old file in place and
+// no temporary file left.
 TEST_F(DiskSpaceRun, ADiskThatFillsAnywayKeepsTheOldFiles) {
     Tmpfs disk(install, "size=1m");
     if (!disk.mounted())
@@ -194,8 +168,9 @@ TEST_F(DiskSpaceRun, ADiskThatFillsAnywayKeepsTheOldFiles) {
     RunDriver driver(settings(), install, "", system.services);
     driver.start();
     ASSERT_TRUE(driver.waitForEnd());
-    EXPECT_EQ(driver.error(), kUpdateError);
-    EXPECT_GT(fileRequests(fixture.mirror(0)), 0);
+    // Needed: the file and its block; free: what the system says (here, wrongly, 1 TiB).
+    EXPECT_EQ(driver.error(), "Not enough disk space: 3 MB needed, 1048576 MB free");
+    EXPECT_EQ(fileRequests(fixture.mirror(0)), 1);
     EXPECT_EQ(snapshot(install), before);
 }
 

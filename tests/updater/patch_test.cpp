@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,8 +18,10 @@
 #include "net/sha256.h"
 #include "tests/support/counting_listener.h"
 #include "tests/support/file_text.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
+#include "tests/updater/tmpfs.h"
 #include "updater/tasks/file_tasks.h"
 #include "updater/tasks/install_path.h"
 #include "updater/updater_api.h"
@@ -294,27 +298,99 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
     }
 }
 
-// A server without ranges answers the first range with the whole file: it is taken, once.
-TEST(PatchTest, AServerWithoutRangesSendsTheWholeFileOnce) {
+// A server that stops honouring ranges (from the first range, or after some) answers with
+// the whole file: the patch ends at once, nothing of that answer written, and the file is
+// fetched whole once. The refused answer costs only what was in flight when it was cut.
+TEST(PatchTest, AServerThatStopsHonouringRangesSendsTheWholeFileOnce) {
+    const std::string& now = base();
+    for (const int honoured : {0, 1, 3}) {
+        SCOPED_TRACE(honoured);
+        Patch patch(now);
+        ASSERT_TRUE(patch.publish());
+        ASSERT_TRUE(
+            patch.mirror().setFaults({Fault(patch.path()).after(honoured).ignoringRange()}));
+        testing_support::clearCapturedLog();
+        // Chunks changed all along the file: many ranges.
+        std::string old = now;
+        for (std::size_t at = 100000; at < now.size(); at += 700000)
+            old = flipped(old, at, 100);
+        ASSERT_TRUE(patch.download(patch.entry(), old));
+        EXPECT_TRUE(patch.result() == now);
+        EXPECT_TRUE(testing_support::logContains(
+            "the server sent the whole file, not the range asked for: refused"));
+        std::vector<std::string> answers;
+        patch.sent(&answers);
+        // What left for a refused answer before it was cut depends on the sockets' buffers
+        // and the load; but only one answer carried the whole file.
+        int wholeBodies = 0;
+        const std::string suffix = " bytes for " + patch.path();
+        for (const std::string& line : patch.mirror().output())
+            if (line.rfind("sent ", 0) == 0 && line.size() > suffix.size() &&
+                line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+                wholeBodies += std::stoull(line.substr(5)) >= now.size();
+        EXPECT_EQ(wholeBodies, 1);
+        ASSERT_GE(answers.size(), 2u);
+        EXPECT_EQ(answers.back(), "200");
+        // One refused whole answer per worker at most, then the whole file once.
+        const auto wholes = std::count(answers.begin(), answers.end(), "200");
+        EXPECT_LE(wholes, 3);
+        EXPECT_LE(static_cast<int>(answers.size()) - wholes, honoured);
+    }
+}
+
+// A disk that fills while the patch builds the new file: the patch ends, its file goes, and
+// no whole download starts into a disk without room for it; the old copy stays.
+TEST(PatchTest, ADiskThatFillsMidPatchStartsNoDownload) {
     const std::string& now = base();
     Patch patch(now);
     ASSERT_TRUE(patch.publish());
-    ASSERT_TRUE(patch.mirror().setFaults({Fault(patch.path()).ignoringRange()}));
-    ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
-    EXPECT_TRUE(patch.result() == now);
+    // The old copy (6 MiB) fits, the new one beside it does not.
+    Tmpfs disk(patch.install(), "size=9m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+    testing_support::clearCapturedLog();
+    const std::string old = flipped(now, 3 * kMiB, 1000);
+    ASSERT_TRUE(patch.download(patch.entry(), old));
+    EXPECT_TRUE(patch.result() == old);
+    EXPECT_TRUE(testing_support::logContains("Not enough disk space: "));
     std::vector<std::string> answers;
-    EXPECT_EQ(patch.sent(&answers), now.size());
-    EXPECT_EQ(answers, std::vector<std::string>{"200"});
+    EXPECT_LE(patch.sent(&answers), kMiB);
+    for (const std::string& answer : answers)
+        EXPECT_EQ(answer, "206");
+    for (const auto& item : fs::directory_iterator(patch.install()))
+        EXPECT_NE(item.path().extension(), ".download") << item.path();
 }
 
-// A run killed mid-patch leaves the old copy and a partial temporary file: the next run
-// patches again and ends with the right file, and nothing left behind.
-TEST(PatchTest, TheRunAfterAKilledPatchEndsRight) {
+// A run killed while it fetched the whole file after a failed patch: the next run resumes
+// that download (the old copy is there, but no patch starts the file anew), asking only for
+// the rest.
+TEST(PatchTest, AKilledFallbackIsResumedByTheNextRun) {
     const std::string& now = base();
     Patch patch(now);
     ASSERT_TRUE(patch.publish());
     const fs::path partial =
         patch.install() / updater::tasks::resumableDownloadName(net::sha256Hex(now), "big.bin");
+    const std::size_t kept = 4 * kMiB + 17;
+    writeFile(partial, now.substr(0, kept));
+    ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
+    EXPECT_TRUE(patch.result() == now);
+    EXPECT_FALSE(fs::exists(partial));
+    std::vector<std::string> answers;
+    EXPECT_EQ(patch.sent(&answers), now.size() - kept);
+    EXPECT_EQ(answers, std::vector<std::string>{"206"});
+    for (const std::string& line : patch.mirror().output())
+        EXPECT_EQ(line.find(patch.indexPath), std::string::npos) << line;
+}
+
+// A run killed mid-patch leaves the old copy and a partial temporary file under a name of
+// its own, never the whole download's: the next run deletes it, patches again and ends with
+// the right file, and nothing left behind.
+TEST(PatchTest, TheRunAfterAKilledPatchEndsRight) {
+    const std::string& now = base();
+    Patch patch(now);
+    ASSERT_TRUE(patch.publish());
+    fs::create_directories(patch.install());
+    const fs::path partial = patch.install() / updater::tasks::makeTemporaryDownloadName();
     writeFile(partial, now.substr(0, 2 * kMiB) + "half a chunk");
     ASSERT_TRUE(patch.download(patch.entry(), flipped(now, 3 * kMiB, 1000)));
     EXPECT_TRUE(patch.result() == now);

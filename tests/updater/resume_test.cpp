@@ -177,6 +177,23 @@ TEST_F(Resume, StartsOverWhenThePartialFileOrTheAnswerIsWrong) {
     }
 }
 
+// A resume answered 416 (no body) starts the file over: the partial file is deleted and the
+// next attempt asks from the first byte, not for the same range ten times.
+TEST_F(Resume, AResumeAnswered416StartsOver) {
+    const std::uint64_t size = content.size();
+    writeFile(partial, content.substr(0, size / 2));
+    ASSERT_TRUE(fixture.mirror(0).setFaults({Fault(path).withStatus(416).times(1)}));
+    ASSERT_TRUE(download());
+    EXPECT_EQ(readFile(install / "big.bin"), content);
+    EXPECT_TRUE(downloadFiles(install).empty());
+    std::vector<std::string> answers;
+    for (const std::string& line : fixture.mirror(0).output())
+        if (line.rfind("GET " + path + " ", 0) == 0)
+            answers.push_back(line.substr(4 + path.size() + 1));
+    EXPECT_EQ(answers, (std::vector<std::string>{"416", "200"}));
+    EXPECT_EQ(sent(2), size);
+}
+
 // The partial file's name is known in advance: a link of that name is never written through.
 TEST_F(Resume, ALinkInPlaceOfThePartialFileIsNotFollowed) {
     const fs::path outside = fixture.scratch() / "outside.bin";

@@ -144,7 +144,9 @@ class Handler(BaseHTTPRequestHandler):
         if fault and fault.get("delay"):
             stopping.wait(float(fault["delay"]))
         if fault and "status" in fault:
-            return self.send_body(int(fault["status"]), b"fault\n", "text/plain", fault)
+            # A 416 comes as servers send it: no body.
+            body = b"" if int(fault["status"]) == 416 else b"fault\n"
+            return self.send_body(int(fault["status"]), body, "text/plain", fault)
         if fault and fault.get("endless"):
             return self.send_endless(fault)
         if fault and fault.get("gzip_bomb"):

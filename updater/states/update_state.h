@@ -60,6 +60,11 @@ public:
     void addReceivedBytes(std::uint64_t count);
     std::uint64_t getReceivedBytes() const;
 
+    // A write failed for lack of room: no download starts after it. True for the first
+    // caller only, which reports it.
+    bool markDiskFull() { return !diskFull_.exchange(true); }
+    bool diskFull() const { return diskFull_; }
+
     void setWorkingFolder(const std::string& key, const WorkingFolder& folder);
     void selectFolder(const std::string& key);
     std::filesystem::path getSelectedFolder();
@@ -89,6 +94,7 @@ private:
     bool hasList_ = false;         // a list was stored (the empty one before is none)
     bool upToDateRaised_ = false;  // AllFilesUpToDate was raised for the current list
     std::atomic<std::uint64_t> receivedBytes_{0};
+    std::atomic<bool> diskFull_{false};
     std::string selectedFolder_;
     std::map<std::string, WorkingFolder> folders_;
 };

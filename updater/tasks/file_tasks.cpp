@@ -15,6 +15,7 @@
 #include "net/url_for_log.h"
 #include "platform/access_mode.h"
 #include "platform/narrow_names.h"
+#include "updater/tasks/disk_space_check.h"
 #include "updater/tasks/file_functions.h"
 #include "updater/tasks/install_path.h"
 #include "updater/tasks/patch_download.h"
@@ -44,6 +45,13 @@ std::string resumableName(const FileEntry& entry) {
     if (!entry.size)
         return {};
     return resumableDownloadName(hasStrongCheck(entry) ? entry.sha256 : entry.md5, entry.filename);
+}
+
+// Whether a whole download a killed run began is there to be resumed.
+bool hasPartialDownload(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(path, error)) && fs::file_size(path, error) > 0 &&
+           !error;
 }
 
 // Temporary files of downloads that never finished (the process was killed), but those a
@@ -205,6 +213,10 @@ SuperDownloadFileTask::~SuperDownloadFileTask() {
 }
 
 bool SuperDownloadFileTask::execute() {
+    if (api->updateState.diskFull()) {
+        LOG_INFO << "not downloading " << job_.filename << ": the disk is full";
+        return true;  // the full disk is the run's error, shown once
+    }
     if (!stillInside(job_)) {
         logUnsafeName(job_.filename);
         return false;
@@ -220,21 +232,29 @@ bool SuperDownloadFileTask::execute() {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
 
-    // In the installation folder itself, so the final rename stays on one file system.
+    // In the installation folder itself, so the final rename stays on one file system. A
+    // patch builds under a name of its own, which the next run deletes: the whole download's
+    // resumable name only ever holds a beginning of the whole file.
     const std::string resumable = resumableName(entry);
-    const fs::path temporary =
+    const fs::path whole =
         job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
+    const fs::path patchTemporary = job_.folder / makeTemporaryDownloadName();
     bool patched = false;
-    if (!interrupted && canPatch(job_)) {
+    // A whole download a killed run began is resumed rather than patched anew.
+    if (!interrupted && canPatch(job_) && !hasPartialDownload(whole)) {
         patched = patchFile(
-            client, job_, temporary, interrupted, [this](std::shared_ptr<PatchWork> work) {
+            client, job_, patchTemporary, interrupted, [this](std::shared_ptr<PatchWork> work) {
                 api->pool.post(std::make_shared<PatchHelperTask>(api, std::move(work), listener_));
             });
-        if (!patched && !interrupted)
+        if (!patched && !interrupted) {
+            if (lacksRoom())
+                return reportDiskFull();
             LOG_INFO << "downloading the whole of " << job_.filename << " instead";
+        }
     }
-    if (!patched && !downloadFile(entry.url, temporary))
-        return false;
+    if (!patched && !downloadFile(entry.url, whole))
+        return diskFull_ ? reportDiskFull() : false;
+    const fs::path& temporary = patched ? patchTemporary : whole;
 
     // A file that cannot take its place fails the run: the player must not start without it.
     if (!replaceFile(temporary, target))
@@ -253,13 +273,16 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
     request.maxBytes = entry.size;
     request.resume = entry.size.has_value();
     bool unwritable = false;
+    diskFull_ = false;
     const bool done = retry(kDownloadAttempts, true, [&] {
         net::FileResult result;
         if (!client.requestFile(url, temporary, request, result)) {
-            // A temporary file that cannot be created (logged) fails the task at once: no
-            // attempt would do better. Otherwise what arrived stays for the next attempt.
+            // A temporary file that cannot be created (logged), or a full disk, fails the
+            // task at once: no attempt would do better. Otherwise what arrived stays for the
+            // next attempt.
             unwritable = result.unwritable;
-            return unwritable;
+            diskFull_ = result.diskFull;
+            return unwritable || diskFull_;
         }
         if (strong ? result.bytes == *entry.size && result.digestHex == entry.sha256
                    : result.digestHex == entry.md5)
@@ -270,7 +293,7 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
         fs::remove(temporary, error);
         return false;
     });
-    if (unwritable)
+    if (unwritable || diskFull_)
         return false;
     if (!done) {
         BRUMEWELL_LOG_AS(app::LogLevel::Error,
@@ -278,6 +301,23 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
             << net::urlForLog(url) << " failed to download!";
     }
     return done;
+}
+
+bool SuperDownloadFileTask::lacksRoom() const {
+    std::uint64_t free = 0;
+    return api->services().freeSpace(job_.folder, free) && free < *job_.entry->size;
+}
+
+bool SuperDownloadFileTask::reportDiskFull() {
+    std::uint64_t free = 0;
+    api->services().freeSpace(job_.folder, free);
+    const std::uint64_t needed = job_.entry->size.value_or(0) + kDiskReservePerFile;
+    const std::string text = notEnoughDiskSpaceText(needed, free);
+    LOG_ERROR << text << " (" << job_.filename << ": " << needed << " bytes needed, " << free
+              << " free)";
+    if (api->updateState.markDiskFull())
+        api->errorState.setError(text);
+    return true;
 }
 
 bool RemoveFileTask::execute() {

@@ -43,16 +43,27 @@ public:
                           std::shared_ptr<CURLListener> listener);
     ~SuperDownloadFileTask() override;
 
+    // A full disk ends the task with its own message as the run's error, and true: the
+    // general update error a failed task brings would replace it. The file is not marked
+    // done, and no download task starts after it.
     bool execute() override;
 
     // Fetches url into temporary until it is the job's content: by size and SHA-256 when the
     // job has both, else by MD5. With a known size the temporary file keeps what a broken
     // attempt received, and the next attempt asks for the rest; content that fails its check
-    // is deleted, so the next attempt starts over.
+    // is deleted, so the next attempt starts over. A write that fails for lack of room ends
+    // the attempts at once (false, and diskFull()).
     bool downloadFile(const std::string& url, const std::filesystem::path& temporary);
+    bool diskFull() const { return diskFull_; }
 
 private:
+    // Whether the disk's free room is known and smaller than the whole file.
+    bool lacksRoom() const;
+    // Shows the disk-space message once for the run; true (see execute()).
+    bool reportDiskFull();
+
     const states::FileJob job_;
+    bool diskFull_ = false;
     std::shared_ptr<CURLListener> listener_;
 };
 
