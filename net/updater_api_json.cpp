@@ -8,6 +8,7 @@
 
 #include "app/clock.h"
 #include "app/log.h"
+#include "net/answer_limits.h"
 #include "net/build_settings.h"
 #include "net/chunk_check_sink.h"
 #include "net/file_sink.h"
@@ -19,8 +20,7 @@ namespace {
 
 constexpr int kFileTimeoutSeconds = 900;
 
-// The service's answers are small; a body beyond this is refused rather than kept in memory.
-constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+using net::kMaxAnswerBytes;
 
 // A signature is 64 bytes; anything much longer is not one and is not kept.
 constexpr std::size_t kMaxSignatureBytes = 4096;
