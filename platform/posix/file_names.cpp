@@ -29,7 +29,11 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
         if (written)
             done += static_cast<std::size_t>(count);
     }
-    return (::close(fd) == 0) && written;
+    const bool closed = ::close(fd) == 0;
+    // The name is ours (O_EXCL): a file left short on a full disk would stay behind.
+    if (!(written && closed))
+        ::unlink(path.c_str());
+    return written && closed;
 }
 
 }  // namespace platform

@@ -40,7 +40,11 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
     const BOOL ok =
         WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
         written == content.size();
-    return CloseHandle(file) && ok;
+    const BOOL closed = CloseHandle(file);
+    // The name is ours (CREATE_NEW): a file left short on a full disk would stay behind.
+    if (!(ok && closed))
+        DeleteFileW(path.c_str());
+    return ok && closed;
 }
 
 }  // namespace platform
