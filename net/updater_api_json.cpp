@@ -15,6 +15,8 @@
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
 #include "net/url_for_log.h"
+#include "platform/file_names.h"
+#include "platform/remove_entry.h"
 
 namespace {
 
@@ -126,11 +128,16 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
         return requestFileRange(url, destination, request, result);
     const bool resume = request.resume && request.maxBytes;
     std::uint64_t kept = 0;
+    // The name is known in advance: what stands there is written only when it is a file of
+    // ours alone. A link, a second name of a file elsewhere (a hard link), a FIFO or a folder
+    // is removed, and the download starts over.
+    if (platform::entryKind(destination) != platform::EntryKind::kMissing &&
+        !platform::isSoleRegularFile(destination)) {
+        LOG_INFO << "not a file of the updater's under a download's name: removed";
+        platform::removeEntry(destination);
+    }
     if (resume) {
         std::error_code error;
-        // The name is known in advance: a link put there is never followed.
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(destination, error)))
-            std::filesystem::remove(destination, error);
         if (std::filesystem::is_regular_file(destination, error))
             kept = std::filesystem::file_size(destination, error);
         if (error)
