@@ -10,6 +10,7 @@ the player started, or the error screen, whose "Exit" ends the run with status 0
 import hashlib
 import json
 import os
+import socket
 import stat
 import subprocess
 import sys
@@ -161,6 +162,24 @@ def fifo_at(case, path):
     os.mkfifo(path)
 
 
+def at_installed_name(make):
+    """Something of make(case, path) where the installed data/set1/blob1.bin goes."""
+    def apply(case):
+        path = case.install / "data/set1/blob1.bin"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        make(case, path)
+    return apply
+
+
+def link_to_dev_zero(case, path):
+    path.symlink_to("/dev/zero")
+
+
+def socket_at(case, path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+        listener.bind(str(path))
+
+
 def player_not_executable(case):
     case.release_modes["lib/Brumewell"] = 0o644
 
@@ -198,6 +217,12 @@ CASES = [
      under_resumable_name(hard_link_to_a_users_file(len(blob(0)) + 16000)), "player",
      "startup result 1"),
     ("fifo_partial", None, None, None, under_resumable_name(fifo_at), "player",
+     "startup result 1"),
+    ("installed_name_links_to_dev_zero", None, None, None, at_installed_name(link_to_dev_zero),
+     "player", "startup result 1"),
+    ("installed_name_is_a_fifo", None, None, None, at_installed_name(fifo_at), "player",
+     "startup result 1"),
+    ("installed_name_is_a_socket", None, None, None, at_installed_name(socket_at), "player",
      "startup result 1"),
     ("player_not_executable", player_not_executable, None, None, None, "error",
      "startup error 13"),

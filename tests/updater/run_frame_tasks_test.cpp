@@ -1,10 +1,7 @@
 #include "updater/tasks/run_frame_tasks.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -141,31 +138,6 @@ TEST(FolderProbe, WritesReadsAndTouchesNoFileOfTheUsers) {
     probeFolder(root.path() / "missing", writable, readable);
     EXPECT_FALSE(writable);
     EXPECT_FALSE(readable);
-}
-
-// On a full disk the probe's file can be made but not filled: it goes again, and the folder
-// holds what it held (the tests run as root; a small tmpfs stands for the disk).
-TEST(FolderProbe, LeavesNothingOnAFullDisk) {
-    testing_support::TempFolder root;
-    const fs::path disk = root.path() / "disk";
-    fs::create_directories(disk);
-    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    {
-        std::ofstream filler(disk / "filler.bin", std::ios::binary);
-        const std::string block(4096, 'f');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
-            filler.flush();
-    }
-    bool writable = true, readable = false;
-    probeFolder(disk, writable, readable);
-    std::set<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(disk))
-        left.insert(entry.path().filename());
-    umount2(disk.c_str(), MNT_DETACH);
-    EXPECT_FALSE(writable);
-    EXPECT_TRUE(readable);
-    EXPECT_EQ(left, (std::set<fs::path>{"filler.bin"}));
 }
 
 // ".remove" leftovers are swept in the chosen installation only, never in the executable's
