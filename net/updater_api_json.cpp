@@ -8,19 +8,21 @@
 
 #include "app/clock.h"
 #include "app/log.h"
+#include "net/answer_limits.h"
 #include "net/build_settings.h"
 #include "net/chunk_check_sink.h"
 #include "net/file_sink.h"
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
 #include "net/url_for_log.h"
+#include "platform/file_names.h"
+#include "platform/remove_entry.h"
 
 namespace {
 
 constexpr int kFileTimeoutSeconds = 900;
 
-// The service's answers are small; a body beyond this is refused rather than kept in memory.
-constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+using net::kMaxAnswerBytes;
 
 // A signature is 64 bytes; anything much longer is not one and is not kept.
 constexpr std::size_t kMaxSignatureBytes = 4096;
@@ -126,11 +128,16 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
         return requestFileRange(url, destination, request, result);
     const bool resume = request.resume && request.maxBytes;
     std::uint64_t kept = 0;
+    // The name is known in advance: what stands there is written only when it is a file of
+    // ours alone. A link, a second name of a file elsewhere (a hard link), a FIFO or a folder
+    // is removed, and the download starts over.
+    if (platform::entryKind(destination) != platform::EntryKind::kMissing &&
+        !platform::isSoleRegularFile(destination)) {
+        LOG_INFO << "not a file of the updater's under a download's name: removed";
+        platform::removeEntry(destination);
+    }
     if (resume) {
         std::error_code error;
-        // The name is known in advance: a link put there is never followed.
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(destination, error)))
-            std::filesystem::remove(destination, error);
         if (std::filesystem::is_regular_file(destination, error))
             kept = std::filesystem::file_size(destination, error);
         if (error)

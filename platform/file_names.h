@@ -22,8 +22,13 @@ inline bool isLink(const std::filesystem::path& path) {
     return entryKind(path) == EntryKind::kLink;
 }
 
+// Whether path is a regular file with no other name (one hard link), links not followed: a
+// file that may be written in place without changing a file somewhere else.
+bool isSoleRegularFile(const std::filesystem::path& path);
+
 // Creates path as a new file holding content; fails, touching nothing, when anything (a link
-// too) already has that name. The file is closed again.
+// too) already has that name. The file is closed again; one it made but could not fill (a
+// full disk) is removed.
 bool writeNewFile(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace platform

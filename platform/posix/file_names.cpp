@@ -17,6 +17,11 @@ EntryKind entryKind(const std::filesystem::path& path) {
     return S_ISLNK(status.st_mode) ? EntryKind::kLink : EntryKind::kOther;
 }
 
+bool isSoleRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
@@ -29,7 +34,11 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
         if (written)
             done += static_cast<std::size_t>(count);
     }
-    return (::close(fd) == 0) && written;
+    const bool closed = ::close(fd) == 0;
+    // The name is ours (O_EXCL): a file left short on a full disk would stay behind.
+    if (!(written && closed))
+        ::unlink(path.c_str());
+    return written && closed;
 }
 
 }  // namespace platform

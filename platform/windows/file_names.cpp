@@ -31,6 +31,23 @@ EntryKind entryKind(const std::filesystem::path& path) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink : EntryKind::kOther;
 }
 
+bool isSoleRegularFile(const std::filesystem::path& path) {
+    // The entry itself: a reparse point is opened, not what it leads to.
+    HANDLE file = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const BOOL known = GetFileInformationByHandle(file, &information);
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    constexpr DWORD kNotAFile =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    return known && disk && !(information.dwFileAttributes & kNotAFile) &&
+           information.nNumberOfLinks == 1;
+}
+
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -40,7 +57,11 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view content) {
     const BOOL ok =
         WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
         written == content.size();
-    return CloseHandle(file) && ok;
+    const BOOL closed = CloseHandle(file);
+    // The name is ours (CREATE_NEW): a file left short on a full disk would stay behind.
+    if (!(ok && closed))
+        DeleteFileW(path.c_str());
+    return ok && closed;
 }
 
 }  // namespace platform

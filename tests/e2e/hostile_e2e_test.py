@@ -10,6 +10,7 @@ the player started, or the error screen, whose "Exit" ends the run with status 0
 import hashlib
 import json
 import os
+import socket
 import stat
 import subprocess
 import sys
@@ -120,6 +121,65 @@ def folder_where_a_file_goes(case):
     (case.install / "lib/BrumewellClient/notes.txt").write_text("the user's")
 
 
+SECRET = "s3cr3tPW"
+
+
+def credentials_in_urls(case, files):
+    for item in files:
+        item["url"] = item["url"].replace("https://", f"https://user:{SECRET}@", 1)
+
+
+def resumable_name(case, filename):
+    """The name a download of filename resumes from, as the updater derives it."""
+    files = json.loads((case.tree / MANIFEST).read_text())["response"]["files"]
+    digest = entry_of(files, filename)["sha256"]
+    return hashlib.md5(f"{digest}\n{filename}".encode()).hexdigest() + ".download"
+
+
+def under_resumable_name(make):
+    """Something of make(case, path) where a partial download of data/set0/blob0.bin goes."""
+    def apply(case):
+        case.install.mkdir(parents=True, exist_ok=True)
+        make(case, case.install / resumable_name(case, "data/set0/blob0.bin"))
+    return apply
+
+
+def folder_at(case, path):
+    path.mkdir()
+    (path / "inside.bin").write_bytes(b"x" * 100)
+
+
+def hard_link_to_a_users_file(size):
+    # A backup or deduplication tool linked the user's file there: never written through.
+    def make(case, path):
+        users = case.elsewhere / f"backup-{size}.bin"
+        users.write_bytes(b"u" * size)
+        os.link(users, path)
+    return make
+
+
+def fifo_at(case, path):
+    os.mkfifo(path)
+
+
+def at_installed_name(make):
+    """Something of make(case, path) where the installed data/set1/blob1.bin goes."""
+    def apply(case):
+        path = case.install / "data/set1/blob1.bin"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        make(case, path)
+    return apply
+
+
+def link_to_dev_zero(case, path):
+    path.symlink_to("/dev/zero")
+
+
+def socket_at(case, path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+        listener.bind(str(path))
+
+
 def player_not_executable(case):
     case.release_modes["lib/Brumewell"] = 0o644
 
@@ -145,6 +205,25 @@ CASES = [
      "refusing a file name outside the installation folder: data/"),
     ("folder_where_a_file_goes", None, None, None, folder_where_a_file_goes, "error",
      "Failed to put the file in place"),
+    # One failed request logs its URL; the retry installs the release.
+    ("credentials_in_file_urls", None, edit_manifest(credentials_in_urls),
+     [{"prefix": published_path(blob(0)), "status": 500, "count": 1}], None, "player",
+     "curl failed GET http: 500 https://localhost"),
+    ("folder_under_a_resumable_name", None, None, None, under_resumable_name(folder_at),
+     "player", "startup result 1"),
+    ("hard_linked_partial_shorter", None, None, None,
+     under_resumable_name(hard_link_to_a_users_file(2700)), "player", "startup result 1"),
+    ("hard_linked_partial_longer", None, None, None,
+     under_resumable_name(hard_link_to_a_users_file(len(blob(0)) + 16000)), "player",
+     "startup result 1"),
+    ("fifo_partial", None, None, None, under_resumable_name(fifo_at), "player",
+     "startup result 1"),
+    ("installed_name_links_to_dev_zero", None, None, None, at_installed_name(link_to_dev_zero),
+     "player", "startup result 1"),
+    ("installed_name_is_a_fifo", None, None, None, at_installed_name(fifo_at), "player",
+     "startup result 1"),
+    ("installed_name_is_a_socket", None, None, None, at_installed_name(socket_at), "player",
+     "startup result 1"),
     ("player_not_executable", player_not_executable, None, None, None, "error",
      "startup error 13"),
     ("unsigned_list", None, unsigned_list, None, None, "error",
@@ -269,6 +348,7 @@ class HostileRun(Harness):
             self.assertEqual(self.exit_from_error_screen(process, env), 0)
             self.assertFalse((self.root / "player-argv").exists())
         self.assertIn(reason, (self.logs / "updater.log").read_text())
+        self.assertNotIn(SECRET, (self.logs / "updater.log").read_text())
         after = snapshot(self.root, skip)
         changed = sorted(str(path) for path in set(before) | set(after)
                          if before.get(path) != after.get(path))

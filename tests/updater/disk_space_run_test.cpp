@@ -3,19 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/folder_lock.h"
 #include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/updater/fake_system.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "tests/updater/tmpfs.h"
 #include "updater/tasks/published_state.h"
+#include "updater/tasks/working_folder_tasks.h"
 
 namespace {
 
@@ -132,6 +138,31 @@ TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
             EXPECT_EQ(fileRequests(fixture.mirror(0)), requestsBefore);
         }
     }
+}
+
+// On a full disk the probe's file can be made but not filled: it goes again, and the folder
+// holds what it held (the tests run as root; a small tmpfs stands for the disk).
+TEST(FolderProbe, LeavesNothingOnAFullDisk) {
+    testing_support::TempFolder root;
+    const fs::path disk = root.path() / "disk";
+    fs::create_directories(disk);
+    Tmpfs mounted(disk, "size=64k");
+    if (!mounted.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << mounted.error();
+    {
+        std::ofstream filler(disk / "filler.bin", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    bool writable = true, readable = false;
+    updater::tasks::probeFolder(disk, writable, readable);
+    std::set<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(disk))
+        left.insert(entry.path().filename());
+    EXPECT_FALSE(writable);
+    EXPECT_TRUE(readable);
+    EXPECT_EQ(left, (std::set<fs::path>{"filler.bin"}));
 }
 
 // The real system's answer: a 4 MiB disk holding the old release takes no 8 MiB file.

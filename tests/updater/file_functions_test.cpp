@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,9 +42,43 @@ TEST(Md5Check, FilesMatchExactLowerCaseDigitsAndMissingOnesNever) {
     EXPECT_FALSE(checkFileMD5(folder.path() / "abc", std::string(kAbcMd5) + " "));
     EXPECT_TRUE(checkFileMD5(folder.path() / "empty", kEmptyMd5));
     EXPECT_FALSE(checkFileMD5(folder.path() / "missing", kEmptyMd5));
-    // A folder exists but cannot be read as a file: it counts as empty content.
-    fs::create_directories(folder.path() / "dir");
-    EXPECT_TRUE(checkFileMD5(folder.path() / "dir", kEmptyMd5));
+}
+
+// Only a regular file of its own name is read: anything else under an installed name is a
+// file to replace, and none of them makes the check wait or read without end.
+TEST(ContentCheck, WhatIsNotARegularFileNeverMatches) {
+    testing_support::TempFolder folder;
+    write(folder.path() / "abc", "abc");
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // false: this system cannot make it
+    } cases[] = {
+        {"a folder", [](const fs::path& at) { return fs::create_directory(at); }},
+        {"a link to a matching file",
+         [&](const fs::path& at) {
+             std::error_code error;
+             fs::create_symlink(folder.path() / "abc", at, error);
+             return !error;
+         }},
+        {"a link to /dev/zero",
+         [](const fs::path& at) {
+             std::error_code error;
+             fs::create_symlink("/dev/zero", at, error);
+             return !error && fs::exists("/dev/zero");
+         }},
+    };
+    for (const auto& c : cases) {
+        const fs::path at = folder.path() / "entry";
+        fs::remove_all(at);
+        if (!c.make(at)) {
+            std::cout << c.name << ": cannot be made here, skipped\n";
+            continue;
+        }
+        EXPECT_FALSE(checkFileMD5(at, kEmptyMd5)) << c.name;
+        EXPECT_FALSE(checkFileMD5(at, kAbcMd5)) << c.name;
+        EXPECT_FALSE(checkFileSha256(at, 3, net::sha256Hex("abc"))) << c.name;
+        fs::remove(at);
+    }
 }
 
 // With a size and a SHA-256 listed, both decide and the MD5 is not looked at; without either,

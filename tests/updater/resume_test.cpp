@@ -1,8 +1,11 @@
 // Downloads that break keep what arrived and ask for the rest, against a dev-service mirror.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -98,12 +101,17 @@ protected:
     fs::path partial;
 };
 
-// A temporary file that cannot be made (here a folder holds its name) fails the download at
-// once, with its own warning: no request, and not ten attempts.
+// A temporary file that cannot be made fails the download at once, with its own warning: no
+// request, and not ten attempts. A folder under its name would be removed; one that is a
+// mount point (the tests run as root) cannot be.
 TEST_F(Resume, ATemporaryFileThatCannotBeMadeFailsAtOnce) {
     fs::create_directories(partial);
+    if (mount("tmpfs", partial.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     testing_support::clearCapturedLog();
-    EXPECT_FALSE(download());
+    const bool downloaded = download();
+    umount2(partial.c_str(), MNT_DETACH);
+    EXPECT_FALSE(downloaded);
     EXPECT_TRUE(testing_support::logContains("Failed to open file "));
     EXPECT_FALSE(testing_support::logContains("failed to download!"));
     int asked = 0;

@@ -463,6 +463,21 @@ bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failur
     // longer names them, or names them still) went live: the latest they stopped being named.
     std::map<std::string, std::int64_t> removedNamed;
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    // What is kept follows the live lists: one cut short names no release, and its history
+    // copy may be the only whole one left. Nothing is removed until every one is whole.
+    for (const fs::path& folder : historyFolders(historyRoot(tree))) {
+        const fs::path live = liveListOf(tree, folder);
+        std::vector<ManifestEntry> entries;
+        std::string id;
+        Failure unread;
+        std::error_code missing;
+        if (fs::exists(fs::symlink_status(live, missing)) && !readList(live, entries, id, unread))
+            return failure.set(ExitCode::BadRelease,
+                               "the live list of branch " + unescape(folder.filename().string()) +
+                                   " (" + live.string() +
+                                   ") cannot be read as a file list; prune removes nothing "
+                                   "until it is whole (rollback or promote it first)");
+    }
     for (const fs::path& folder : historyFolders(historyRoot(tree))) {
         const std::string liveId = liveReleaseId(liveListOf(tree, folder));
         std::int64_t liveSince = now;

@@ -15,6 +15,7 @@
 #include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
+#include "tools/publish/list_size.h"
 #include "tools/publish/list_versions.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/name_rules.h"
@@ -344,6 +345,8 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         std::string list = manifestJson(entries, envelope), signature;
         if (key.loaded() &&
             !signList(key, entries, envelope, options.expiresInSeconds, list, signature, failure))
+            return false;
+        if (!listFitsUpdater(list.size(), failure))
             return false;
         const fs::path historyList = history / nextHistoryName(entriesBefore, id);
         std::string unused;

@@ -1,8 +1,11 @@
 #include "tools/publish/release_history.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <system_error>
 
 namespace publish {
@@ -41,9 +44,18 @@ std::vector<HistoryEntry> readHistory(const fs::path& folder) {
         const std::string number = name.substr(0, dot);
         if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        history.push_back({static_cast<unsigned>(std::stoul(number)),
-                           name.substr(dot + 1, name.size() - dot - 1 - suffix.size()),
-                           entry.path()});
+        // A name this tool did not write (a number beyond what it counts to) says nothing
+        // of the history's order; every command goes on without it.
+        unsigned value = 0;
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), value);
+        if (error != std::errc() || end != number.data() + number.size() || value == UINT_MAX) {
+            std::cerr << "brumewell-publish: warning: skipped " << entry.path().string()
+                      << ": its number is not one of a history entry\n";
+            continue;
+        }
+        history.push_back(
+            {value, name.substr(dot + 1, name.size() - dot - 1 - suffix.size()), entry.path()});
     }
     std::sort(history.begin(), history.end(),
               [](const HistoryEntry& a, const HistoryEntry& b) { return a.number < b.number; });
@@ -63,8 +75,14 @@ std::vector<fs::path> childrenAtDepthTwo(const fs::path& root, bool folders) {
     std::error_code code;
     for (const fs::directory_entry& product : fs::directory_iterator(root, code)) {
         std::error_code inner;
+        // A link in the history names something outside the tree: never read nor pruned
+        // through. (The served lists are kept as they are: content stays while they name it.)
+        if (folders && product.is_symlink(inner))
+            continue;
         for (const fs::directory_entry& child : fs::directory_iterator(product.path(), inner)) {
             std::error_code ignored;
+            if (folders && child.is_symlink(ignored))
+                continue;
             if (folders ? child.is_directory(ignored)
                         : (child.is_regular_file(ignored) && child.path().extension() == ".json"))
                 found.push_back(child.path());

@@ -20,13 +20,14 @@ bool isValidReleaseId(const std::string& id);
 // The default release id: the time in UTC, "20261215T235600Z".
 std::string timeStampReleaseId();
 
-// The history in folder (historyFolder()), oldest first; empty when there is none.
+// The history in folder (historyFolder()), oldest first; empty when there is none. A file
+// whose number this tool would not have written is left out, with a warning on stderr.
 std::vector<HistoryEntry> readHistory(const std::filesystem::path& folder);
 
 // The file name of the next entry after history.
 std::string nextHistoryName(const std::vector<HistoryEntry>& history, const std::string& id);
 
-// Every branch's history folder below root (historyRoot()).
+// Every branch's history folder below root (historyRoot()); links there are left out.
 std::vector<std::filesystem::path> historyFolders(const std::filesystem::path& root);
 
 // Every live file list below root (liveListsRoot()).

@@ -40,11 +40,34 @@ void removeOldTemporaries(const fs::path& tree) {
     }
 }
 
+// The work folder holds what this tool writes and removes (temporaries it clears at every
+// run, the history prune thins out): through a link those would be another folder's files.
+bool checkWorkFolders(const fs::path& tree, Failure& failure) {
+    std::vector<fs::path> folders = {workFolder(tree), temporaryFolder(tree), historyRoot(tree)};
+    std::error_code code;
+    for (const fs::directory_entry& product : fs::directory_iterator(historyRoot(tree), code)) {
+        folders.push_back(product.path());
+        std::error_code inner;
+        if (!product.is_symlink(inner))
+            for (const fs::directory_entry& branch : fs::directory_iterator(product.path(), inner))
+                folders.push_back(branch.path());
+    }
+    for (const fs::path& folder : folders) {
+        std::error_code ignored;
+        if (fs::is_symlink(fs::symlink_status(folder, ignored)))
+            return failure.set(ExitCode::BadRelease,
+                               folder.string() +
+                                   " is a link; brumewell-publish keeps its work only in real "
+                                   "folders of the tree: make it a folder");
+    }
+    return true;
+}
+
 }  // namespace
 
 bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure,
               std::ostream* notice) {
-    if (!makeFolders(temporaryFolder(tree), failure) ||
+    if (!checkWorkFolders(tree, failure) || !makeFolders(temporaryFolder(tree), failure) ||
         !lock.acquire(lockPath(tree), !noWait, failure, notice))
         return false;
     removeTemporaries(temporaryFolder(tree));

@@ -17,7 +17,8 @@ namespace publish {
 // --out as an absolute path with its links resolved.
 std::filesystem::path resolveTree(const std::filesystem::path& out);
 
-// Creates the tree's work folders, takes its lock (waiting unless noWait, and saying so to
+// Refuses (ExitCode::BadRelease, naming it) a work folder that is a link, creates the tree's
+// work folders, takes its lock (waiting unless noWait, and saying so to
 // notice when not nullptr) and removes the temporary files of an earlier run that was killed
 // or failed.
 bool lockTree(const std::filesystem::path& tree, bool noWait, TreeLock& lock, Failure& failure,

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include "net/md5.h"
 #include "net/sha256.h"
 #include "platform/file_names.h"
+#include "platform/installed_file.h"
 #include "platform/narrow_names.h"
 
 namespace updater::tasks {
@@ -53,21 +53,28 @@ bool pathExists(const fs::path& path) {
 
 namespace {
 
-// Feeds the file's content to digest; an unreadable file counts as empty.
+// Feeds the file's content to digest; false when it is not a regular file of its own (a
+// link, a FIFO, a device: never read, so nothing can make the check wait or run without
+// end) or cannot be read, which makes it a file to replace.
 template <typename Digest>
-void hashFile(const fs::path& path, Digest& digest) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
+bool hashFile(const fs::path& path, Digest& digest) {
+    platform::InstalledFileReader file;
+    if (!file.open(path)) {
         BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
             << "Failed to open file: " << pathToLogText(path);
-        return;
+        return false;
     }
     // One buffer per thread: zeroing a fresh 64 KiB for every file cost more than
     // hashing the small files of a large release.
     thread_local std::vector<char> buffer(kChunk);
-    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
-           file.gcount() > 0)
-        digest.update(buffer.data(), static_cast<std::size_t>(file.gcount()));
+    for (;;) {
+        const long long count = file.read(buffer.data(), buffer.size());
+        if (count < 0)
+            return false;
+        if (count == 0)
+            return true;
+        digest.update(buffer.data(), static_cast<std::size_t>(count));
+    }
 }
 
 }  // namespace
@@ -76,8 +83,7 @@ bool checkFileMD5(const fs::path& path, const std::string& md5) {
     if (!pathExists(path))
         return false;
     net::Md5 digest;
-    hashFile(path, digest);
-    return digest.finishHex() == md5;
+    return hashFile(path, digest) && digest.finishHex() == md5;
 }
 
 bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256) {
@@ -85,8 +91,7 @@ bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string
     if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != size || error)
         return false;
     net::Sha256 digest;
-    hashFile(path, digest);
-    return digest.finishHex() == sha256;
+    return hashFile(path, digest) && digest.finishHex() == sha256;
 }
 
 bool hasStrongCheck(const FileEntry& entry) {

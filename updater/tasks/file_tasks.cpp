@@ -14,7 +14,9 @@
 #include "app/log.h"
 #include "net/url_for_log.h"
 #include "platform/access_mode.h"
+#include "platform/file_names.h"
 #include "platform/narrow_names.h"
+#include "platform/remove_entry.h"
 #include "updater/tasks/disk_space_check.h"
 #include "updater/tasks/file_functions.h"
 #include "updater/tasks/install_path.h"
@@ -55,7 +57,8 @@ bool hasPartialDownload(const fs::path& path) {
 }
 
 // Temporary files of downloads that never finished (the process was killed), but those a
-// download of the list may resume from.
+// download of the list may resume from; and whatever else stands under such a name (a
+// folder, a link, a FIFO, a second name of a file elsewhere), which would fail every run.
 void removeLeftoverDownloads(const fs::path& folder, const UpdateList& list) {
     std::set<std::string> resumable;
     for (const FileEntry& entry : list.files)
@@ -66,10 +69,10 @@ void removeLeftoverDownloads(const fs::path& folder, const UpdateList& list) {
          entry.increment(error)) {
         // A name without a narrow form is none of ours: left alone.
         std::string name;
-        if (entry->is_regular_file(error) &&
-            platform::narrowFromPath(entry->path().filename(), name) &&
-            isTemporaryDownloadName(name) && !resumable.count(name))
-            fs::remove(entry->path(), error);
+        if (platform::narrowFromPath(entry->path().filename(), name) &&
+            isTemporaryDownloadName(name) &&
+            (!resumable.count(name) || !platform::isSoleRegularFile(entry->path())))
+            platform::removeEntry(entry->path());
     }
 }
 

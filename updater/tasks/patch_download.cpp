@@ -9,6 +9,7 @@
 #include "net/chunk_index.h"
 #include "net/chunker.h"
 #include "net/sha256.h"
+#include "platform/file_names.h"
 #include "updater/tasks/patch_work.h"
 
 namespace updater::tasks {
@@ -44,7 +45,9 @@ bool fetchIndex(UpdaterAPIJson& client, const states::FileJob& job, net::ChunkIn
 bool canPatch(const states::FileJob& job) {
     std::error_code error;
     return job.entry->chunks && !job.entry->sha256.empty() && job.entry->size &&
-           *job.entry->size >= net::kChunkedFileMinSize && fs::is_regular_file(job.target, error);
+           *job.entry->size >= net::kChunkedFileMinSize &&
+           // The old copy is read: a link there (to a device, say) is replaced, never read.
+           !platform::isLink(job.target) && fs::is_regular_file(job.target, error);
 }
 
 bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::path& temporary,
