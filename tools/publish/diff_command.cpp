@@ -114,10 +114,9 @@ void jsonNames(rapidjson::Writer<rapidjson::StringBuffer>& writer, const char* n
 }  // namespace
 
 bool diffReleases(const PublishOptions& options, std::ostream& out, Failure& failure) {
-    const fs::path tree = resolveTree(options.out);
-    std::error_code code;
-    if (!fs::is_directory(tree, code) || !isPublishedTree(tree))
-        return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
+    fs::path tree;
+    if (!openPublishedTree(options.out, tree, failure))
+        return false;
     Release after;
     if (!readRelease(tree, options, options.releaseId, after, failure))
         return false;

@@ -38,14 +38,6 @@ void jsonText(JsonWriter& writer, const std::string& text) {
     writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-bool openTree(const PublishOptions& options, fs::path& tree, Failure& failure) {
-    tree = resolveTree(options.out);
-    std::error_code code;
-    if (!fs::is_directory(tree, code) || !isPublishedTree(tree))
-        return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
-    return true;
-}
-
 // The envelope of a live list; empty when it cannot be read.
 ListEnvelope liveEnvelope(const fs::path& list) {
     std::vector<ManifestEntry> entries;
@@ -154,8 +146,7 @@ bool rollbackBranch(const PublishOptions& options, std::ostream& out, std::ostre
         return false;
     fs::path tree;
     TreeLock lock;
-    if (!openTree(options, tree, failure) ||
-        (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
+    if (!openAndLockTree(options.out, options.dryRun, options.noWait, tree, lock, failure))
         return false;
     const std::vector<HistoryEntry> history =
         readHistory(historyFolder(tree, options.branch, options.product));
@@ -274,7 +265,7 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
         return false;
     fs::path tree;
     TreeLock lock;
-    if (!openTree(options, tree, failure))
+    if (!openPublishedTree(options.out, tree, failure))
         return false;
     if (const ListEnvelope live = liveEnvelope(manifestPath(tree, options.branch, options.product));
         live.rollout) {
@@ -370,7 +361,7 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
 
 bool listReleases(const PublishOptions& options, std::ostream& out, Failure& failure) {
     fs::path tree;
-    if (!openTree(options, tree, failure))
+    if (!openPublishedTree(options.out, tree, failure))
         return false;
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
@@ -453,8 +444,7 @@ bool listReleases(const PublishOptions& options, std::ostream& out, Failure& fai
 bool pruneTree(const PublishOptions& options, std::ostream& out, Failure& failure) {
     fs::path tree;
     TreeLock lock;
-    if (!openTree(options, tree, failure) ||
-        (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
+    if (!openAndLockTree(options.out, options.dryRun, options.noWait, tree, lock, failure))
         return false;
     std::error_code code;
     std::uint64_t listsRemoved = 0;

@@ -142,14 +142,6 @@ void writeDocumentText(std::ostream& out, const KeysDocument& document) {
     out << "\n";
 }
 
-bool openKeysTree(const PublishOptions& options, fs::path& tree, Failure& failure) {
-    tree = resolveTree(options.out);
-    std::error_code code;
-    if (!fs::is_directory(tree, code) || !isPublishedTree(tree))
-        return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
-    return true;
-}
-
 }  // namespace
 
 bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure& failure) {
@@ -162,8 +154,7 @@ bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure&
         return false;
     fs::path tree;
     TreeLock lock;
-    if (!openKeysTree(options, tree, failure) ||
-        (!options.dryRun && !lockTree(tree, options.noWait, lock, failure)))
+    if (!openAndLockTree(options.out, options.dryRun, options.noWait, tree, lock, failure))
         return false;
     std::optional<KeysDocument> current;
     if (!readCurrentKeysDocument(tree, current, failure))
@@ -278,7 +269,8 @@ bool signKeysDocument(const PublishOptions& options, std::ostream& out, Failure&
 bool showKeys(const PublishOptions& options, std::ostream& out, Failure& failure) {
     fs::path tree;
     std::optional<KeysDocument> current;
-    if (!openKeysTree(options, tree, failure) || !readCurrentKeysDocument(tree, current, failure))
+    if (!openPublishedTree(options.out, tree, failure) ||
+        !readCurrentKeysDocument(tree, current, failure))
         return false;
     if (options.json) {
         rapidjson::StringBuffer buffer;

@@ -28,13 +28,11 @@ bool promoteBranch(const PublishOptions& options, std::ostream& out, std::ostrea
     SigningKey key;
     if (!options.signingKey.empty() && !key.load(options.signingKey, failure))
         return false;
-    const fs::path tree = resolveTree(options.out);
-    std::error_code code;
-    if (!fs::is_directory(tree, code) || !isPublishedTree(tree))
-        return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
+    fs::path tree;
     TreeLock lock;
-    if (!options.dryRun && !lockTree(tree, options.noWait, lock, failure))
+    if (!openAndLockTree(options.out, options.dryRun, options.noWait, tree, lock, failure))
         return false;
+    std::error_code code;
     const std::string& from = options.from;
     const std::string& to = options.releaseId;
     const fs::path source = manifestPath(tree, from, options.product);

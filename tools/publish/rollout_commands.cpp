@@ -25,13 +25,11 @@ bool rolloutBranch(const PublishOptions& options, std::ostream& out, std::ostrea
     SigningKey key;
     if (!key.load(options.signingKey, failure))
         return false;
-    const fs::path tree = resolveTree(options.out);
-    std::error_code code;
-    if (!fs::is_directory(tree, code) || !isPublishedTree(tree))
-        return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
+    fs::path tree;
     TreeLock lock;
-    if (!options.dryRun && !lockTree(tree, options.noWait, lock, failure))
+    if (!openAndLockTree(options.out, options.dryRun, options.noWait, tree, lock, failure))
         return false;
+    std::error_code code;
     const fs::path live = manifestPath(tree, options.branch, options.product);
     if (!fs::exists(live, code))
         return failure.set(ExitCode::BadRelease,

@@ -65,6 +65,20 @@ bool checkWorkFolders(const fs::path& tree, Failure& failure) {
 
 }  // namespace
 
+bool openPublishedTree(const fs::path& out, fs::path& tree, Failure& failure) {
+    tree = resolveTree(out);
+    std::error_code code;
+    if (!fs::is_directory(tree, code) || !isPublishedTree(tree))
+        return failure.set(ExitCode::BadRelease, tree.string() + " is not a published tree");
+    return true;
+}
+
+bool openAndLockTree(const fs::path& out, bool dryRun, bool noWait, fs::path& tree, TreeLock& lock,
+                     Failure& failure) {
+    return openPublishedTree(out, tree, failure) &&
+           (dryRun || lockTree(tree, noWait, lock, failure));
+}
+
 bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure,
               std::ostream* notice) {
     if (!checkWorkFolders(tree, failure) || !makeFolders(temporaryFolder(tree), failure) ||

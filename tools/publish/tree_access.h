@@ -17,6 +17,15 @@ namespace publish {
 // --out as an absolute path with its links resolved.
 std::filesystem::path resolveTree(const std::filesystem::path& out);
 
+// --out resolved as tree; ExitCode::BadRelease unless it is a published tree.
+bool openPublishedTree(const std::filesystem::path& out, std::filesystem::path& tree,
+                       Failure& failure);
+
+// openPublishedTree, then lockTree unless dryRun (a dry run writes nothing, so it waits for
+// no one).
+bool openAndLockTree(const std::filesystem::path& out, bool dryRun, bool noWait,
+                     std::filesystem::path& tree, TreeLock& lock, Failure& failure);
+
 // Refuses (ExitCode::BadRelease, naming it) a work folder that is a link, creates the tree's
 // work folders, takes its lock (waiting unless noWait, and saying so to
 // notice when not nullptr) and removes the temporary files of an earlier run that was killed
