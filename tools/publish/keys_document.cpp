@@ -1,12 +1,12 @@
 #include "tools/publish/keys_document.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
 #include <system_error>
 
+#include "net/keys_document.h"
 #include "tools/publish/list_signing.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_access.h"
@@ -28,20 +28,11 @@ void keyArray(Writer& writer, const std::vector<PublicKey>& keys) {
     writer.EndArray();
 }
 
-bool readKeys(const rapidjson::Value& object, const char* name, std::vector<PublicKey>& keys,
-              std::string& error) {
-    const auto found = object.FindMember(name);
-    if (found == object.MemberEnd() || !found->value.IsArray() || found->value.Empty()) {
-        error = std::string("\"") + name + "\" is not a list of keys";
-        return false;
-    }
-    for (const rapidjson::Value& text : found->value.GetArray()) {
+bool toPublicKeys(const std::vector<std::string>& pems, std::vector<PublicKey>& keys) {
+    for (const std::string& pem : pems) {
         PublicKey key;
-        if (!text.IsString() ||
-            !publicKeyFromPem(std::string(text.GetString(), text.GetStringLength()), key)) {
-            error = std::string("\"") + name + "\" holds something that is not an Ed25519 key";
+        if (!publicKeyFromPem(pem, key))
             return false;
-        }
         keys.push_back(std::move(key));
     }
     return true;
@@ -85,47 +76,30 @@ std::string keysDocumentJson(const KeysDocument& document) {
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 
+// The updater's reader decides what a document is, so the publisher never writes one the
+// updater refuses; the publisher adds the limits of its own file names and signature files.
 bool readKeysDocumentJson(const std::string& text, KeysDocument& document, std::string& error) {
-    rapidjson::Document json;
-    json.Parse(text.data(), text.size());
-    if (json.HasParseError() || !json.IsObject()) {
-        error = "not JSON";
+    net::KeysDocument read;
+    if (!net::readKeysDocument(text, read, error))
+        return false;
+    if (read.version >= kMaxKeysVersion) {
+        error = "its version is out of range";
         return false;
     }
-    const auto member = [&](const rapidjson::Value& object, const char* name) {
-        const auto found = object.FindMember(name);
-        return found == object.MemberEnd() ? nullptr : &found->value;
-    };
-    const rapidjson::Value* type = member(json, "type");
-    const rapidjson::Value* version = member(json, "version");
-    const rapidjson::Value* expires = member(json, "expires");
-    const rapidjson::Value* roots = member(json, "roots");
-    if (!type || !type->IsString() || std::string(type->GetString()) != kKeysDocumentType) {
-        error = std::string("its \"type\" is not \"") + kKeysDocumentType + "\"";
+    if (read.rootThreshold > kMaxKeysSignatures) {
+        error = "its root threshold is above " + std::to_string(kMaxKeysSignatures);
         return false;
     }
-    if (!version || !version->IsUint64() || version->GetUint64() == 0 ||
-        version->GetUint64() >= kMaxKeysVersion || !expires || !expires->IsUint64()) {
-        error = "its \"version\" or \"expires\" is missing or out of range";
+    KeysDocument result;
+    result.version = read.version;
+    result.expires = read.expires;
+    result.threshold = read.rootThreshold;
+    if (!toPublicKeys(read.rootKeys, result.roots) ||
+        !toPublicKeys(read.listKeys, result.listKeys)) {
+        error = "it holds something that is not an Ed25519 key";
         return false;
     }
-    if (!roots || !roots->IsObject()) {
-        error = "it has no \"roots\"";
-        return false;
-    }
-    const rapidjson::Value* threshold = member(*roots, "threshold");
-    document = {};
-    document.version = version->GetUint64();
-    document.expires = expires->GetUint64();
-    if (!readKeys(*roots, "keys", document.roots, error) ||
-        !readKeys(json, "list_keys", document.listKeys, error))
-        return false;
-    if (!threshold || !threshold->IsUint() || threshold->GetUint() == 0 ||
-        threshold->GetUint() > std::min(document.roots.size(), kMaxKeysSignatures)) {
-        error = "its root threshold is not between 1 and the number of roots";
-        return false;
-    }
-    document.threshold = threshold->GetUint();
+    document = std::move(result);
     return true;
 }
 
