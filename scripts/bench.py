@@ -119,10 +119,10 @@ def build_product(build):
 PRODUCT = "player-win"  # set by main() to the product of the build under test
 
 
-def publish(build, release, tree, branch, port):
+def publish(build, release, tree, branch, port, extra=()):
     subprocess.run([str(build / "bin/brumewell-publish"), "--release", str(release), "--out",
                     str(tree), "--product", build_product(build), "--branch", branch, "--files-url", f"https://localhost:{port}",
-                    "--server", f"https://localhost:{port}"],
+                    "--server", f"https://localhost:{port}", "--quiet", *extra],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -259,15 +259,15 @@ def start_display():
     return ":" + number.decode().strip(), xvfb
 
 
-def nginx_config(tree, port, folder):
+def nginx_config(tree, port, folder, extra_site=""):
     """The publisher's server block, on the benchmark's port and certificate, in an nginx
-    instance of its own with Debian's stock http settings."""
+    instance of its own with Debian's stock http settings (and any further server blocks)."""
     site = (tree / "nginx.conf").read_text()
     site = site.replace("    listen 443 ssl;\n", f"    listen 127.0.0.1:{port} ssl;\n")
     site = site.replace("    listen [::]:443 ssl;\n", f"    listen [::1]:{port} ssl;\n")
     site = site.replace("/etc/nginx/brumewell/fullchain.pem", str(CA / "server.pem"))
     site = site.replace("/etc/nginx/brumewell/privkey.pem", str(CA / "server.key"))
-    (folder / "site.conf").write_text(site)
+    (folder / "site.conf").write_text(site + extra_site)
     user = "user root;\n" if os.geteuid() == 0 else ""
     (folder / "nginx.conf").write_text(f"""{user}worker_processes auto;
 pid {folder}/nginx.pid;
@@ -302,11 +302,11 @@ def stop_servers(nginx, xvfb):
     xvfb.wait(10)
 
 
-def start_nginx(tree, port):
+def start_nginx(tree, port, extra_site=""):
     folder = OUT / "nginx"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
-    nginx_config(tree, port, folder)
+    nginx_config(tree, port, folder, extra_site)
     process = subprocess.Popen(["nginx", "-p", str(folder), "-c", str(folder / "nginx.conf"),
                                 "-g", "daemon off;"], stderr=subprocess.DEVNULL)
     for _ in range(100):
@@ -503,7 +503,20 @@ def main():
     parser.add_argument("--port", type=int, default=18453, help="nginx port (the build's service port)")
     parser.add_argument("--skip-build", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--patch", action="store_true",
-                        help="instead: a 1 %% patch of the release, by chunks and by whole files")
+                        help="instead: one file changed in several ways, installed over its old "
+                             "version, beside zsync, casync and xdelta3")
+    parser.add_argument("--sizes", choices=("full", "small"), default="full",
+                        help="with --patch: the sizes of the changed files (small: 16 and 8 MiB "
+                             "instead of 256 and 32 MiB, for a quick run)")
+    parser.add_argument("--rows", default="",
+                        help="with --patch: the rows to run, comma-separated (default all: "
+                             "edits64k,edits8k,shift,archive,tail,library,new)")
+    parser.add_argument("--library", choices=("debian", "builds"), default="debian",
+                        help="with --patch: the library pair from two Debian package versions "
+                             "(default; two builds of BrumewellClient when only one is to be had), "
+                             "or two builds of BrumewellClient")
+    parser.add_argument("--library-base", default="HEAD~20",
+                        help="with --patch: the commit of the older BrumewellClient build")
     options = parser.parse_args()
     options.build = options.build.resolve()
     global PRODUCT
