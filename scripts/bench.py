@@ -515,6 +515,9 @@ def main():
                         help="with --patch: the library pair from two Debian package versions "
                              "(default; two builds of BrumewellClient when only one is to be had), "
                              "or two builds of BrumewellClient")
+    parser.add_argument("--fetch-library", action="store_true",
+                        help="with --patch: only fetch the library pair's packages (apt-get "
+                             "download, outside any network namespace) and end")
     parser.add_argument("--library-base", default="HEAD~20",
                         help="with --patch: the commit of the older BrumewellClient build")
     options = parser.parse_args()
@@ -524,6 +527,8 @@ def main():
     OUT.mkdir(parents=True, exist_ok=True)
     if options.patch:
         import bench_patch
+        if options.fetch_library:
+            return bench_patch.fetch_library()
         return bench_patch.run(options)
 
     data = prepare_data(options)

@@ -120,30 +120,55 @@ class _Reader:
         return piece
 
 
-def library_pair(old, new, _rng, options):
-    """Two Debian versions of a library, or two builds of our own executable."""
-    debs = bench.OUT / "patch-debs"
+DEBS = "patch-debs"
+
+
+def fetch_library_packages(download=True):
+    """The two newest versions of the library's package, as (version, .deb) newest first:
+    from build/bench/patch-debs, fetched there with apt-get download when missing (which needs
+    the archive: a bench in a network namespace of its own finds only what an earlier run
+    outside it fetched, see --fetch-library)."""
+    debs = bench.OUT / DEBS
     debs.mkdir(parents=True, exist_ok=True)
-    versions = [] if options.library == "builds" else package_versions(LIBRARY_PACKAGE)
     fetched = []
-    for version in versions:
-        deb = next(debs.glob(f"{LIBRARY_PACKAGE}_{version.replace(':', '%3a')}_*.deb"), None)
-        if deb is None:
+    for version in package_versions(LIBRARY_PACKAGE):
+        pattern = f"{LIBRARY_PACKAGE}_{version.replace(':', '%3a')}_*.deb"
+        deb = next(debs.glob(pattern), None)
+        if deb is None and download:
             subprocess.run(["apt-get", "download", f"{LIBRARY_PACKAGE}={version}"], cwd=debs,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            deb = next(debs.glob(f"{LIBRARY_PACKAGE}_{version.replace(':', '%3a')}_*.deb"), None)
+            deb = next(debs.glob(pattern), None)
         if deb is not None:
             fetched.append((version, deb))
         if len(fetched) == 2:
             break
+    return fetched
+
+
+def fetch_library():
+    fetched = fetch_library_packages()
+    for version, deb in fetched:
+        bench.say(f"{LIBRARY_PACKAGE} {version}: {deb}")
+    if len(fetched) < 2:
+        bench.say(f"fewer than two versions of {LIBRARY_PACKAGE} to be had: the library row "
+                  "will compare two builds of BrumewellClient")
+    return 0
+
+
+def library_pair(old, new, _rng, options):
+    """Two Debian versions of a library, or two builds of our own executable."""
+    fetched = [] if options.library == "builds" else fetch_library_packages()
     if len(fetched) == 2:
         for (version, deb), path in zip(reversed(fetched), (old, new)):
-            extracted = debs / f"x-{version}"
+            extracted = bench.OUT / DEBS / f"x-{version}"
             if not extracted.exists():
                 subprocess.run(["dpkg-deb", "-x", str(deb), str(extracted)], check=True)
             shutil.copyfile(next(extracted.rglob(LIBRARY_FILE)), path)
         return f"{LIBRARY_FILE} of {LIBRARY_PACKAGE} {fetched[1][0]} → {fetched[0][0]}"
-    bench.say(f"fewer than two versions of {LIBRARY_PACKAGE} to be had: two builds of BrumewellClient")
+    if options.library != "builds":
+        bench.say(f"fewer than two versions of {LIBRARY_PACKAGE} to be had (scripts/bench --patch "
+                  "--fetch-library fetches them where the archive is reachable): two builds of "
+                  "BrumewellClient instead")
     shutil.copyfile(build_at(options.library_base, options), old)
     shutil.copyfile(options.build / "bin/BrumewellClient", new)
     return f"BrumewellClient built at {options.library_base} → this tree"
@@ -207,6 +232,9 @@ def prepare_row(options, name, label, filename, make):
     folder = bench.OUT / "patch-data/rows" / name
     stamp = folder / "stamp.json"
     wanted = {"generation": GENERATION, "sizes": options.sizes, "library": options.library}
+    if name == "library":
+        # Made again once the packages are there (the first run may have had to use builds).
+        wanted["packages"] = [version for version, _ in fetch_library_packages(download=False)]
     if stamp.exists() and json.loads(stamp.read_text())["wanted"] == wanted:
         return json.loads(stamp.read_text())["row"]
     bench.say(f"generating {name}: {label}")
