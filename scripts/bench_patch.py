@@ -19,7 +19,6 @@ import hashlib
 import json
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
@@ -29,7 +28,6 @@ from pathlib import Path
 
 import bench
 
-SENT = re.compile(r'" \d{3} (\d+) "')
 KIB, MIB = 1 << 10, 1 << 20
 # Bump when a generator changes, so cached data sets are made again.
 GENERATION = 1
@@ -345,12 +343,6 @@ server {{
 
 # --- the runs ----------------------------------------------------------------------------
 
-def bytes_sent(log, start):
-    with open(log, "rb") as lines:
-        lines.seek(start)
-        return sum(int(m.group(1)) for m in SENT.finditer(lines.read().decode(errors="replace")))
-
-
 def tool_command(tool, base_url, filename, seed, output):
     if tool == "zsync":
         return ["zsync", "-q", "-i", str(seed), "-o", str(output), f"{base_url}/{filename}.zsync"]
@@ -424,7 +416,7 @@ def measure_round(number, row, context):
             result = updater.run(context["home"], [f"--branch={branch}"])
             if result is None:
                 sys.exit(f"bench: the updater did not install {branch} (see build/bench/run/logs)")
-            result["bytes"] = bytes_sent(log, start)
+            result["bytes"] = bench.bytes_sent(log, start)
             installed = context["install"] / "data" / row["file"]
             if sha256_of(installed) != row["sha256"]:
                 sys.exit(f"bench: the updater installed a wrong {row['file']} for {branch}")
@@ -442,7 +434,7 @@ def measure_round(number, row, context):
                 bench.say(f"  {tool} failed on {row['name']}")
                 record[tool] = None
                 return
-            result["bytes"] = bytes_sent(log, start)
+            result["bytes"] = bench.bytes_sent(log, start)
             record[tool] = result
         return step
 
@@ -541,7 +533,8 @@ def print_tables(result, transports, options):
     print()
     print(f"Medians of {options.rounds} rotating rounds on {result['machine']['cores']} cores "
           f"({result['machine']['cpu']}). Bytes are what nginx sent, as a share of the new "
-          "file's size (lists, chunk indexes, .zsync and .caibx included).")
+          "file's size (lists, chunk indexes, .zsync and .caibx included); seconds are the "
+          "client's whole run (the updater's from its start to the player's).")
     for tool, (scheme, _, port) in transports.items():
         if scheme == "http":
             print(f"{tool} ran over plain HTTP from port {port} of the same nginx: it could not "
@@ -549,8 +542,8 @@ def print_tables(result, transports, options):
     print("xdelta3: `xdelta3 -e -B <the old file's size> -s old new`, made on the server: its "
           "delta's size, a lower bound.")
     print()
-    print("| change to one file | this updater | whole download | zsync | casync | xdelta3 |")
-    print("|---|---|---|---|---|---|")
+    print("| change to one file | new file | this updater | whole download | zsync | casync | xdelta3 |")
+    print("|---|---|---|---|---|---|---|")
     for row in result["rows"]:
         m = row["medians"]
         best = min((m[k]["bytes"] for k in ("updater",) + TOOLS if m[k]), default=None)
@@ -559,7 +552,7 @@ def print_tables(result, transports, options):
             text = share(m[kind] and m[kind]["bytes"], row["size"])
             cells.append(f"**{text}**" if m[kind] and kind != "whole" and m[kind]["bytes"] == best else text)
         cells.append(share(row["xdelta3"], row["size"]))
-        print(f"| {row['label']} ({row['size'] / MIB:.1f} MiB) | " + " | ".join(cells) + " |")
+        print(f"| {row['label']} | {row['size'] / MIB:.1f} MiB | " + " | ".join(cells) + " |")
     print()
     print("| seconds (CPU seconds) | this updater | whole download | zsync | casync |")
     print("|---|---|---|---|---|")
