@@ -30,7 +30,7 @@ import bench
 
 KIB, MIB = 1 << 10, 1 << 20
 # Bump when a generator changes, so cached data sets are made again.
-GENERATION = 1
+GENERATION = 2
 LIBRARY_PACKAGE, LIBRARY_FILE = "libssl3", "libcrypto.so.3"
 TOOLS = ("zsync", "casync")
 
@@ -102,7 +102,7 @@ def archive(size):
         for n in range(3):
             at = rng.randrange(0, len(changed) + 1)
             changed.insert(at, (f"assets/added{n}.bin", rng.randbytes(rng.randrange(256 * KIB, 1792 * KIB))))
-        i, j = rng.sample(range(len(changed)), 2)
+        i, j = rng.sample([k for k, (name, _) in enumerate(changed) if "added" not in name], 2)
         changed[i], changed[j] = changed[j], changed[i]
         write_tar(new, changed)
     return make
@@ -175,9 +175,12 @@ def library_pair(old, new, _rng, options):
 def package_versions(package):
     """The package's versions in the configured archives, newest first."""
     listing = subprocess.run(["apt-cache", "madison", package], capture_output=True, text=True)
-    versions = sorted({line.split("|")[1].strip() for line in listing.stdout.splitlines()
-                       if line.count("|") >= 2})
+    return newest_first({line.split("|")[1].strip() for line in listing.stdout.splitlines()
+                         if line.count("|") >= 2})
 
+
+def newest_first(versions):
+    """Debian versions in Debian's order, newest first."""
     def compare(a, b):
         if a == b:
             return 0
