@@ -227,17 +227,22 @@ def rows(sizes):
 
 # --- preparing: files, lists, the other tools' files -----------------------------------
 
+def row_folder(sizes, name):
+    """Each size's data sets apart, so a quick run leaves the full ones in place."""
+    return bench.OUT / "patch-data/rows" / sizes / name
+
+
 def prepare_row(options, name, label, filename, make):
     """The row's two versions, two releases of them, and what zsync, casync and xdelta3 need
     (kept between runs while the options that shape them are the same)."""
-    folder = bench.OUT / "patch-data/rows" / name
+    folder = row_folder(options.sizes, name)
     stamp = folder / "stamp.json"
     wanted = {"generation": GENERATION, "sizes": options.sizes, "library": options.library}
     if name == "library":
         # Made again once the packages are there (the first run may have had to use builds).
         wanted["packages"] = [version for version, _ in fetch_library_packages(download=False)]
     if stamp.exists() and json.loads(stamp.read_text())["wanted"] == wanted:
-        return json.loads(stamp.read_text())["row"]
+        return dict(json.loads(stamp.read_text())["row"], folder=str(folder))
     bench.say(f"generating {name}: {label}")
     shutil.rmtree(folder, ignore_errors=True)
     for release in ("v1", "v2"):
@@ -262,7 +267,7 @@ def prepare_row(options, name, label, filename, make):
            "xdelta3_seconds": time.time() - started}
     delta.unlink()
     stamp.write_text(json.dumps({"wanted": wanted, "row": row}))
-    return row
+    return dict(row, folder=str(folder))
 
 
 def make_tool_files(serve, filename):
@@ -302,7 +307,7 @@ def publish_rows(options, selected):
     stamp.unlink(missing_ok=True)
     for row in selected:
         bench.say(f"publishing {row['name']}")
-        folder = data / "rows" / row["name"]
+        folder = Path(row["folder"])
         bench.publish(options.build, folder / "v1", tree, f"{row['name']}-v1", options.port)
         bench.publish(options.build, folder / "v1", tree, row["name"], options.port)
         bench.publish(options.build, folder / "v2", tree, row["name"], options.port, ["--replace"])
@@ -405,7 +410,7 @@ def make_probe(serve_root):
 def measure_round(number, row, context):
     """One round of a row: every kind once, in an order that rotates from round to round."""
     updater, log = context["updater"], context["log"]
-    folder = bench.OUT / "patch-data/rows" / row["name"]
+    folder = Path(row["folder"])
     record = {"load": bench.load_average()[0]}
 
     def updater_run(kind):
@@ -464,7 +469,7 @@ def run(options):
     shutil.rmtree(serve_root, ignore_errors=True)
     serve_root.mkdir(parents=True)
     for row in selected:
-        (serve_root / row["name"]).symlink_to(bench.OUT / "patch-data/rows" / row["name"] / "serve")
+        (serve_root / row["name"]).symlink_to(Path(row["folder"]) / "serve")
     probe = make_probe(serve_root)
 
     display, xvfb = bench.start_display()
