@@ -16,6 +16,7 @@ many entries (default 100,000)."""
 import argparse
 import hashlib
 import json
+import math
 import os
 import platform
 import random
@@ -83,7 +84,28 @@ def write_random(path, size):
             left -= chunk
 
 
-def make_release(folder, total, count):
+# Generated text: letters drawn independently with English-like frequencies (weights out of
+# 256), so its compressibility is known: about its entropy, TEXT_BITS bits a byte, once coded.
+TEXT_WEIGHTS = {" ": 40, "e": 26, "t": 19, "a": 17, "o": 16, "i": 15, "n": 15, "s": 13,
+                "h": 13, "r": 12, "d": 9, "l": 8, "u": 6, "c": 6, "m": 6, "w": 5, "f": 5,
+                "g": 4, "y": 4, "p": 4, "b": 3, "v": 2, "k": 2, "\n": 3, ",": 2, ".": 1}
+TEXT_TABLE = bytes(ord(c) for c, weight in TEXT_WEIGHTS.items() for _ in range(weight))
+assert len(TEXT_TABLE) == 256
+TEXT_BITS = -sum(w / 256 * math.log2(w / 256) for w in TEXT_WEIGHTS.values())
+
+
+def write_text(path, size, rng):
+    with open(path, "wb") as out:
+        left = size
+        while left:
+            chunk = min(left, 8 << 20)
+            out.write(rng.randbytes(chunk).translate(TEXT_TABLE))
+            left -= chunk
+
+
+def make_release(folder, total, count, content="random", build=None):
+    """Random files (incompressible), or with content "compressible" three files in four of
+    generated text, every fourth random (as media would be), and this build's own binaries."""
     shutil.rmtree(folder, ignore_errors=True)
     (folder / "lib").mkdir(parents=True)
     (folder / "lib/Brumewell").write_text(PLAYER)
@@ -92,7 +114,26 @@ def make_release(folder, total, count):
     for i, size in enumerate(file_sizes(total, count, rng)):
         path = folder / f"data/set{i % 8}/file{i:05d}.pak"
         path.parent.mkdir(parents=True, exist_ok=True)
-        write_random(path, size)
+        if content == "compressible" and i % 4 != 3:
+            write_text(path.with_suffix(".txt"), size, rng)
+        else:
+            write_random(path, size)
+    if content == "compressible":
+        (folder / "data/binaries").mkdir()
+        for name in ("BrumewellClient", "liblogging.so", "brumewell-publish"):
+            shutil.copyfile(build / "bin" / name, folder / "data/binaries" / name)
+
+
+def zstd_sizes(release):
+    """The release's files' size and what `zstd -3` of each file totals."""
+    plain = packed = 0
+    for path in sorted(release.rglob("*")):
+        if path.is_file():
+            plain += path.stat().st_size
+            zstd = subprocess.run(["zstd", "-3", "-q", "-c", str(path)], stdout=subprocess.PIPE,
+                                  check=True)
+            packed += len(zstd.stdout)
+    return {"files": plain, "zstd3": packed}
 
 
 def make_many(folder, entries):
@@ -119,10 +160,10 @@ def build_product(build):
 PRODUCT = "player-win"  # set by main() to the product of the build under test
 
 
-def publish(build, release, tree, branch, port):
+def publish(build, release, tree, branch, port, extra=()):
     subprocess.run([str(build / "bin/brumewell-publish"), "--release", str(release), "--out",
                     str(tree), "--product", build_product(build), "--branch", branch, "--files-url", f"https://localhost:{port}",
-                    "--server", f"https://localhost:{port}"],
+                    "--server", f"https://localhost:{port}", "--quiet", *extra],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -131,14 +172,17 @@ def prepare_data(options):
     data = OUT / "data"
     stamp = data / "stamp.json"
     wanted = {"size": options.size, "files": options.files, "entries": options.manifest_entries,
+              "content": options.content,
               "port": options.port, "publisher": (options.build / "bin/brumewell-publish").stat().st_mtime}
     if stamp.exists() and json.loads(stamp.read_text()) == wanted:
         say("reusing the generated releases in build/bench/data")
         return data
     shutil.rmtree(data, ignore_errors=True)
     data.mkdir(parents=True)
-    say(f"generating a release of {options.size >> 20} MiB in {options.files} files")
-    make_release(data / "release", options.size, options.files)
+    say(f"generating a release of {options.size >> 20} MiB in {options.files} files "
+        f"({options.content})")
+    make_release(data / "release", options.size, options.files, options.content, options.build)
+    (data / "zstd.json").write_text(json.dumps(zstd_sizes(data / "release")))
     publish(options.build, data / "release", data / "tree", "release", options.port)
     if options.manifest_entries:
         say(f"generating a release of {options.manifest_entries} entries")
@@ -259,15 +303,15 @@ def start_display():
     return ":" + number.decode().strip(), xvfb
 
 
-def nginx_config(tree, port, folder):
+def nginx_config(tree, port, folder, extra_site=""):
     """The publisher's server block, on the benchmark's port and certificate, in an nginx
-    instance of its own with Debian's stock http settings."""
+    instance of its own with Debian's stock http settings (and any further server blocks)."""
     site = (tree / "nginx.conf").read_text()
     site = site.replace("    listen 443 ssl;\n", f"    listen 127.0.0.1:{port} ssl;\n")
     site = site.replace("    listen [::]:443 ssl;\n", f"    listen [::1]:{port} ssl;\n")
     site = site.replace("/etc/nginx/brumewell/fullchain.pem", str(CA / "server.pem"))
     site = site.replace("/etc/nginx/brumewell/privkey.pem", str(CA / "server.key"))
-    (folder / "site.conf").write_text(site)
+    (folder / "site.conf").write_text(site + extra_site)
     user = "user root;\n" if os.geteuid() == 0 else ""
     (folder / "nginx.conf").write_text(f"""{user}worker_processes auto;
 pid {folder}/nginx.pid;
@@ -302,11 +346,11 @@ def stop_servers(nginx, xvfb):
     xvfb.wait(10)
 
 
-def start_nginx(tree, port):
+def start_nginx(tree, port, extra_site=""):
     folder = OUT / "nginx"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
-    nginx_config(tree, port, folder)
+    nginx_config(tree, port, folder, extra_site)
     process = subprocess.Popen(["nginx", "-p", str(folder), "-c", str(folder / "nginx.conf"),
                                 "-g", "daemon off;"], stderr=subprocess.DEVNULL)
     for _ in range(100):
@@ -461,6 +505,16 @@ def raw_check(folder, tool="md5sum"):
     return {"seconds": check.end - start, "cpu": check.cpu}
 
 
+SENT = re.compile(r'" \d{3} (\d+) "')
+
+
+def bytes_sent(log, start):
+    """The body bytes nginx logged as sent since offset `start` of its access log."""
+    with open(log, "rb") as lines:
+        lines.seek(start)
+        return sum(int(m.group(1)) for m in SENT.finditer(lines.read().decode(errors="replace")))
+
+
 # --- report ------------------------------------------------------------------------------
 
 def median(values):
@@ -470,6 +524,10 @@ def median(values):
 
 def fmt(value, unit="s", digits=2):
     return "—" if value is None else f"{value:.{digits}f} {unit}".strip()
+
+
+def mib(value):
+    return "—" if value is None else f"{value / (1 << 20):.1f} MiB"
 
 
 def ratio(a, b):
@@ -499,11 +557,31 @@ def main():
     parser.add_argument("--rounds", type=int, default=3, help="alternating rounds; default 3")
     parser.add_argument("--manifest-entries", type=int, default=100000,
                         help="entries of the large-manifest check (0 skips it); default 100000")
+    parser.add_argument("--content", choices=("random", "compressible"), default="random",
+                        help="what the release's files hold: random bytes (default), or three "
+                             "files in four of generated text (%.1f bits a byte), every fourth "
+                             "random, and this build's own binaries" % TEXT_BITS)
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--port", type=int, default=18453, help="nginx port (the build's service port)")
     parser.add_argument("--skip-build", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--patch", action="store_true",
-                        help="instead: a 1 %% patch of the release, by chunks and by whole files")
+                        help="instead: one file changed in several ways, installed over its old "
+                             "version, beside zsync, casync and xdelta3")
+    parser.add_argument("--sizes", choices=("full", "small"), default="full",
+                        help="with --patch: the sizes of the changed files (small: 16 and 8 MiB "
+                             "instead of 256 and 32 MiB, for a quick run)")
+    parser.add_argument("--rows", default="",
+                        help="with --patch: the rows to run, comma-separated (default all: "
+                             "edits64k,edits8k,shift,archive,tail,library,new)")
+    parser.add_argument("--library", choices=("debian", "builds"), default="debian",
+                        help="with --patch: the library pair from two Debian package versions "
+                             "(default; two builds of BrumewellClient when only one is to be had), "
+                             "or two builds of BrumewellClient")
+    parser.add_argument("--fetch-library", action="store_true",
+                        help="with --patch: only fetch the library pair's packages (apt-get "
+                             "download, outside any network namespace) and end")
+    parser.add_argument("--library-base", default="HEAD~20",
+                        help="with --patch: the commit of the older BrumewellClient build")
     options = parser.parse_args()
     options.build = options.build.resolve()
     global PRODUCT
@@ -511,6 +589,8 @@ def main():
     OUT.mkdir(parents=True, exist_ok=True)
     if options.patch:
         import bench_patch
+        if options.fetch_library:
+            return bench_patch.fetch_library()
         return bench_patch.run(options)
 
     data = prepare_data(options)
@@ -520,6 +600,8 @@ def main():
     load_start = load_average()
     display, xvfb = start_display()
     nginx = start_nginx(tree, options.port)
+    log = OUT / "nginx/access.log"
+    sizes = json.loads((data / "zstd.json").read_text())
     rounds = []
     idle = many = None
     try:
@@ -531,12 +613,17 @@ def main():
 
             def ours():
                 home = updater.home("home", True)
+                start = log.stat().st_size
                 record["install"] = updater.run(home)
+                if record["install"]:
+                    record["install"]["bytes"] = bytes_sent(log, start)
                 record["check"] = updater.run(home)
                 record["check_md5"] = updater.run(home, ["--branch=md5"])
 
             def theirs():
+                start = log.stat().st_size
                 record["raw_install"] = raw_install(entries, raw_folder, options.port)
+                record["raw_install"]["bytes"] = bytes_sent(log, start)
                 record["raw_check_sha256"] = raw_check(raw_folder, "sha256sum")
                 record["raw_check"] = raw_check(raw_folder)
 
@@ -571,7 +658,7 @@ def main():
     result = {
         "machine": machine(), "load_start": load_start, "load_end": load_average(),
         "options": {"size": options.size, "files": options.files, "rounds": options.rounds,
-                    "manifest_entries": options.manifest_entries},
+                    "manifest_entries": options.manifest_entries, "content": options.content},
         "rounds": rounds, "medians": m,
         "ratios": {"install": ratio(m["install"]["seconds"], m["raw_install"]["seconds"]),
                    "check": ratio(m["check"]["seconds"], m["raw_check_sha256"]["seconds"]),
@@ -579,7 +666,7 @@ def main():
                    "install_cpu": ratio(m["install"]["cpu"], m["raw_install"]["cpu"]),
                    "install_cpu_without_drawing": ratio(m["install"]["cpu_without_drawing"],
                                                         m["raw_install"]["cpu"])},
-        "idle_cores": idle,
+        "idle_cores": idle, "release_sizes": sizes,
         "manifest_check_seconds": many["seconds"] if many else None,
     }
     (OUT / "result.json").write_text(json.dumps(result, indent=2) + "\n")
@@ -600,6 +687,9 @@ def main():
         ("the same without the drawing threads (software OpenGL, render thread)",
          fmt(m["install"]["cpu_without_drawing"]), fmt(m["raw_install"]["cpu"]),
          fmt(r["install_cpu_without_drawing"], "×")),
+        (f"bytes sent in the first install (the files: {mib(sizes['files'])}; zstd -3 of each: "
+         f"{mib(sizes['zstd3'])})", mib(m["install"]["bytes"]), mib(m["raw_install"]["bytes"]),
+         fmt(ratio(m["install"]["bytes"], m["raw_install"]["bytes"]), "×")),
         ("start-up to the first frame", fmt(m["install"].get("first_frame")), "—", "—"),
         ("peak resident memory (without the GL driver's libraries)",
          f'{fmt(m["install"]["maxrss_mib"], "MiB", 0)} ({fmt(m["install"]["peak_without_gl_mib"], "MiB", 0)})',
@@ -617,6 +707,12 @@ def main():
     print("|---|---|---|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
+    print()
+    sent = m["install"]["bytes"]
+    print(f"Bytes sent by the updater in the first install: {mib(sent)}, "
+          f"{100 * sent / sizes['files']:.1f} % of the files' {mib(sizes['files'])} and "
+          f"{100 * sent / sizes['zstd3']:.1f} % of what zstd -3 of each file totals "
+          f"({mib(sizes['zstd3'])}, {100 * sizes['zstd3'] / sizes['files']:.1f} % of the files).")
     print()
     say(f"written {OUT / 'result.json'}")
     return 0
