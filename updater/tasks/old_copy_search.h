@@ -34,6 +34,8 @@ public:
                   const net::ChunkIndex& wanted);
 
     std::size_t spans() const { return spans_.size(); }
+    // The old copy's size when the search began.
+    std::uint64_t oldSize() const { return oldSize_; }
 
     // Searches one span; false, logged, when the old copy cannot be read.
     bool cutSpan(std::size_t span);
