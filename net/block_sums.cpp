@@ -79,8 +79,8 @@ bool readBlockSums(std::string_view bytes, std::size_t count, std::vector<BlockS
         return false;
     sums.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto* record = reinterpret_cast<const unsigned char*>(bytes.data()) +
-                             i * kBlockRecordBytes;
+        const auto* record =
+            reinterpret_cast<const unsigned char*>(bytes.data()) + i * kBlockRecordBytes;
         sums[i].weak = record[0] | (std::uint32_t{record[1]} << 8) |
                        (std::uint32_t{record[2]} << 16) | (std::uint32_t{record[3]} << 24);
         std::memcpy(sums[i].strong.data(), record + 4, kStrongSumBytes);

@@ -85,8 +85,8 @@ public:
     // Bytes range.first..range.last of a resource of total bytes into memory (bytes), taken
     // only from a 206 for exactly that range (net/range_bytes_sink.h); unencoded. rangeIgnored
     // tells that the server answered with the whole resource instead (refused at once).
-    bool requestRangeBytes(const std::string& url, const net::ByteRange& range,
-                           std::uint64_t total, std::string& bytes, bool& rangeIgnored);
+    bool requestRangeBytes(const std::string& url, const net::ByteRange& range, std::uint64_t total,
+                           std::string& bytes, bool& rangeIgnored);
 
     // The client's settings and state, as CURLHelper has them (see net/curl_helper.h).
     void useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool) {

@@ -1,8 +1,8 @@
 #pragma once
-// The chunk indexes of a release's large files, and the block sums of their chunks. An index is made from the stored copy, the
-// bytes a mirror serves, and stored beside it once: content never changes, so neither does
-// its index. An updater that holds an older version of such a file fetches only the chunks
-// it lacks.
+// The chunk indexes of a release's large files, and the block sums of their chunks. An index is
+// made from the stored copy, the bytes a mirror serves, and stored beside it once: content never
+// changes, so neither does its index. An updater that holds an older version of such a file fetches
+// only the chunks it lacks.
 
 #include <cstdint>
 #include <filesystem>

@@ -116,8 +116,8 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEn
                     key(writer, "sha256");
                     text(writer, entry.sha256);
                 }
-                for (const auto& [name, ref] : {std::pair{"chunks", &entry.chunks},
-                                                std::pair{"blocks", &entry.blocks}}) {
+                for (const auto& [name, ref] :
+                     {std::pair{"chunks", &entry.chunks}, std::pair{"blocks", &entry.blocks}}) {
                     if (!*ref)
                         continue;
                     key(writer, name);
@@ -225,8 +225,8 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
         entry.mayBeModified = boolMember(file, "may_be_modified");
         entry.shouldBeRemoved = boolMember(file, "should_be_removed");
         entry.size = uintMember(file, "size");
-        for (const auto& [name, ref] : {std::pair{"chunks", &entry.chunks},
-                                        std::pair{"blocks", &entry.blocks}}) {
+        for (const auto& [name, ref] :
+             {std::pair{"chunks", &entry.chunks}, std::pair{"blocks", &entry.blocks}}) {
             const auto member = file.FindMember(name);
             if (member == file.MemberEnd() || !member->value.IsObject())
                 continue;

@@ -228,9 +228,9 @@ std::vector<NewFileBuilder::Segment> NewFileBuilder::planRun(std::size_t first,
 bool NewFileBuilder::fetchBlockSums(UpdaterAPIJson& client, std::size_t first, std::size_t end,
                                     std::vector<WantedBlock>& blocks) {
     const std::uint64_t count = layout_[end] - layout_[first];
-    const net::ByteRange range{net::kBlockSumsHeaderBytes + net::kBlockRecordBytes * layout_[first],
-                               net::kBlockSumsHeaderBytes + net::kBlockRecordBytes * layout_[end] -
-                                   1};
+    const net::ByteRange range{
+        net::kBlockSumsHeaderBytes + net::kBlockRecordBytes * layout_[first],
+        net::kBlockSumsHeaderBytes + net::kBlockRecordBytes * layout_[end] - 1};
     std::string bytes;
     bool ignored = false;
     std::vector<net::BlockSum> sums;
@@ -247,9 +247,8 @@ bool NewFileBuilder::fetchBlockSums(UpdaterAPIJson& client, std::size_t first, s
     for (std::size_t c = first; c < end; ++c) {
         const std::uint32_t length = wanted_.chunks[c].length;
         for (std::uint32_t at = 0; at < length; at += net::kSumBlockBytes)
-            blocks.push_back(
-                WantedBlock{std::min<std::uint32_t>(net::kSumBlockBytes, length - at),
-                            sums[next++]});
+            blocks.push_back(WantedBlock{std::min<std::uint32_t>(net::kSumBlockBytes, length - at),
+                                         sums[next++]});
     }
     return true;
 }
@@ -298,9 +297,8 @@ NewFileBuilder::Fine NewFileBuilder::fetchFine(UpdaterAPIJson& client, std::size
     if (!readStretches(first, end, stretches))
         return Fine::kFailed;
     const std::uint64_t from = chunks[first].offset;
-    std::string built(static_cast<std::size_t>(chunks[end - 1].offset + chunks[end - 1].length -
-                                               from),
-                      '\0');
+    std::string built(
+        static_cast<std::size_t>(chunks[end - 1].offset + chunks[end - 1].length - from), '\0');
     // What the old copy holds is copied; the rest is asked for in as few ranges as make sense.
     const std::vector<FoundBlock> found = findBlocks(blocks, stretches);
     std::vector<net::ByteRange> needed;

@@ -72,8 +72,8 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
             return false;
     }
     LOG_INFO << "patched " << target_.filename << ": " << builder_.copiedBytes()
-             << " bytes copied, " << builder_.fetchedBytes() << " fetched, "
-             << builder_.sumBytes() << " of block sums";
+             << " bytes copied, " << builder_.fetchedBytes() << " fetched, " << builder_.sumBytes()
+             << " of block sums";
     if (!whole && !builder_.isListedContent()) {
         LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
         return false;
