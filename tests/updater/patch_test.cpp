@@ -182,14 +182,16 @@ TEST(PatchTest, BuildsTheNewFileFromTheOldOneAndTheMissingChunks) {
     const struct {
         const char* name;
         std::string old, now;
-        std::uint64_t maxSent;  // body bytes of the file itself
+        std::uint64_t maxSent;       // body bytes of the file itself
+        const char* answer = "206";  // each answer's: ranges, or the whole file in one
     } cases[] = {
         {"same but one byte", flipped(b, 3 * kMiB), b, kMiB},
         {"appended", b, b + extra, kMiB},
         {"prepended", b, extra + b, kMiB},
         {"edited in the middle", b, flipped(b, 3 * kMiB, 1000), kMiB},
         {"truncated", b, b.substr(0, 5 * kMiB), kMiB},
-        {"completely different", randomBytes(b.size(), 3), b, b.size()},
+        // Ranges of every chunk would cost more than the whole file.
+        {"completely different", randomBytes(b.size(), 3), b, b.size(), "200"},
         {"old longer than new",
          b.substr(0, 3 * kMiB) + randomBytes(2 * kMiB, 4) + b.substr(3 * kMiB), b, kMiB},
         {"old corrupt in many places", corrupt, b, b.size()},
@@ -204,7 +206,7 @@ TEST(PatchTest, BuildsTheNewFileFromTheOldOneAndTheMissingChunks) {
         const std::uint64_t sent = patch.sent(&answers);
         EXPECT_LE(sent, c.maxSent);
         for (const std::string& answer : answers)
-            EXPECT_EQ(answer, "206");  // no fallback to the whole file
+            EXPECT_EQ(answer, c.answer);  // no fallback to the whole file
         // What the listener heard is what crossed the network: the index and the ranges.
         EXPECT_EQ(patch.listener->bytes, sent + patch.indexBytes());
     }
@@ -285,6 +287,7 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
     std::string edited = large;
     for (std::size_t at : {kMiB, 17 * kMiB, 32 * kMiB - 10, 35 * kMiB, 40 * kMiB})
         edited = flipped(edited, at, 100);
+    const std::string firstMiBOnly = large.substr(0, kMiB) + randomBytes(large.size() - kMiB, 6);
     const struct {
         const char* name;
         std::string old;
@@ -297,11 +300,12 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
         {"everything moved", large.substr(0, kMiB) + randomBytes(1000, 7) + large.substr(kMiB),
          std::nullopt, 128 * 1024, "206"},
         {"edited in several pieces", edited, std::nullopt, kMiB, "206"},
-        {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "206"},
-        {"a later range served wrong", randomBytes(large.size(), 6),
-         Fault().after(2).corrupted().times(1), 4 * large.size(), "200"},
-        {"a later range answered whole", randomBytes(large.size(), 6),
-         Fault().after(2).ignoringRange().times(1), 4 * large.size(), "200"},
+        {"all but its first MiB different", firstMiBOnly, std::nullopt, large.size(), "206"},
+        {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "200"},
+        {"a later range served wrong", firstMiBOnly, Fault().after(2).corrupted().times(1),
+         4 * large.size(), "200"},
+        {"a later range answered whole", firstMiBOnly, Fault().after(2).ignoringRange().times(1),
+         4 * large.size(), "200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

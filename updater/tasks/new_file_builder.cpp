@@ -8,6 +8,7 @@
 
 #include "app/log.h"
 #include "net/block_sums.h"
+#include "net/chunker.h"
 #include "net/file_request.h"
 #include "net/response_sink.h"
 #include "net/sha256.h"
@@ -25,11 +26,16 @@ static_assert(kMaxRangeBytes <= InOrderDigest::kHeldBytes, "a range must fit the
 // is written and hashed: 4 MiB blocks made a patch a third slower than these.
 constexpr std::uint64_t kMaxCopyBytes = 128 * 1024;
 
-// Up to this many missing chunks in a row (an edit of a few hundred KiB at most) are rebuilt
-// from their blocks; of a longer run, only the chunk at each end, which most likely holds old
-// bytes beside new ones. A run with no held chunk beside it is fetched whole: nothing near it
-// is known to be old (a file that is entirely new costs no sums).
-constexpr std::size_t kFineRunChunks = 4;
+// Up to this many missing chunks in a row (an edit of a few hundred KiB) are rebuilt from their
+// blocks; of a longer run, this many at each end beside a held chunk: they hold old bytes
+// beside new ones, and the chunks after an edit fall back in step with the old copy's cuts
+// only within a few chunks. A run with no held chunk beside it is fetched whole: nothing near
+// it is known to be old (a file that is entirely new costs no sums).
+constexpr std::size_t kFineRunChunks = 8;
+constexpr std::size_t kFineEdgeChunks = 4;
+static_assert(2 * kFineEdgeChunks <= kFineRunChunks, "a long run keeps a middle");
+static_assert(kFineRunChunks * net::kMaxChunk <= InOrderDigest::kHeldBytes,
+              "the chunks rebuilt at once fit the digest's room");
 // The old copy is searched this far beyond the run's own length on either side, for blocks
 // that an insertion or a deletion in the run moved.
 constexpr std::uint64_t kStretchSlack = 64 * 1024;
@@ -215,8 +221,8 @@ std::vector<NewFileBuilder::Segment> NewFileBuilder::planRun(std::size_t first,
     if (end - first <= kFineRunChunks)
         return {Segment{first, end, true}};
     std::vector<Segment> segments;
-    const std::size_t middle = before ? first + 1 : first;
-    const std::size_t tail = after ? end - 1 : end;
+    const std::size_t middle = before ? first + kFineEdgeChunks : first;
+    const std::size_t tail = after ? end - kFineEdgeChunks : end;
     if (before)
         segments.push_back(Segment{first, middle, true});
     segments.push_back(Segment{middle, tail, false});

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/log.h"
-#include "net/file_chunks.h"
+#include "net/chunker.h"
 #include "net/sha256.h"
 
 namespace updater::tasks {
@@ -40,6 +40,9 @@ OldCopySearch::OldCopySearch(std::string filename, std::filesystem::path oldCopy
     const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
     spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
     inPlace_.assign(wanted_.chunks.size(), 0);
+    wantedLengths_.assign(net::kMaxChunk + 1, false);
+    for (const net::FileChunk& chunk : wanted_.chunks)
+        wantedLengths_[chunk.length] = true;  // 1..kMaxChunk: the index was read so
 }
 
 bool OldCopySearch::cutSpan(std::size_t span) {
@@ -120,23 +123,43 @@ bool OldCopySearch::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t
     const std::uint64_t begin = leadIn ? from - std::min(from, kSpanLeadIn) : from;
     old.clear();
     old.seekg(static_cast<std::streamoff>(begin));
-    net::ChunkIndexer indexer;
+    // Cut as the publisher cuts; only a chunk of a length some wanted chunk has can be one of
+    // them, so only those are hashed (a copy that shares little costs little more than a cut).
+    net::Chunker chunker;
+    net::Sha256 sha256;
+    std::string chunk;
+    chunk.reserve(net::kMaxChunk);
+    std::uint64_t chunkStart = begin;
+    const auto endChunk = [&] {
+        if (wantedLengths_[chunk.size()]) {
+            sha256.update(chunk.data(), chunk.size());
+            found.push_back(net::FileChunk{chunkStart, static_cast<std::uint32_t>(chunk.size()),
+                                           sha256.finish()});
+        }
+        chunkStart += chunk.size();
+        chunk.clear();
+    };
     std::string buffer(kReadBytes, '\0');
     for (std::uint64_t at = begin; at < to;) {
-        const auto want = std::min<std::uint64_t>(buffer.size(), to - at);
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
         old.read(buffer.data(), static_cast<std::streamsize>(want));
         if (!old || static_cast<std::uint64_t>(old.gcount()) != want) {
             LOG_WARNING << "the old copy of " << filename_ << " could not be read";
             return false;
         }
-        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()),
-                       static_cast<std::size_t>(want));
+        const auto* data = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (std::size_t taken = 0; taken < want;) {
+            bool cut = false;
+            const std::size_t scanned = chunker.scan(data + taken, want - taken, cut);
+            chunk.append(buffer.data() + taken, scanned);
+            taken += scanned;
+            if (cut)
+                endChunk();
+        }
         at += want;
     }
-    for (net::FileChunk chunk : indexer.finish().chunks) {
-        chunk.offset += begin;
-        found.push_back(chunk);
-    }
+    if (!chunk.empty())
+        endChunk();
     return true;
 }
 
@@ -144,6 +167,9 @@ void OldCopySearch::collect() {
     for (const std::vector<net::FileChunk>& span : spans_)
         for (const net::FileChunk& chunk : span)
             held_.emplace(chunk.sha256, Place{chunk.offset, chunk.length});
+    for (std::size_t i = 0; i < wanted_.chunks.size(); ++i)
+        if (isHeld(i))
+            heldBytes_ += wanted_.chunks[i].length;
 }
 
 bool OldCopySearch::isHeld(std::size_t chunk) const {

@@ -42,6 +42,8 @@ public:
 
     // Gathers what the spans found.
     void collect();
+    // Bytes of the new file that the old copy holds, once collected.
+    std::uint64_t heldBytes() const { return heldBytes_; }
 
     bool isHeld(std::size_t chunk) const;
     // Where the old copy holds the chunk: at its own place, or where the cut found it.
@@ -68,6 +70,8 @@ private:
     // thread that cut its span.
     std::vector<unsigned char> inPlace_;
     std::map<std::array<unsigned char, 32>, Place> held_;  // by collect()
+    std::uint64_t heldBytes_ = 0;                          // by collect()
+    std::vector<bool> wantedLengths_;  // by length: some chunk of the new file has it
 };
 
 }  // namespace updater::tasks
