@@ -294,12 +294,20 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
         std::optional<Fault> fault;
         std::uint64_t maxSent;
         const char* lastAnswer;
+        bool blockSums = false;  // the entry as published, with them
     } cases[] = {
         // Everything after the first MiB moved: a cut that fell out of step at the edges of
         // the spans would fetch the chunks there too.
         {"everything moved", large.substr(0, kMiB) + randomBytes(1000, 7) + large.substr(kMiB),
          std::nullopt, 128 * 1024, "206"},
+        // The last span starts with new bytes: its first window finds nothing, a later one
+        // finds what moved, and the cut goes on from the window before.
+        {"moved behind new bytes",
+         large.substr(0, 32 * kMiB) + randomBytes(2 * kMiB, 8) + large.substr(32 * kMiB),
+         std::nullopt, 256 * 1024, "206"},
         {"edited in several pieces", edited, std::nullopt, kMiB, "206"},
+        // Both workers rebuild chunks from blocks, each in its own pieces.
+        {"edited in several pieces, with block sums", edited, std::nullopt, 64 * 1024, "206", true},
         {"all but its first MiB different", firstMiBOnly, std::nullopt, large.size(), "206"},
         {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "200"},
         {"a later range served wrong", firstMiBOnly, Fault().after(2).corrupted().times(1),
@@ -316,7 +324,7 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
             fault.prefix = patch.path();
             ASSERT_TRUE(patch.mirror().setFaults({fault}));
         }
-        ASSERT_TRUE(patch.download(patch.entry(), c.old));
+        ASSERT_TRUE(patch.download(c.blockSums ? patch.publishedEntry() : patch.entry(), c.old));
         EXPECT_TRUE(patch.result() == large);
         std::vector<std::string> answers;
         EXPECT_LE(patch.sent(&answers), c.maxSent);
