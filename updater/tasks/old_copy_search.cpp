@@ -24,7 +24,7 @@ constexpr std::size_t kReadBytes = 128 * 1024;
 // A span of which nothing stayed in place is cut in windows of this size, one at the start of
 // each stride, until one finds a chunk of the new file. A window is long enough for the cut to
 // fall in step with the file's own cuts (a few chunks) and find several chunks after that.
-constexpr std::uint64_t kProbeBytes = 1024 * 1024;
+constexpr std::uint64_t kProbeBytes = 512 * 1024;
 constexpr std::uint64_t kProbeStride = 8 * 1024 * 1024;
 
 bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
@@ -114,8 +114,8 @@ bool OldCopySearch::probeGap(std::ifstream& old, std::uint64_t from, std::uint64
     for (std::uint64_t at = from; at < to; at += kProbeStride) {
         const std::uint64_t windowEnd = std::min(to, at + kProbeBytes);
         const std::size_t before = found.size();
-        // A window falls in step with the file's cuts within itself: no lead-in but the span's.
-        if (!cutGap(old, at, windowEnd, leadIn && at == from, found))
+        // A window falls in step with the file's cuts within itself: no lead-in.
+        if (!cutGap(old, at, windowEnd, false, found))
             return false;
         const bool hit =
             std::any_of(found.begin() + static_cast<std::ptrdiff_t>(before), found.end(),
