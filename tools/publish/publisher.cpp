@@ -299,8 +299,8 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
         if (!storeChunkIndex(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
                              entry.chunks, failure) ||
-            !storeBlockSums(tree, temporaryFolder(tree), options.filesUrl, content,
-                            options.dryRun, entry.blocks, failure))
+            !storeBlockSums(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
+                            entry.blocks, failure))
             return false;
         entries.push_back(std::move(entry));
     }
