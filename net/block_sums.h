@@ -36,8 +36,8 @@ struct BlockSum {
 };
 
 // The weak sum of a window of bytes that slides one byte at a time at the cost of a few
-// additions (two 16-bit sums, as the rsync family uses): cheap enough to take at every offset
-// of a stretch of the old copy, and only a window whose weak sum matches is hashed.
+// additions (two 16-bit sums): cheap enough to take at every offset of a stretch of the old
+// copy, and only a window whose weak sum matches is hashed.
 class RollingSum {
 public:
     // Starts over on the window data[0, size).
