@@ -28,6 +28,9 @@ struct FileEntry {
     std::string accessMode;
     std::optional<std::uint64_t> size;    // bytes, when the list gives it: caps the download
     std::optional<ChunkIndexRef> chunks;  // when the list names the file's chunk index
+    // When the list names the block sums of the chunks (net/block_sums.h), in the same form:
+    // they are fetched by range, so only their size is checked before use.
+    std::optional<ChunkIndexRef> blocks;
 };
 
 // A staged rollout named by a signed live list: installations inside the share take the

@@ -84,15 +84,16 @@ void readEnvelopeText(const rapidjson::Value& document, const char* name,
         malformed = true;
 }
 
-// The optional "chunks" of a file: an object with a string "url", a "sha256" of 64
-// hexadecimal digits and a whole-number "size" when present.
-bool readChunks(const rapidjson::Value& file, std::optional<updater::ChunkIndexRef>& chunks) {
-    const auto found = file.FindMember("chunks");
+// The optional "chunks" (or "blocks") of a file: an object with a string "url", a "sha256" of
+// 64 hexadecimal digits and a whole-number "size" when present.
+bool readChunks(const rapidjson::Value& file, const char* member,
+                std::optional<updater::ChunkIndexRef>& chunks) {
+    const auto found = file.FindMember(member);
     if (found == file.MemberEnd())
         return true;
     const rapidjson::Value& value = found->value;
-    const auto refuse = [] {
-        LOG_WARNING << "chunks is not an object with a url, a sha256 and a size";
+    const auto refuse = [member] {
+        LOG_WARNING << member << " is not an object with a url, a sha256 and a size";
         return false;
     };
     if (!value.IsObject())
@@ -147,7 +148,7 @@ bool readFileEntry(const rapidjson::Value& file, updater::FileEntry& entry) {
         !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
         !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
         !readSize(file, entry.size) || !readSha256(file, entry.sha256) ||
-        !readChunks(file, entry.chunks))
+        !readChunks(file, "chunks", entry.chunks) || !readChunks(file, "blocks", entry.blocks))
         return false;
     readString(file, "url", entry.url);
     readString(file, "filename", entry.filename);

@@ -12,6 +12,7 @@
 #include "net/build_settings.h"
 #include "net/chunk_check_sink.h"
 #include "net/file_sink.h"
+#include "net/range_bytes_sink.h"
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
 #include "net/url_for_log.h"
@@ -218,6 +219,28 @@ bool UpdaterAPIJson::requestSmallFile(const std::string& url, std::uint64_t maxB
     if (!http_.requestGET(url))
         return false;
     body = http_.responseBody();
+    return true;
+}
+
+bool UpdaterAPIJson::requestRangeBytes(const std::string& url, const net::ByteRange& range,
+                                       std::uint64_t total, std::string& bytes,
+                                       bool& rangeIgnored) {
+    rangeIgnored = false;
+    if (range.first > range.last || range.last >= total) {
+        LOG_WARNING << "a range outside its file";
+        return false;
+    }
+    prepareFileRequest(total);
+    RangeBytesSink sink(range, total);
+    http_.setRange(range.first, range.last);
+    bool ok = http_.requestGET(url, sink);
+    // A range is never empty: an answer without a body is not one.
+    if (ok && !sink.begun())
+        ok = sink.begin(http_.lastHttpCode(), std::string());
+    rangeIgnored = sink.rangeIgnored();
+    if (!ok || !sink.complete())
+        return false;
+    bytes = std::move(sink.bytes());
     return true;
 }
 

@@ -82,6 +82,12 @@ public:
     // (a longer body fails). Status 200 only.
     bool requestSmallFile(const std::string& url, std::uint64_t maxBytes, std::string& body);
 
+    // Bytes range.first..range.last of a resource of total bytes into memory (bytes), taken
+    // only from a 206 for exactly that range (net/range_bytes_sink.h); unencoded. rangeIgnored
+    // tells that the server answered with the whole resource instead (refused at once).
+    bool requestRangeBytes(const std::string& url, const net::ByteRange& range, std::uint64_t total,
+                           std::string& bytes, bool& rangeIgnored);
+
     // The client's settings and state, as CURLHelper has them (see net/curl_helper.h).
     void useHandlesFrom(std::shared_ptr<net::CurlHandlePool> pool) {
         http_.useHandlesFrom(std::move(pool));

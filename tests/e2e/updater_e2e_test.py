@@ -487,8 +487,9 @@ class Run(Harness):
             new[at:at + 1000] = rng.randbytes(1000)
         new = bytes(new)
         path = published_path(new)
-        # The second release's first range of the big file comes slowly; later ones do not.
-        self.serve(json.dumps({"faults": [{"prefix": path, "throttle": 20000, "count": 1}]}))
+        # The second release's first range of the big file (a few blocks of KiB) comes slowly;
+        # later ones do not.
+        self.serve(json.dumps({"faults": [{"prefix": path, "throttle": 1000, "count": 1}]}))
         self.release["data/big.pak"] = old
         self.publish_release(self.release, replace=True)
         updater = self.updater_in(self.root / "download")

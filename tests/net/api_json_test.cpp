@@ -218,10 +218,15 @@ TEST(UpdateListTest, ReadsSha256InLowerCase) {
 TEST(UpdateListTest, ReadsTheChunkIndexOfAFile) {
     AnswerParser parser;
     parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"a"},{"filename":"b",)"
-                     R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":40}}]}})");
+                     R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":40},)"
+                     R"("blocks":{"url":"https://h/s","sha256":")" SHA64 R"(","size":28}}]}})");
     updater::UpdateList list;
     ASSERT_TRUE(parser.readUpdateList(list));
     EXPECT_FALSE(list.files.at(0).chunks.has_value());
+    EXPECT_FALSE(list.files.at(0).blocks.has_value());
+    ASSERT_TRUE(list.files.at(1).blocks.has_value());
+    EXPECT_EQ(list.files[1].blocks->url, "https://h/s");
+    EXPECT_EQ(list.files[1].blocks->size, 28u);
     ASSERT_TRUE(list.files.at(1).chunks.has_value());
     EXPECT_EQ(list.files[1].chunks->url, "https://h/i");
     EXPECT_EQ(list.files[1].chunks->sha256,
@@ -230,8 +235,8 @@ TEST(UpdateListTest, ReadsTheChunkIndexOfAFile) {
 }
 
 // A flag of another type than a JSON boolean, a size that is not a whole number, a sha256
-// that is not 64 hex digits or a chunk index named incompletely makes the whole list
-// unreadable: "false" or 0 must never read as "delete", and a file must never be checked
+// that is not 64 hex digits or a chunk index (or block sums) named incompletely makes the whole
+// list unreadable: "false" or 0 must never read as "delete", and a file must never be checked
 // against a digest cut short.
 TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
     const char* const members[] = {
@@ -261,6 +266,8 @@ TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
         R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"("})",
         R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":-1})",
         R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":"1"})",
+        R"("blocks":{"url":"https://h/i","sha256":")" SHA64 R"("})",
+        R"("blocks":[])",
     };
     for (const char* member : members) {
         AnswerParser parser;

@@ -14,6 +14,7 @@
 #include "net/file_request.h"
 #include "net/file_sink.h"
 #include "net/md5.h"
+#include "net/range_bytes_sink.h"
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
@@ -144,6 +145,43 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"WholeAnsweredPartly", Asked::kWhole, 206, "bytes 0-99/100", 100,
                   Outcome::kRefused}),
     [](const testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
+
+// A range kept in memory (blocks of a chunk, or block sums) is taken under the same rule:
+// a 206 for exactly the bytes asked, never more of them, never a whole answer.
+TEST(RangeBytes, AreTakenOnlyAsAsked) {
+    const struct {
+        const char* name;
+        long status;
+        const char* contentRange;
+        std::size_t bodyLength;
+        bool taken;         // every call accepted
+        bool complete;      // the range is all here
+        bool rangeIgnored;  // the answer was the whole resource
+    } cases[] = {
+        {"exact", 206, "bytes 10-19/100", 10, true, true, false},
+        {"short", 206, "bytes 10-19/100", 9, true, false, false},
+        {"body longer", 206, "bytes 10-19/100", 11, false, false, false},
+        {"another place", 206, "bytes 0-9/100", 10, false, false, false},
+        {"another resource's size", 206, "bytes 10-19/200", 10, false, false, false},
+        {"without Content-Range", 206, "", 10, false, false, false},
+        {"answered whole", 200, "", 100, false, false, true},
+        {"a failing status", 404, "", 20, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RangeBytesSink sink({10, 19}, kFileSize);
+        const std::string body(c.bodyLength, 'n');
+        const bool taken =
+            sink.begin(c.status, c.contentRange) && sink.write(body.data(), body.size());
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(sink.complete(), c.complete);
+        EXPECT_EQ(sink.rangeIgnored(), c.rangeIgnored);
+        if (sink.complete())
+            EXPECT_EQ(sink.bytes(), body);
+        else
+            EXPECT_LE(sink.bytes().size(), 10u);
+    }
+}
 
 // The sink that receives what the chunk check passes on.
 struct CollectingSink final : ResponseSink {

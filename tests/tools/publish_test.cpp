@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/block_sums.h"
 #include "net/chunk_index.h"
 #include "net/chunker.h"
 #include "net/file_chunks.h"
@@ -790,13 +791,28 @@ TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     ASSERT_TRUE(net::chunkFile(release() / "data/big.bin", cut));
     EXPECT_EQ(net::writeChunkIndex(stored), net::writeChunkIndex(cut));
     EXPECT_FALSE(entryOf("bin/app").chunks);
+    // Beside it the sums of each chunk's blocks, the last chunk's records last.
+    ASSERT_TRUE(first.blocks);
+    const std::string sumsName = storedBlockSumsName(first.md5, first.sha256);
+    EXPECT_EQ(first.blocks->url, "https://files.example/" + sumsName);
+    const std::string sumsBytes = readFile(tree() / sumsName);
+    EXPECT_EQ(first.blocks->sha256, net::sha256Hex(sumsBytes));
+    EXPECT_EQ(sumsBytes.size(), net::blockSumsSize(net::blockLayout(stored)));
+    const net::FileChunk& last = stored.chunks.back();
+    std::string lastSums;
+    net::appendBlockSums(reinterpret_cast<const unsigned char*>(big.data()) + last.offset,
+                         last.length, lastSums);
+    EXPECT_EQ(sumsBytes.substr(sumsBytes.size() - lastSums.size()), lastSums);
+    EXPECT_FALSE(entryOf("bin/app").blocks);
 
     // Damaged in the tree: made again by the next publish that names the content.
     writeFile(tree() / indexName, "garbage");
+    writeFile(tree() / sumsName, "garbage");
     writeFile(release() / "version.txt", "v2");
     o.releaseId = "v2";
     ASSERT_TRUE(publish(o, failure)) << failure.message;
     EXPECT_EQ(readFile(tree() / indexName), indexBytes);
+    EXPECT_EQ(readFile(tree() / sumsName), sumsBytes);
 
     // Another version of the file; once no kept list names the old one, its index goes too.
     big[100] ^= 1;
@@ -813,7 +829,9 @@ TEST_F(PublishTest, LargeFilesGetAChunkIndexBesideTheirContent) {
     prune.graceSeconds = 0;  // no download of the older releases runs
     ASSERT_TRUE(publish(prune, failure)) << failure.message;
     EXPECT_FALSE(fs::exists(tree() / indexName));
+    EXPECT_FALSE(fs::exists(tree() / sumsName));
     EXPECT_TRUE(fs::exists(tree() / storedChunkIndexName(third.md5, third.sha256)));
+    EXPECT_TRUE(fs::exists(tree() / storedBlockSumsName(third.md5, third.sha256)));
 }
 
 // The envelope's "published" or "expires" of a list; 0 when it has none.

@@ -131,6 +131,14 @@ TEST_F(VerifyTreeTest, EachPlantedFaultIsFoundByName) {
              return index;
          },
          "not the chunk index"},
+        {"bad block sums",
+         [](VerifyTreeTest& t) {
+             const fs::path index = t.chunkIndex();
+             const fs::path sums = index.parent_path() / (index.stem().string() + ".blocks");
+             writeFile(sums, readFile(sums) + "x");
+             return sums;
+         },
+         "not the block sums"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "net/block_sums.h"
 #include "net/chunk_index.h"
 #include "net/curl_helper.h"
 #include "net/file_chunks.h"
 #include "net/sha256.h"
+#include "net/updater_api_json.h"
 #include "tests/support/counting_listener.h"
 #include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
@@ -105,8 +107,28 @@ public:
 
     std::string result() const { return readFile(install_ / "big.bin"); }
 
-    // The mirror's answers for big.bin ("206", ...), and the body bytes it sent for it.
-    std::uint64_t sent(std::vector<std::string>* answers = nullptr) {
+    // The entry as the publisher listed it, with its own chunk index and block sums.
+    updater::FileEntry publishedEntry() {
+        UpdaterAPIJson api(fixture_.mirror(0).url());
+        updater::UpdateList list;
+        EXPECT_TRUE(api.requestCheckVersionGetUpdateList(fixture_.mirror(0).url(),
+                                                         fixture_.product(), "1", "release", list));
+        for (const updater::FileEntry& entry : list.files)
+            if (entry.filename == "big.bin")
+                return entry;
+        ADD_FAILURE() << "big.bin is not listed";
+        return {};
+    }
+
+    // The path of a URL of the mirror's.
+    std::string pathOf(const std::string& url) {
+        return url.substr(fixture_.mirror(0).url().size());
+    }
+
+    // The mirror's answers for big.bin ("206", ...), and the body bytes it sent for it (or for
+    // another path of the tree).
+    std::uint64_t sent(std::vector<std::string>* answers = nullptr) { return sent(path_, answers); }
+    std::uint64_t sent(const std::string& path, std::vector<std::string>* answers = nullptr) {
         // Each answer's status line is logged before its body leaves, so once a later
         // request's line is there, every answer of the download is listed.
         const std::string marker = "/files/end-" + std::to_string(++markers_);
@@ -115,19 +137,20 @@ public:
         EXPECT_TRUE(fixture_.mirror(0).waitForOutput("GET " + marker + " 404"));
         std::size_t bodies = 0;
         for (const std::string& line : fixture_.mirror(0).output()) {
-            if (line.rfind("GET " + path_ + " ", 0) != 0)
+            if (line.rfind("GET " + path + " ", 0) != 0)
                 continue;
             if (answers)
-                answers->push_back(line.substr(4 + path_.size() + 1));
+                answers->push_back(line.substr(4 + path.size() + 1));
             bodies += line.compare(line.size() - 3, 3, "416") != 0;
         }
         std::uint64_t bytes = 0;
-        EXPECT_TRUE(fixture_.mirror(0).waitForBytesSent(path_, bodies, bytes));
+        EXPECT_TRUE(fixture_.mirror(0).waitForBytesSent(path, bodies, bytes));
         return bytes;
     }
 
     std::uint64_t indexBytes() const { return index_.size(); }
     const fs::path& install() const { return install_; }
+    const fs::path& tree() const { return fixture_.tree(); }
     testing_support::DevService& mirror() { return fixture_.mirror(0); }
     const std::string& path() const { return path_; }
 
@@ -159,14 +182,16 @@ TEST(PatchTest, BuildsTheNewFileFromTheOldOneAndTheMissingChunks) {
     const struct {
         const char* name;
         std::string old, now;
-        std::uint64_t maxSent;  // body bytes of the file itself
+        std::uint64_t maxSent;       // body bytes of the file itself
+        const char* answer = "206";  // each answer's: ranges, or the whole file in one
     } cases[] = {
         {"same but one byte", flipped(b, 3 * kMiB), b, kMiB},
         {"appended", b, b + extra, kMiB},
         {"prepended", b, extra + b, kMiB},
         {"edited in the middle", b, flipped(b, 3 * kMiB, 1000), kMiB},
         {"truncated", b, b.substr(0, 5 * kMiB), kMiB},
-        {"completely different", randomBytes(b.size(), 3), b, b.size()},
+        // Ranges of every chunk would cost more than the whole file.
+        {"completely different", randomBytes(b.size(), 3), b, b.size(), "200"},
         {"old longer than new",
          b.substr(0, 3 * kMiB) + randomBytes(2 * kMiB, 4) + b.substr(3 * kMiB), b, kMiB},
         {"old corrupt in many places", corrupt, b, b.size()},
@@ -181,7 +206,7 @@ TEST(PatchTest, BuildsTheNewFileFromTheOldOneAndTheMissingChunks) {
         const std::uint64_t sent = patch.sent(&answers);
         EXPECT_LE(sent, c.maxSent);
         for (const std::string& answer : answers)
-            EXPECT_EQ(answer, "206");  // no fallback to the whole file
+            EXPECT_EQ(answer, c.answer);  // no fallback to the whole file
         // What the listener heard is what crossed the network: the index and the ranges.
         EXPECT_EQ(patch.listener->bytes, sent + patch.indexBytes());
     }
@@ -262,23 +287,33 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
     std::string edited = large;
     for (std::size_t at : {kMiB, 17 * kMiB, 32 * kMiB - 10, 35 * kMiB, 40 * kMiB})
         edited = flipped(edited, at, 100);
+    const std::string firstMiBOnly = large.substr(0, kMiB) + randomBytes(large.size() - kMiB, 6);
     const struct {
         const char* name;
         std::string old;
         std::optional<Fault> fault;
         std::uint64_t maxSent;
         const char* lastAnswer;
+        bool blockSums = false;  // the entry as published, with them
     } cases[] = {
         // Everything after the first MiB moved: a cut that fell out of step at the edges of
         // the spans would fetch the chunks there too.
         {"everything moved", large.substr(0, kMiB) + randomBytes(1000, 7) + large.substr(kMiB),
          std::nullopt, 128 * 1024, "206"},
+        // The last span starts with new bytes: its first window finds nothing, a later one
+        // finds what moved, and the cut goes on from the window before.
+        {"moved behind new bytes",
+         large.substr(0, 32 * kMiB) + randomBytes(2 * kMiB, 8) + large.substr(32 * kMiB),
+         std::nullopt, 256 * 1024, "206"},
         {"edited in several pieces", edited, std::nullopt, kMiB, "206"},
-        {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "206"},
-        {"a later range served wrong", randomBytes(large.size(), 6),
-         Fault().after(2).corrupted().times(1), 4 * large.size(), "200"},
-        {"a later range answered whole", randomBytes(large.size(), 6),
-         Fault().after(2).ignoringRange().times(1), 4 * large.size(), "200"},
+        // Both workers rebuild chunks from blocks, each in its own pieces.
+        {"edited in several pieces, with block sums", edited, std::nullopt, 64 * 1024, "206", true},
+        {"all but its first MiB different", firstMiBOnly, std::nullopt, large.size(), "206"},
+        {"completely different", randomBytes(large.size(), 6), std::nullopt, large.size(), "200"},
+        {"a later range served wrong", firstMiBOnly, Fault().after(2).corrupted().times(1),
+         4 * large.size(), "200"},
+        {"a later range answered whole", firstMiBOnly, Fault().after(2).ignoringRange().times(1),
+         4 * large.size(), "200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +324,7 @@ TEST(PatchTest, ALargeFileIsPatchedByBothWorkers) {
             fault.prefix = patch.path();
             ASSERT_TRUE(patch.mirror().setFaults({fault}));
         }
-        ASSERT_TRUE(patch.download(patch.entry(), c.old));
+        ASSERT_TRUE(patch.download(c.blockSums ? patch.publishedEntry() : patch.entry(), c.old));
         EXPECT_TRUE(patch.result() == large);
         std::vector<std::string> answers;
         EXPECT_LE(patch.sent(&answers), c.maxSent);
@@ -416,6 +451,160 @@ TEST(PatchTest, WithoutAnIndexTheWholeFileIsDownloadedAsBefore) {
         EXPECT_EQ(answers, std::vector<std::string>{"200"});
         for (const std::string& line : patch.mirror().output())
             EXPECT_EQ(line.find(patch.indexPath), std::string::npos) << line;
+    }
+}
+
+// Small edits cost about their size where the publisher's block sums are listed: the chunks
+// they touch are rebuilt from the blocks the old copy still holds, wherever an insertion or a
+// deletion moved them, and only the other blocks are fetched.
+TEST(PatchTest, SmallEditsFetchAboutTheirSizeWithBlockSums) {
+    const std::string& now = base();
+    std::string scattered = now;
+    for (std::size_t at = 100000; at + 4096 < now.size(); at += 600000)
+        scattered = flipped(scattered, at, 4096);  // 11 edits of 4 KiB, each in chunks of its own
+    const struct {
+        const char* name;
+        std::string old;
+        std::uint64_t maxSent;  // of the file; a chunk alone is at least 16 KiB
+        std::uint64_t maxSums;
+    } cases[] = {
+        {"scattered edits of 4 KiB", scattered, 11 * 12 * 1024, 48 * 1024},
+        {"bytes inserted into the old copy",
+         now.substr(0, 3 * kMiB) + randomBytes(3001, 8) + now.substr(3 * kMiB), 8 * 1024, 8 * 1024},
+        {"bytes deleted from the old copy", now.substr(0, 3 * kMiB) + now.substr(3 * kMiB + 5000),
+         12 * 1024, 8 * 1024},
+        {"the last 100 bytes changed", flipped(now, now.size() - 100, 100), 4 * 1024, 8 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch(now);
+        ASSERT_TRUE(patch.publish());
+        const updater::FileEntry entry = patch.publishedEntry();
+        ASSERT_TRUE(entry.chunks && entry.blocks);
+        ASSERT_TRUE(patch.download(entry, c.old));
+        EXPECT_TRUE(patch.result() == now);
+        std::vector<std::string> answers, sumAnswers;
+        const std::uint64_t sent = patch.sent(&answers);
+        const std::uint64_t sums = patch.sent(patch.pathOf(entry.blocks->url), &sumAnswers);
+        EXPECT_LE(sent, c.maxSent);
+        EXPECT_LE(sums, c.maxSums);
+        EXPECT_FALSE(sumAnswers.empty());
+        for (const std::string& answer : answers)
+            EXPECT_EQ(answer, "206");
+        for (const std::string& answer : sumAnswers)
+            EXPECT_EQ(answer, "206");
+        EXPECT_EQ(patch.listener->bytes, sent + sums + entry.chunks->size);
+    }
+}
+
+// Block sums only say where to look: sums that are wrong, missing or of another size, and
+// blocks that arrive wrong, never reach the file. A chunk that its blocks did not rebuild
+// right is fetched whole; one that still arrives wrong ends the patch, and the whole file
+// comes instead.
+TEST(PatchTest, BlockSumsAndBlocksThatCannotBeTrustedStillEndRight) {
+    const std::string& now = base();
+    std::string old = now;
+    for (std::size_t at : {kMiB, 3 * kMiB, 5 * kMiB})
+        old = flipped(old, at, 3000);
+    // Sums that name the old copy's own bytes at the new chunks' places: every block is found,
+    // and the chunks built from them are the old ones.
+    const auto sumsOfTheOldCopy = [&old](Patch& patch, const updater::FileEntry& entry) {
+        net::ChunkIndex index;
+        ASSERT_TRUE(net::readChunkIndex(
+            readFile(patch.tree() / patch.pathOf(entry.chunks->url).substr(1)), index));
+        std::string sums = net::blockSumsHeader();
+        for (const net::FileChunk& chunk : index.chunks)
+            net::appendBlockSums(reinterpret_cast<const unsigned char*>(old.data()) + chunk.offset,
+                                 chunk.length, sums);
+        writeFile(patch.tree() / patch.pathOf(entry.blocks->url).substr(1), sums);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Patch&, const updater::FileEntry&)> tree;
+        std::function<void(updater::FileEntry&)> list;
+        std::optional<Fault> fault;  // on the file
+        std::optional<Fault> sumsFault;
+        const char* logged;
+        const char* lastAnswer;
+        bool givenUp = false;  // the sums are asked for once at most
+    } cases[] = {
+        {"sums of the old copy",
+         sumsOfTheOldCopy,
+         {},
+         {},
+         {},
+         "was not rebuilt from its blocks",
+         "206"},
+        {"sums listed at another size",
+         {},
+         [](updater::FileEntry& e) { e.blocks->size += net::kBlockRecordBytes; },
+         {},
+         {},
+         "listed at another size",
+         "206"},
+        {"no sums there",
+         {},
+         [](updater::FileEntry& e) { e.blocks->url += "x"; },
+         {},
+         {},
+         "could not be fetched: its chunks are fetched whole",
+         "206",
+         true},
+        {"sums answered whole",
+         {},
+         {},
+         {},
+         Fault().ignoringRange(),
+         "could not be fetched: its chunks are fetched whole",
+         "206",
+         true},
+        {"a block served wrong once",
+         {},
+         {},
+         Fault().corrupted().times(1),
+         {},
+         "was not rebuilt from its blocks",
+         "206"},
+        {"a block served wrong twice",
+         {},
+         {},
+         Fault().corrupted().times(2),
+         {},
+         "arrived wrong",
+         "200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch(now);
+        ASSERT_TRUE(patch.publish());
+        updater::FileEntry entry = patch.publishedEntry();
+        ASSERT_TRUE(entry.blocks);
+        if (c.tree)
+            c.tree(patch, entry);
+        if (c.list)
+            c.list(entry);
+        std::vector<Fault> faults;
+        if (c.fault) {
+            faults.push_back(*c.fault);
+            faults.back().prefix = patch.path();
+        }
+        if (c.sumsFault) {
+            faults.push_back(*c.sumsFault);
+            faults.back().prefix = patch.pathOf(entry.blocks->url);
+        }
+        ASSERT_TRUE(patch.mirror().setFaults(faults));
+        testing_support::clearCapturedLog();
+        ASSERT_TRUE(patch.download(entry, old));
+        EXPECT_TRUE(patch.result() == now);
+        EXPECT_TRUE(testing_support::logContains(c.logged));
+        std::vector<std::string> answers, sumAnswers;
+        patch.sent(&answers);
+        patch.sent(patch.pathOf(entry.blocks->url), &sumAnswers);
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back(), c.lastAnswer);
+        if (c.givenUp) {
+            EXPECT_LE(sumAnswers.size(), 1u);
+        }
     }
 }
 

@@ -106,7 +106,8 @@ std::string unescape(const std::string& text) {
     return plain;
 }
 
-// The stored file names (files/<xx>/<name>) a list's entries need: content and chunk indexes.
+// The stored file names (files/<xx>/<name>) a list's entries need: content, chunk indexes
+// and block sums.
 std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
     std::vector<std::string> names;
     for (const ManifestEntry& entry : entries) {
@@ -116,6 +117,9 @@ std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) 
         if (entry.chunks)
             names.push_back(
                 fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
+        if (entry.blocks)
+            names.push_back(
+                fs::path(storedBlockSumsName(entry.md5, entry.sha256)).filename().string());
     }
     return names;
 }

@@ -116,15 +116,18 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEn
                     key(writer, "sha256");
                     text(writer, entry.sha256);
                 }
-                if (entry.chunks) {
-                    key(writer, "chunks");
+                for (const auto& [name, ref] :
+                     {std::pair{"chunks", &entry.chunks}, std::pair{"blocks", &entry.blocks}}) {
+                    if (!*ref)
+                        continue;
+                    key(writer, name);
                     writer.StartObject();
                     key(writer, "url");
-                    text(writer, entry.chunks->url);
+                    text(writer, (*ref)->url);
                     key(writer, "sha256");
-                    text(writer, entry.chunks->sha256);
+                    text(writer, (*ref)->sha256);
                     key(writer, "size");
-                    writer.Uint64(entry.chunks->size);
+                    writer.Uint64((*ref)->size);
                     writer.EndObject();
                 }
                 writer.EndObject();
@@ -222,15 +225,18 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
         entry.mayBeModified = boolMember(file, "may_be_modified");
         entry.shouldBeRemoved = boolMember(file, "should_be_removed");
         entry.size = uintMember(file, "size");
-        const auto chunks = file.FindMember("chunks");
-        if (chunks != file.MemberEnd() && chunks->value.IsObject()) {
-            ChunkIndexRef ref;
-            ref.url = stringMember(chunks->value, "url");
-            ref.sha256 = stringMember(chunks->value, "sha256");
-            const auto indexSize = chunks->value.FindMember("size");
-            if (indexSize != chunks->value.MemberEnd() && indexSize->value.IsUint64())
-                ref.size = indexSize->value.GetUint64();
-            entry.chunks = std::move(ref);
+        for (const auto& [name, ref] :
+             {std::pair{"chunks", &entry.chunks}, std::pair{"blocks", &entry.blocks}}) {
+            const auto member = file.FindMember(name);
+            if (member == file.MemberEnd() || !member->value.IsObject())
+                continue;
+            ChunkIndexRef read;
+            read.url = stringMember(member->value, "url");
+            read.sha256 = stringMember(member->value, "sha256");
+            const auto refSize = member->value.FindMember("size");
+            if (refSize != member->value.MemberEnd() && refSize->value.IsUint64())
+                read.size = refSize->value.GetUint64();
+            *ref = std::move(read);
         }
         entries.push_back(std::move(entry));
     }

@@ -25,6 +25,7 @@ struct ManifestEntry {
     std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
     std::string sha256;  // 64 lower-case hex digits of a release file; empty for a removal
     std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
+    std::optional<ChunkIndexRef> blocks;  // and the block sums of its chunks, in the same form
 };
 
 // A staged rollout, carried by a branch's live list: installations inside the share take the

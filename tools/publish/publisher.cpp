@@ -298,7 +298,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.size = content.size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
         if (!storeChunkIndex(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
-                             entry.chunks, failure))
+                             entry.chunks, failure) ||
+            !storeBlockSums(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
+                            entry.blocks, failure))
             return false;
         entries.push_back(std::move(entry));
     }

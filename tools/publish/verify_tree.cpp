@@ -166,6 +166,19 @@ public:
                                  list.lexically_relative(tree_).generic_string() +
                                  " names (SHA-256 or size)");
         }
+        if (entry.blocks) {
+            const fs::path sums = tree_ / storedBlockSumsName(entry.md5, entry.sha256);
+            std::string bytes;
+            Failure unread;
+            if (!readTextFile(sums, bytes, unread))
+                fault(list, "names " + entry.filename + ", whose block sums " +
+                                storedBlockSumsName(entry.md5, entry.sha256) + " are missing");
+            else if (net::sha256Hex(bytes) != entry.blocks->sha256 ||
+                     bytes.size() != entry.blocks->size)
+                fault(sums, "not the block sums " +
+                                list.lexically_relative(tree_).generic_string() +
+                                " names (SHA-256 or size)");
+        }
     }
 
     // The stored files to read: content by MD5, and chunk indexes by the SHA-256 of their

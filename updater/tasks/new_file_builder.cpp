@@ -1,12 +1,18 @@
 #include "updater/tasks/new_file_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/log.h"
+#include "net/block_sums.h"
+#include "net/chunker.h"
 #include "net/file_request.h"
 #include "net/response_sink.h"
+#include "net/sha256.h"
+#include "updater/tasks/range_plan.h"
 
 namespace updater::tasks {
 namespace {
@@ -19,6 +25,29 @@ static_assert(kMaxRangeBytes <= InOrderDigest::kHeldBytes, "a range must fit the
 // Reads and writes stay small enough that what was read is still in the core's cache when it
 // is written and hashed: 4 MiB blocks made a patch a third slower than these.
 constexpr std::uint64_t kMaxCopyBytes = 128 * 1024;
+
+// Up to this many missing chunks in a row (an edit of a few hundred KiB) are rebuilt from their
+// blocks; of a longer run, this many at each end beside a held chunk: they hold old bytes
+// beside new ones, and the chunks after an edit fall back in step with the old copy's cuts
+// only within a few chunks. A run with no held chunk beside it is fetched whole: nothing near
+// it is known to be old (a file that is entirely new costs no sums).
+constexpr std::size_t kFineRunChunks = 8;
+constexpr std::size_t kFineEdgeChunks = 4;
+static_assert(2 * kFineEdgeChunks <= kFineRunChunks, "a long run keeps a middle");
+static_assert(kFineRunChunks * net::kMaxChunk <= InOrderDigest::kHeldBytes,
+              "the chunks rebuilt at once fit the digest's room");
+// The old copy is searched this far beyond the run's own length on either side, for blocks
+// that an insertion or a deletion in the run moved.
+constexpr std::uint64_t kStretchSlack = 64 * 1024;
+// Missing blocks closer than this are fetched in one range: a request's headers and round
+// trip cost more than two blocks.
+constexpr std::uint64_t kMergeGapBytes = 2 * net::kSumBlockBytes;
+
+bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
+    net::Sha256 sha256;
+    sha256.update(data, size);
+    return sha256.finish() == digest;
+}
 
 // The bytes of a range, handed to the whole file's digest as they are written.
 class DigestFeed final : public ResponseSink {
@@ -44,6 +73,14 @@ NewFileBuilder::NewFileBuilder(const PatchTarget& target, const net::ChunkIndex&
                                const OldCopySearch& search, const std::atomic<bool>& failed)
     : target_(target), wanted_(wanted), search_(search), failed_(failed) {
     ready_.assign(wanted_.chunks.size(), 0);
+    if (!target_.blocksUrl.empty()) {
+        std::vector<std::uint64_t> layout = net::blockLayout(wanted_);
+        if (net::blockSumsSize(layout) == target_.blocksSize)
+            layout_ = std::move(layout);
+        else
+            LOG_WARNING << "the block sums of " << target_.filename
+                        << " are listed at another size than its chunks give: not used";
+    }
 }
 
 bool NewFileBuilder::stopped(const std::atomic<bool>& interrupted) const {
@@ -77,7 +114,7 @@ bool NewFileBuilder::fetchFirstRange(UpdaterAPIJson& client, bool& whole) {
     if (first == count)
         return true;  // nothing to fetch
     const std::size_t end = missingRunEnd(first, count);
-    if (!fetchRun(client, first, end, true, whole))
+    if (!fetchMissing(client, first, end, true, whole))
         return false;
     std::fill(ready_.begin() + static_cast<std::ptrdiff_t>(first),
               ready_.begin() + static_cast<std::ptrdiff_t>(end), 1);
@@ -109,7 +146,7 @@ bool NewFileBuilder::buildPiece(UpdaterAPIJson& client, std::size_t first, std::
         if (!search_.heldAt(i, from)) {
             const std::size_t end = missingRunEnd(i, last);
             bool whole = false;
-            if (!fetchRun(client, i, end, false, whole))
+            if (!fetchMissing(client, i, end, false, whole))
                 return false;
             i = end;
             continue;
@@ -153,6 +190,180 @@ bool NewFileBuilder::buildPiece(UpdaterAPIJson& client, std::size_t first, std::
         return false;
     }
     return true;
+}
+
+bool NewFileBuilder::fetchMissing(UpdaterAPIJson& client, std::size_t first, std::size_t end,
+                                  bool alone, bool& whole) {
+    for (const Segment& segment : planRun(first, end)) {
+        if (segment.fine) {
+            const Fine fine = fetchFine(client, segment.first, segment.end);
+            if (fine == Fine::kFailed)
+                return false;
+            if (fine == Fine::kDone)
+                continue;
+        }
+        if (!fetchRun(client, segment.first, segment.end, alone, whole))
+            return false;
+        if (whole)
+            return true;
+    }
+    return true;
+}
+
+std::vector<NewFileBuilder::Segment> NewFileBuilder::planRun(std::size_t first,
+                                                             std::size_t end) const {
+    if (!blocksUsable())
+        return {Segment{first, end, false}};
+    const bool before = first > 0 && search_.isHeld(first - 1);
+    const bool after = end < wanted_.chunks.size() && search_.isHeld(end);
+    if (!before && !after)
+        return {Segment{first, end, false}};
+    if (end - first <= kFineRunChunks)
+        return {Segment{first, end, true}};
+    std::vector<Segment> segments;
+    const std::size_t middle = before ? first + kFineEdgeChunks : first;
+    const std::size_t tail = after ? end - kFineEdgeChunks : end;
+    if (before)
+        segments.push_back(Segment{first, middle, true});
+    segments.push_back(Segment{middle, tail, false});
+    if (after)
+        segments.push_back(Segment{tail, end, true});
+    return segments;
+}
+
+bool NewFileBuilder::fetchBlockSums(UpdaterAPIJson& client, std::size_t first, std::size_t end,
+                                    std::vector<WantedBlock>& blocks) {
+    const std::uint64_t count = layout_[end] - layout_[first];
+    const net::ByteRange range{
+        net::kBlockSumsHeaderBytes + net::kBlockRecordBytes * layout_[first],
+        net::kBlockSumsHeaderBytes + net::kBlockRecordBytes * layout_[end] - 1};
+    std::string bytes;
+    bool ignored = false;
+    std::vector<net::BlockSum> sums;
+    if (!client.requestRangeBytes(target_.blocksUrl, range, target_.blocksSize, bytes, ignored) ||
+        !net::readBlockSums(bytes, static_cast<std::size_t>(count), sums)) {
+        if (!blocksOff_.exchange(true))
+            LOG_WARNING << "the block sums of " << target_.filename
+                        << " could not be fetched: its chunks are fetched whole";
+        return false;
+    }
+    sumBytes_ += bytes.size();
+    blocks.clear();
+    std::size_t next = 0;
+    for (std::size_t c = first; c < end; ++c) {
+        const std::uint32_t length = wanted_.chunks[c].length;
+        for (std::uint32_t at = 0; at < length; at += net::kSumBlockBytes)
+            blocks.push_back(WantedBlock{std::min<std::uint32_t>(net::kSumBlockBytes, length - at),
+                                         sums[next++]});
+    }
+    return true;
+}
+
+bool NewFileBuilder::readStretches(std::size_t first, std::size_t end,
+                                   std::vector<OldStretch>& stretches) const {
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    const std::uint64_t reach =
+        chunks[end - 1].offset + chunks[end - 1].length - chunks[first].offset + kStretchSlack;
+    const std::uint64_t oldSize = search_.oldSize();
+    std::vector<net::ByteRange> spans;  // [first, last) here
+    OldCopySearch::Place place;
+    if (first > 0 && search_.heldAt(first - 1, place)) {
+        const std::uint64_t from = place.offset + place.length;
+        spans.push_back(net::ByteRange{from, from + reach});
+    }
+    if (end < chunks.size() && search_.heldAt(end, place))
+        spans.push_back(net::ByteRange{place.offset - std::min(place.offset, reach), place.offset});
+    for (net::ByteRange& span : spans) {
+        span.first = std::min(span.first, oldSize);
+        span.last = std::min(span.last, oldSize);
+    }
+    std::ifstream old;
+    if (!search_.openOld(old))
+        return false;
+    stretches.clear();
+    for (const net::ByteRange& span : mergeRanges(std::move(spans), 0)) {
+        if (span.last <= span.first)
+            continue;
+        OldStretch stretch;
+        stretch.offset = span.first;
+        if (!search_.readOld(old, span.first, span.last - span.first, stretch.bytes))
+            return false;
+        stretches.push_back(std::move(stretch));
+    }
+    return true;
+}
+
+NewFileBuilder::Fine NewFileBuilder::fetchFine(UpdaterAPIJson& client, std::size_t first,
+                                               std::size_t end) {
+    const std::vector<net::FileChunk>& chunks = wanted_.chunks;
+    std::vector<WantedBlock> blocks;
+    if (!fetchBlockSums(client, first, end, blocks))
+        return Fine::kFallBack;
+    std::vector<OldStretch> stretches;
+    if (!readStretches(first, end, stretches))
+        return Fine::kFailed;
+    const std::uint64_t from = chunks[first].offset;
+    std::string built(
+        static_cast<std::size_t>(chunks[end - 1].offset + chunks[end - 1].length - from), '\0');
+    // What the old copy holds is copied; the rest is asked for in as few ranges as make sense.
+    const std::vector<FoundBlock> found = findBlocks(blocks, stretches);
+    std::vector<net::ByteRange> needed;
+    std::uint64_t at = 0;
+    std::uint64_t copied = 0;
+    for (std::size_t b = 0; b < blocks.size(); at += blocks[b++].length) {
+        if (found[b].found) {
+            std::memcpy(built.data() + at, stretches[found[b].stretch].bytes.data() + found[b].at,
+                        blocks[b].length);
+            copied += blocks[b].length;
+        } else {
+            needed.push_back(net::ByteRange{from + at, from + at + blocks[b].length - 1});
+        }
+    }
+    const auto fetch = [&](const net::ByteRange& range) {
+        std::string bytes;
+        bool ignored = false;
+        if (!client.requestRangeBytes(target_.url, range, target_.size, bytes, ignored)) {
+            LOG_WARNING << "bytes " << range.first << "-" << range.last << " of "
+                        << target_.filename << " could not be fetched";
+            return false;
+        }
+        std::memcpy(built.data() + (range.first - from), bytes.data(), bytes.size());
+        fetchedBytes_ += bytes.size();
+        return true;
+    };
+    for (const net::ByteRange& range : mergeRanges(std::move(needed), kMergeGapBytes))
+        if (!fetch(range))
+            return Fine::kFailed;
+    // Each chunk is its own check: sums from a mirror only said where to look.
+    for (std::size_t c = first; c < end; ++c) {
+        const char* data = built.data() + (chunks[c].offset - from);
+        if (hasDigest(data, chunks[c].length, chunks[c].sha256))
+            continue;
+        LOG_INFO << "the chunk at byte " << chunks[c].offset << " of " << target_.filename
+                 << " was not rebuilt from its blocks: fetched whole";
+        if (!fetch(net::ByteRange{chunks[c].offset, chunks[c].offset + chunks[c].length - 1}))
+            return Fine::kFailed;
+        if (!hasDigest(data, chunks[c].length, chunks[c].sha256)) {
+            LOG_WARNING << "the chunk at byte " << chunks[c].offset << " arrived wrong";
+            return Fine::kFailed;
+        }
+    }
+    InOrderDigest::Room room;
+    if (!digest_.reserve(from, built.size(), room))
+        return Fine::kFailed;  // the work failed elsewhere
+    std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(from));
+    out.write(built.data(), static_cast<std::streamsize>(built.size()));
+    out.close();
+    if (!out) {
+        digest_.release(room);
+        LOG_WARNING << "Failed to write file " << target_.temporary;
+        return Fine::kFailed;
+    }
+    digest_.add(room, from, built.data(), built.size());
+    digest_.release(room);
+    copiedBytes_ += copied;
+    return Fine::kDone;
 }
 
 bool NewFileBuilder::fetchRun(UpdaterAPIJson& client, std::size_t first, std::size_t end,

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/log.h"
-#include "net/file_chunks.h"
+#include "net/chunker.h"
 #include "net/sha256.h"
 
 namespace updater::tasks {
@@ -21,6 +21,11 @@ constexpr std::size_t kMaxMissesInPlace = 8;
 // chunk that reaches into the span (at most kMaxChunk). A chunk the cut misses is only fetched.
 constexpr std::uint64_t kSpanLeadIn = 1024 * 1024;
 constexpr std::size_t kReadBytes = 128 * 1024;
+// A span of which nothing stayed in place is cut in windows of this size, one at the start of
+// each stride, until one finds a chunk of the new file. A window is long enough for the cut to
+// fall in step with the file's own cuts (a few chunks) and find several chunks after that.
+constexpr std::uint64_t kProbeBytes = 512 * 1024;
+constexpr std::uint64_t kProbeStride = 8 * 1024 * 1024;
 
 bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
     net::Sha256 sha256;
@@ -40,6 +45,13 @@ OldCopySearch::OldCopySearch(std::string filename, std::filesystem::path oldCopy
     const std::uint64_t longer = std::max(oldSize_, wanted_.fileSize);
     spans_.resize(std::max<std::uint64_t>(1, (longer + kSpanBytes - 1) / kSpanBytes));
     inPlace_.assign(wanted_.chunks.size(), 0);
+    wantedLengths_.assign(net::kMaxChunk + 1, false);
+    wantedDigests_.reserve(wanted_.chunks.size());
+    for (const net::FileChunk& chunk : wanted_.chunks) {
+        wantedLengths_[chunk.length] = true;  // 1..kMaxChunk: the index was read so
+        wantedDigests_.push_back(chunk.sha256);
+    }
+    std::sort(wantedDigests_.begin(), wantedDigests_.end());
 }
 
 bool OldCopySearch::cutSpan(std::size_t span) {
@@ -86,7 +98,36 @@ bool OldCopySearch::cutSpan(std::size_t span) {
         gapFrom = chunk.offset + chunk.length;
     }
     // What did not stay in place may have moved: the chunker finds it wherever it went.
-    return cutGap(old, gapFrom, std::min(to, oldSize_), gapFrom == from && span > 0, found);
+    const bool leadIn = gapFrom == from && span > 0;
+    if (gapFrom != from)
+        return cutGap(old, gapFrom, std::min(to, oldSize_), leadIn, found);
+    return probeGap(old, from, std::min(to, oldSize_), leadIn, found);
+}
+
+bool OldCopySearch::probeGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
+                             std::vector<net::FileChunk>& found) {
+    // Nothing of the span stayed in place: its old bytes are cut in windows first, and only
+    // once a window finds a chunk of the new file is the rest cut, from the window before on.
+    // An old copy that shares nothing (a file entirely new) is so read in small part; what
+    // is lost is only a stretch between two windows that found nothing.
+    std::uint64_t cutTo = from;  // the old copy is cut, or found empty, up to here
+    for (std::uint64_t at = from; at < to; at += kProbeStride) {
+        const std::uint64_t windowEnd = std::min(to, at + kProbeBytes);
+        const std::size_t before = found.size();
+        // A window falls in step with the file's cuts within itself: no lead-in.
+        if (!cutGap(old, at, windowEnd, false, found))
+            return false;
+        const bool hit =
+            std::any_of(found.begin() + static_cast<std::ptrdiff_t>(before), found.end(),
+                        [&](const net::FileChunk& chunk) {
+                            return std::binary_search(wantedDigests_.begin(), wantedDigests_.end(),
+                                                      chunk.sha256);
+                        });
+        if (hit)
+            return cutGap(old, cutTo, to, leadIn && cutTo == from, found);
+        cutTo = windowEnd;
+    }
+    return true;
 }
 
 bool OldCopySearch::openOld(std::ifstream& old) const {
@@ -120,23 +161,43 @@ bool OldCopySearch::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t
     const std::uint64_t begin = leadIn ? from - std::min(from, kSpanLeadIn) : from;
     old.clear();
     old.seekg(static_cast<std::streamoff>(begin));
-    net::ChunkIndexer indexer;
+    // Cut as the publisher cuts; only a chunk of a length some wanted chunk has can be one of
+    // them, so only those are hashed (a copy that shares little costs little more than a cut).
+    net::Chunker chunker;
+    net::Sha256 sha256;
+    std::string chunk;
+    chunk.reserve(net::kMaxChunk);
+    std::uint64_t chunkStart = begin;
+    const auto endChunk = [&] {
+        if (wantedLengths_[chunk.size()]) {
+            sha256.update(chunk.data(), chunk.size());
+            found.push_back(net::FileChunk{chunkStart, static_cast<std::uint32_t>(chunk.size()),
+                                           sha256.finish()});
+        }
+        chunkStart += chunk.size();
+        chunk.clear();
+    };
     std::string buffer(kReadBytes, '\0');
     for (std::uint64_t at = begin; at < to;) {
-        const auto want = std::min<std::uint64_t>(buffer.size(), to - at);
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
         old.read(buffer.data(), static_cast<std::streamsize>(want));
         if (!old || static_cast<std::uint64_t>(old.gcount()) != want) {
             LOG_WARNING << "the old copy of " << filename_ << " could not be read";
             return false;
         }
-        indexer.update(reinterpret_cast<const unsigned char*>(buffer.data()),
-                       static_cast<std::size_t>(want));
+        const auto* data = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (std::size_t taken = 0; taken < want;) {
+            bool cut = false;
+            const std::size_t scanned = chunker.scan(data + taken, want - taken, cut);
+            chunk.append(buffer.data() + taken, scanned);
+            taken += scanned;
+            if (cut)
+                endChunk();
+        }
         at += want;
     }
-    for (net::FileChunk chunk : indexer.finish().chunks) {
-        chunk.offset += begin;
-        found.push_back(chunk);
-    }
+    if (!chunk.empty())
+        endChunk();
     return true;
 }
 
@@ -144,6 +205,9 @@ void OldCopySearch::collect() {
     for (const std::vector<net::FileChunk>& span : spans_)
         for (const net::FileChunk& chunk : span)
             held_.emplace(chunk.sha256, Place{chunk.offset, chunk.length});
+    for (std::size_t i = 0; i < wanted_.chunks.size(); ++i)
+        if (isHeld(i))
+            heldBytes_ += wanted_.chunks[i].length;
 }
 
 bool OldCopySearch::isHeld(std::size_t chunk) const {

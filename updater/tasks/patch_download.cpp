@@ -62,6 +62,10 @@ bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::pat
         target.temporary = temporary;
         target.size = *job.entry->size;
         target.sha256 = job.entry->sha256;
+        if (job.entry->blocks) {
+            target.blocksUrl = job.entry->blocks->url;
+            target.blocksSize = job.entry->blocks->size;
+        }
         auto work = std::make_shared<PatchWork>(std::move(target), std::move(wanted));
         patched = work->begin();
         if (patched) {

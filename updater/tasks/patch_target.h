@@ -14,6 +14,9 @@ struct PatchTarget {
     std::filesystem::path temporary;  // where the new file is built
     std::uint64_t size = 0;
     std::string sha256;  // of the new file, lower-case hex
+    // The block sums of its chunks (net/block_sums.h), when listed: empty url for none.
+    std::string blocksUrl;
+    std::uint64_t blocksSize = 0;
 };
 
 }  // namespace updater::tasks

@@ -55,7 +55,15 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
         stage_ = Stage::kFirstRange;
     }
     bool whole = false;
-    if (stopped(interrupted) || !prepare() || !builder_.fetchFirstRange(client, whole))
+    if (stopped(interrupted) || !prepare())
+        return false;
+    // Ranges of every chunk would cost the whole file's bytes and more work: one request is
+    // cheaper.
+    if (search_.heldBytes() == 0) {
+        LOG_INFO << "the old copy of " << target_.filename << " holds none of it: fetched whole";
+        return false;
+    }
+    if (!builder_.fetchFirstRange(client, whole))
         return false;
     if (!whole) {
         {
@@ -72,7 +80,8 @@ bool PatchWork::run(UpdaterAPIJson& client, const std::atomic<bool>& interrupted
             return false;
     }
     LOG_INFO << "patched " << target_.filename << ": " << builder_.copiedBytes()
-             << " bytes copied, " << builder_.fetchedBytes() << " fetched";
+             << " bytes copied, " << builder_.fetchedBytes() << " fetched, " << builder_.sumBytes()
+             << " of block sums";
     if (!whole && !builder_.isListedContent()) {
         LOG_WARNING << "the patched " << target_.filename << " is not the listed content";
         return false;
