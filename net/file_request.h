@@ -39,6 +39,11 @@ struct FileRequest {
     // With rangeChunks: also given each byte of a 206 once the destination took it, in order,
     // on the transfer's thread (the requester's; it outlives the request). Nothing of a 200.
     ResponseSink* rangeCopy = nullptr;
+    // With maxBytes: the body is the content as one zstd frame of at most this many bytes,
+    // decompressed as it streams into the destination, which holds the decompressed bytes
+    // (hashed and capped by maxBytes). Never resumed: the destination starts empty, and with
+    // resume what was decompressed stays when the transfer breaks (a beginning of the file).
+    std::optional<std::uint64_t> compressedBytes;
 };
 
 struct FileResult {
@@ -55,6 +60,9 @@ struct FileResult {
     // Of a failed request: the destination could not be opened (logged), so nothing was
     // asked for and no later attempt would do better.
     bool unwritable = false;
+    // Of a failed compressed request: the body was not one frame of the content within its
+    // size (not a frame, too long, or decompressing beyond maxBytes); nothing of it was kept.
+    bool badFrame = false;
 };
 
 }  // namespace net

@@ -16,6 +16,13 @@ struct ChunkIndexRef {
     std::uint64_t size = 0;  // of the index file
 };
 
+// Where a file's content is also served as one zstd frame, for a whole download that sends
+// fewer bytes; the plain form stays at the entry's url.
+struct CompressedRef {
+    std::string url;         // absolute
+    std::uint64_t size = 0;  // of the frame: caps its body
+};
+
 // One file of the release, as the service listed it.
 struct FileEntry {
     bool mayBeModified = false;
@@ -28,6 +35,7 @@ struct FileEntry {
     std::string accessMode;
     std::optional<std::uint64_t> size;    // bytes, when the list gives it: caps the download
     std::optional<ChunkIndexRef> chunks;  // when the list names the file's chunk index
+    std::optional<CompressedRef> zstd;    // when the list names a compressed copy
 };
 
 // A staged rollout named by a signed live list: installations inside the share take the

@@ -109,6 +109,24 @@ bool readChunks(const rapidjson::Value& file, std::optional<updater::ChunkIndexR
     return true;
 }
 
+// The optional "zstd" of a file: an object with a string "url" and a whole-number "size" when
+// present.
+bool readCompressed(const rapidjson::Value& file, std::optional<updater::CompressedRef>& zstd) {
+    const auto found = file.FindMember("zstd");
+    if (found == file.MemberEnd())
+        return true;
+    const rapidjson::Value& value = found->value;
+    std::optional<std::uint64_t> size;
+    const auto url = value.IsObject() ? value.FindMember("url") : value.MemberEnd();
+    if (!value.IsObject() || url == value.MemberEnd() || !url->value.IsString() ||
+        !value.HasMember("size") || !readSize(value, size)) {
+        LOG_WARNING << "zstd is not an object with a url and a size";
+        return false;
+    }
+    zstd = updater::CompressedRef{{url->value.GetString(), url->value.GetStringLength()}, *size};
+    return true;
+}
+
 // The optional "rollout" of a list: an object with texts "release_id" and "list", a
 // "sha256" of 64 hexadecimal digits, a whole "percent" up to 100 and a boolean "halted".
 // Anything else marks the envelope malformed.
@@ -147,7 +165,7 @@ bool readFileEntry(const rapidjson::Value& file, updater::FileEntry& entry) {
         !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
         !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
         !readSize(file, entry.size) || !readSha256(file, entry.sha256) ||
-        !readChunks(file, entry.chunks))
+        !readChunks(file, entry.chunks) || !readCompressed(file, entry.zstd))
         return false;
     readString(file, "url", entry.url);
     readString(file, "filename", entry.filename);

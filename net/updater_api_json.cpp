@@ -15,6 +15,7 @@
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
 #include "net/url_for_log.h"
+#include "net/zstd_decode_sink.h"
 #include "platform/file_names.h"
 #include "platform/remove_entry.h"
 
@@ -121,21 +122,31 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     return true;
 }
 
-bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
-                                 const net::FileRequest& request, net::FileResult& result) {
-    prepareFileRequest(request.maxBytes);
-    if (request.range)
-        return requestFileRange(url, destination, request, result);
-    const bool resume = request.resume && request.maxBytes;
-    std::uint64_t kept = 0;
-    // The name is known in advance: what stands there is written only when it is a file of
-    // ours alone. A link, a second name of a file elsewhere (a hard link), a FIFO or a folder
-    // is removed, and the download starts over.
+namespace {
+
+// The name is known in advance: what stands there is written only when it is a file of ours
+// alone. A link, a second name of a file elsewhere (a hard link), a FIFO or a folder is
+// removed, and the download starts over.
+void removeForeignEntry(const std::filesystem::path& destination) {
     if (platform::entryKind(destination) != platform::EntryKind::kMissing &&
         !platform::isSoleRegularFile(destination)) {
         LOG_INFO << "not a file of the updater's under a download's name: removed";
         platform::removeEntry(destination);
     }
+}
+
+}  // namespace
+
+bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
+                                 const net::FileRequest& request, net::FileResult& result) {
+    if (request.compressedBytes && request.maxBytes && !request.range)
+        return requestFileCompressed(url, destination, request, result);
+    prepareFileRequest(request.maxBytes);
+    if (request.range)
+        return requestFileRange(url, destination, request, result);
+    const bool resume = request.resume && request.maxBytes;
+    std::uint64_t kept = 0;
+    removeForeignEntry(destination);
     if (resume) {
         std::error_code error;
         if (std::filesystem::is_regular_file(destination, error))
@@ -172,6 +183,46 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
         // A partial file is never left behind for the caller to mistake for a download, but
         // one kept for resuming.
         if (!keep) {
+            std::error_code ignored;
+            std::filesystem::remove(destination, ignored);
+        }
+        return false;
+    }
+    result.digestHex = sink.digestHex();
+    result.bytes = sink.fileBytes();
+    return true;
+}
+
+bool UpdaterAPIJson::requestFileCompressed(const std::string& url,
+                                           const std::filesystem::path& destination,
+                                           const net::FileRequest& request,
+                                           net::FileResult& result) {
+    // The body is capped by the frame's size, what it decompresses to by the file's.
+    prepareFileRequest(request.compressedBytes);
+    removeForeignEntry(destination);
+    FileSink sink(destination, request.digest, request.maxBytes);
+    net::ZstdDecodeSink decoder(sink, *request.maxBytes);
+    bool ok = sink.open();
+    result.unwritable = !ok;
+    if (ok) {
+        ok = http_.requestGET(url, decoder);
+        // An empty body reaches the sink only here, a failing status's too.
+        if (!sink.begun() && http_.lastHttpCode() != 0) {
+            const bool begun = decoder.begin(http_.lastHttpCode(), std::string());
+            ok = ok && begun;
+        }
+        if (ok && !decoder.complete()) {
+            LOG_WARNING << "the compressed body ended inside its frame";
+            ok = false;
+        }
+    }
+    ok = sink.close() && ok;
+    result.diskFull = sink.diskFull();
+    result.badFrame = decoder.refused();
+    if (!ok) {
+        // What was decompressed is a beginning of the file, worth resuming from, unless the
+        // frame itself was refused.
+        if (!request.resume || !sink.keepable() || decoder.refused()) {
             std::error_code ignored;
             std::filesystem::remove(destination, ignored);
         }

@@ -27,6 +27,11 @@ bool storedIndex(const fs::path& tree, const ManifestEntry& entry, net::ChunkInd
     return true;
 }
 
+// What a whole download of the entry fetches: its compressed copy when it has one.
+std::uint64_t wholeDownloadBytes(const ManifestEntry& entry) {
+    return entry.zstd ? entry.zstd->size : entry.size.value_or(0);
+}
+
 // The new version's bytes an updater fetches when it holds was.
 std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const ManifestEntry& now,
                          const std::map<std::string, fs::path>& sources) {
@@ -34,11 +39,11 @@ std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const M
     net::ChunkIndex old, wanted;
     std::uint64_t indexBytes = 0;
     if (!was.chunks || whole < net::kChunkedFileMinSize || !storedIndex(tree, was, old, indexBytes))
-        return whole;
+        return wholeDownloadBytes(now);
     if (!storedIndex(tree, now, wanted, indexBytes)) {
         const auto source = sources.find(now.filename);
         if (source == sources.end() || !net::chunkFile(source->second, wanted))
-            return whole;
+            return wholeDownloadBytes(now);
         indexBytes = net::writeChunkIndex(wanted).size();
     }
     std::set<std::string_view> held;
@@ -69,7 +74,7 @@ std::uint64_t bytesToDownload(const fs::path& tree, const std::vector<ManifestEn
             continue;
         const auto found = held.find(entry.filename);
         if (found == held.end())
-            total += entry.size.value_or(0);
+            total += wholeDownloadBytes(entry);
         else if (found->second->md5 != entry.md5)
             total += patchBytes(tree, *found->second, entry, sources);
     }

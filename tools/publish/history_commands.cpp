@@ -114,7 +114,8 @@ std::string unescape(const std::string& text) {
     return plain;
 }
 
-// The stored file names (files/<xx>/<name>) a list's entries need: content and chunk indexes.
+// The stored file names (files/<xx>/<name>) a list's entries need: content, chunk indexes and
+// compressed copies.
 std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
     std::vector<std::string> names;
     for (const ManifestEntry& entry : entries) {
@@ -124,6 +125,8 @@ std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) 
         if (entry.chunks)
             names.push_back(
                 fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
+        if (entry.zstd)
+            names.push_back(fs::path(storedCompressedName(entry.md5)).filename().string());
     }
     return names;
 }

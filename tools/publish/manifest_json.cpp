@@ -127,6 +127,15 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEn
                     writer.Uint64(entry.chunks->size);
                     writer.EndObject();
                 }
+                if (entry.zstd) {
+                    key(writer, "zstd");
+                    writer.StartObject();
+                    key(writer, "url");
+                    text(writer, entry.zstd->url);
+                    key(writer, "size");
+                    writer.Uint64(entry.zstd->size);
+                    writer.EndObject();
+                }
                 writer.EndObject();
             }
             writer.EndArray();
@@ -231,6 +240,11 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
             if (indexSize != chunks->value.MemberEnd() && indexSize->value.IsUint64())
                 ref.size = indexSize->value.GetUint64();
             entry.chunks = std::move(ref);
+        }
+        const auto zstd = file.FindMember("zstd");
+        if (zstd != file.MemberEnd() && zstd->value.IsObject()) {
+            if (const auto size = uintMember(zstd->value, "size"))
+                entry.zstd = CompressedRef{stringMember(zstd->value, "url"), *size};
         }
         entries.push_back(std::move(entry));
     }

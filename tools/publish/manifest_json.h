@@ -15,6 +15,12 @@ struct ChunkIndexRef {
     std::uint64_t size = 0;
 };
 
+// Where a file's content is served as one zstd frame, and that frame's size.
+struct CompressedRef {
+    std::string url;
+    std::uint64_t size = 0;
+};
+
 struct ManifestEntry {
     std::string filename;
     std::string url;
@@ -25,6 +31,7 @@ struct ManifestEntry {
     std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
     std::string sha256;  // 64 lower-case hex digits of a release file; empty for a removal
     std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
+    std::optional<CompressedRef> zstd;    // its compressed copy, when it saves enough
 };
 
 // A staged rollout, carried by a branch's live list: installations inside the share take the

@@ -96,6 +96,10 @@ std::string storedChunkIndexName(const std::string& md5, const std::string& sha2
     return "files/" + md5.substr(0, 2) + "/" + sha256 + ".chunks";
 }
 
+std::string storedCompressedName(const std::string& md5) {
+    return storedFileName(md5) + ".zst";
+}
+
 bool isPublishedTree(const std::filesystem::path& tree) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(serverListPath(tree), ignored) ||

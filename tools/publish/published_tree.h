@@ -8,6 +8,8 @@
 //                                                   its detached signature, when signed
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
+//   files/<first two md5 digits>/<md5>.zst          the content as one zstd frame, when that
+//                                                   saves enough
 //   updater/rollout/<sha256>.json (+ .sig)          a staged rollout's candidate list
 //   updater/keys.json, updater/keys.json.sig        the current keys document and its
 //                                                   root signatures
@@ -67,6 +69,8 @@ std::filesystem::path liveListsRoot(const std::filesystem::path& tree);
 std::string storedFileName(const std::string& md5);
 // "files/<first two md5 digits>/<sha256>.chunks": a chunk index, beside its file's content.
 std::string storedChunkIndexName(const std::string& md5, const std::string& sha256);
+// "files/<first two md5 digits>/<md5>.zst": the content compressed, beside it.
+std::string storedCompressedName(const std::string& md5);
 
 // A tree that brumewell-publish wrote before (it has a server list or its work folder).
 bool isPublishedTree(const std::filesystem::path& tree);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/publish/chunk_indexes.h"
+#include "tools/publish/compressed_content.h"
 #include "tools/publish/content_store.h"
 #include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
@@ -283,6 +284,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     store.scan();
     std::vector<ManifestEntry> entries;
     std::set<std::string> counted;
+    std::uint64_t compressedBytes = 0;  // of the compressed copies this run wrote
     for (const ReleaseFile& file : files) {
         StoredContent content;
         if (!store.store(file, options.dryRun, line, content, failure))
@@ -298,7 +300,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.size = content.size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
         if (!storeChunkIndex(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
-                             entry.chunks, failure))
+                             entry.chunks, failure) ||
+            !storeCompressedCopy(tree, temporaryFolder(tree), options.filesUrl, content,
+                                 options.zstdLevel, options.dryRun, entry.zstd, compressedBytes,
+                                 failure))
             return false;
         entries.push_back(std::move(entry));
     }
@@ -309,7 +314,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.shouldBeRemoved = true;
         entries.push_back(std::move(entry));
     }
-    totals.bytesWritten = store.bytesWritten();
+    totals.bytesWritten = store.bytesWritten() + compressedBytes;
     std::map<std::string, fs::path> sources;
     for (const ReleaseFile& file : files)
         sources[file.name] = file.path;

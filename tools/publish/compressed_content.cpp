@@ -1,0 +1,177 @@
+#include "tools/publish/compressed_content.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "tools/publish/published_tree.h"
+#include "tools/publish/tree_files.h"
+
+namespace publish {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A first pass at this level, over a file that turns out not to shrink, costs a small part of
+// one at a high level: it decides whether that one is run at all.
+constexpr int kProbeLevel = 1;
+
+struct FreeContext {
+    void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+};
+using Context = std::unique_ptr<ZSTD_CCtx, FreeContext>;
+
+// Closes a descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int value) : value_(value) {}
+    ~Descriptor() {
+        if (value_ >= 0)
+            close(value_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return value_; }
+    int release() {
+        const int value = value_;
+        value_ = -1;
+        return value;
+    }
+
+private:
+    int value_;
+};
+
+bool writeAll(int output, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = write(output, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Compresses input (size bytes) as one frame at level into output (none: only counted), and
+// gives up as soon as the frame grows beyond limit. compressed: the frame's size; false with
+// failure set on a read or write error, false without when the limit was passed.
+bool compress(const fs::path& name, std::uint64_t size, int level, std::uint64_t limit, int output,
+              std::uint64_t& compressed, Failure& failure) {
+    const Descriptor input(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (input.get() < 0)
+        return failure.set(ExitCode::Io,
+                           "cannot read " + name.string() + ": " + systemError(errno));
+    const Context context(ZSTD_createCCtx());
+    if (!context)
+        return failure.set(ExitCode::Io, "cannot compress " + name.string() + ": no memory");
+    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level);
+    // A damaged frame fails at its end even before the updater's SHA-256 of the whole file.
+    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+    // Where the library has threads: ignored (an error answer) where it has none.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (level > kProbeLevel)
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_nbWorkers, static_cast<int>(cores));
+    ZSTD_CCtx_setPledgedSrcSize(context.get(), size);
+    std::vector<char> in(ZSTD_CStreamInSize());
+    std::vector<char> out(ZSTD_CStreamOutSize());
+    compressed = 0;
+    std::uint64_t read = 0;
+    for (bool last = false; !last;) {
+        ssize_t count = ::read(input.get(), in.data(), in.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return failure.set(ExitCode::Io,
+                               "cannot read " + name.string() + ": " + systemError(errno));
+        read += static_cast<std::uint64_t>(count);
+        last = count == 0;
+        ZSTD_inBuffer source{in.data(), static_cast<std::size_t>(count), 0};
+        const ZSTD_EndDirective mode = last ? ZSTD_e_end : ZSTD_e_continue;
+        for (bool done = false; !done;) {
+            ZSTD_outBuffer target{out.data(), out.size(), 0};
+            const std::size_t left = ZSTD_compressStream2(context.get(), &target, &source, mode);
+            if (ZSTD_isError(left))
+                return failure.set(ExitCode::Io, "cannot compress " + name.string() + ": " +
+                                                     ZSTD_getErrorName(left));
+            compressed += target.pos;
+            if (compressed > limit)
+                return false;
+            if (output >= 0 && !writeAll(output, out.data(), target.pos))
+                return failure.set(ExitCode::Io, "cannot write the compressed copy of " +
+                                                     name.string() + ": " + systemError(errno));
+            done = last ? left == 0 : source.pos == source.size;
+        }
+    }
+    if (read != size)
+        return failure.set(ExitCode::Io, name.string() + " changed size while it was compressed");
+    return true;
+}
+
+}  // namespace
+
+bool storeCompressedCopy(const fs::path& tree, const fs::path& temporaries,
+                         const std::string& filesUrl, const StoredContent& content, int level,
+                         bool dryRun, std::optional<CompressedRef>& ref,
+                         std::uint64_t& bytesWritten, Failure& failure) {
+    ref.reset();
+    const std::uint64_t saving = std::max(kMinSavedBytes, content.size * kMinSavedPercent / 100);
+    if (level <= 0 || content.size <= saving)
+        return true;
+    const std::string name = storedCompressedName(content.md5);
+    const fs::path stored = tree / name;
+    std::error_code code;
+    // Content never changes, so neither does a copy made of it once.
+    if (fs::is_regular_file(fs::symlink_status(stored, code))) {
+        const std::uint64_t size = fs::file_size(stored, code);
+        if (!code && size > 0 && size <= content.size - saving) {
+            ref = CompressedRef{filesUrl + "/" + name, size};
+            return true;
+        }
+    }
+    if (dryRun)
+        return true;
+    const fs::path source = tree / storedFileName(content.md5);
+    const std::uint64_t limit = content.size - saving;
+    std::uint64_t compressed = 0;
+    failure = {};
+    if (level > kProbeLevel &&
+        !compress(source, content.size, kProbeLevel, limit, -1, compressed, failure))
+        return failure.code == ExitCode::Ok;
+    fs::path temporary;
+    Descriptor output(createTemporary(temporaries, temporary, failure));
+    if (output.get() < 0)
+        return false;
+    const bool made =
+        compress(source, content.size, level, limit, output.get(), compressed, failure);
+    const int closed = close(output.release());
+    const int closeError = errno;
+    if (!made || closed != 0) {
+        unlink(temporary.c_str());
+        if (made)
+            return failure.set(ExitCode::Io, "cannot write " + temporary.string() + ": " +
+                                                 systemError(closeError));
+        return failure.code == ExitCode::Ok;
+    }
+    if (!putInPlace(temporary, stored, failure)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    bytesWritten += compressed;
+    ref = CompressedRef{filesUrl + "/" + name, compressed};
+    return true;
+}
+
+}  // namespace publish
