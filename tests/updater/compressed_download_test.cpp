@@ -8,14 +8,17 @@
 #include <rapidjson/writer.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/random_bytes.h"
 #include "tests/updater/release_fixture.h"
 #include "tests/updater/run_driver.h"
 #include "updater/tasks/install_path.h"
@@ -138,6 +141,35 @@ TEST_F(CompressedDownload, AFirstInstallFetchesTheFrame) {
     EXPECT_LT(frame, content.size() / 2);
     EXPECT_EQ(sent(framePath, 1), frame);
     EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + plainPath + " "), 0u);
+}
+
+// A first install of compressible files of several kinds sends no more than what zstd's
+// default level would make of them; what does not shrink is sent as it is.
+TEST_F(CompressedDownload, AFirstInstallSendsLessThanTheDefaultLevelMakes) {
+    std::string table;
+    for (std::uint32_t row = 0; table.size() < 512 * 1024; ++row) {
+        const std::uint32_t record[] = {row, row * 2654435761u, row % 97, 0x1000 + (row & 0xff)};
+        table.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    const std::map<std::string, ReleaseFile> files = {
+        {"data/text.txt", {content}},
+        {"data/table.bin", {table}},
+        {"data/noise.bin", {testing_support::randomBytes(256 * 1024, 9)}},
+    };
+    ASSERT_TRUE(fixture.publish(files));
+    ASSERT_TRUE(run());
+    std::uint64_t size = 0, defaultLevel = 0, sentTotal = 0;
+    for (const auto& [name, file] : files) {
+        EXPECT_EQ(readFile(install / name), file.content) << name;
+        const std::string plain =
+            "/files/" + md5Of(file.content).substr(0, 2) + "/" + md5Of(file.content);
+        const bool framed = fs::exists(fixture.tree() / (plain.substr(1) + ".zst"));
+        sentTotal += sent(framed ? plain + ".zst" : plain, 1);
+        size += file.content.size();
+        defaultLevel += std::min(file.content.size(), zstdFrame(file.content).size());
+    }
+    EXPECT_LE(sentTotal, defaultLevel);
+    EXPECT_LT(sentTotal, size / 2);
 }
 
 // A list without the member, as an updater built before it reads any list: the plain copy

@@ -19,9 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A first pass at this level, over a file that turns out not to shrink, costs a small part of
-// one at a high level: it decides whether that one is run at all.
-constexpr int kProbeLevel = 1;
+// A first pass at the library's default level, over a file that turns out not to shrink,
+// costs a small part of one at a high level: it decides whether that one is run at all. Its
+// frame is kept when the high level does no better (on some tables of numbers level 19 makes
+// a frame half as large again as level 3's).
+constexpr int kFirstLevel = 3;
+constexpr int kJobBytes = 4 << 20;
 
 struct FreeContext {
     void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
@@ -82,8 +85,12 @@ bool compress(const fs::path& name, std::uint64_t size, int level, std::uint64_t
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
     // Where the library has threads: ignored (an error answer) where it has none.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    if (level > kProbeLevel)
+    {
         ZSTD_CCtx_setParameter(context.get(), ZSTD_c_nbWorkers, static_cast<int>(cores));
+        // The high levels' own job size (four windows, 32 MiB) would give most release files
+        // one job, one thread; 4 MiB jobs cost about 0.03 % of size on an executable.
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_jobSize, kJobBytes);
+    }
     ZSTD_CCtx_setPledgedSrcSize(context.get(), size);
     std::vector<char> in(ZSTD_CStreamInSize());
     std::vector<char> out(ZSTD_CStreamOutSize());
@@ -144,27 +151,49 @@ bool storeCompressedCopy(const fs::path& tree, const fs::path& temporaries,
     if (dryRun)
         return true;
     const fs::path source = tree / storedFileName(content.md5);
-    const std::uint64_t limit = content.size - saving;
-    std::uint64_t compressed = 0;
-    failure = {};
-    if (level > kProbeLevel &&
-        !compress(source, content.size, kProbeLevel, limit, -1, compressed, failure))
-        return failure.code == ExitCode::Ok;
-    fs::path temporary;
-    Descriptor output(createTemporary(temporaries, temporary, failure));
-    if (output.get() < 0)
-        return false;
-    const bool made =
-        compress(source, content.size, level, limit, output.get(), compressed, failure);
-    const int closed = close(output.release());
-    const int closeError = errno;
-    if (!made || closed != 0) {
-        unlink(temporary.c_str());
-        if (made)
-            return failure.set(ExitCode::Io, "cannot write " + temporary.string() + ": " +
-                                                 systemError(closeError));
-        return failure.code == ExitCode::Ok;
+    // Each pass writes a frame of its own; the smaller one is kept.
+    std::uint64_t limit = content.size - saving;
+    fs::path best;
+    std::uint64_t bestSize = 0;
+    for (const int pass : {std::min(level, kFirstLevel), level}) {
+        if (pass == level && !best.empty() && level <= kFirstLevel)
+            break;
+        fs::path temporary;
+        Descriptor output(createTemporary(temporaries, temporary, failure));
+        if (output.get() < 0)
+            break;
+        std::uint64_t compressed = 0;
+        Failure passFailure;
+        const bool made =
+            compress(source, content.size, pass, limit, output.get(), compressed, passFailure);
+        const int closed = close(output.release());
+        const int closeError = errno;
+        if (made && closed != 0)
+            passFailure.set(ExitCode::Io,
+                            "cannot write " + temporary.string() + ": " + systemError(closeError));
+        if (!made || closed != 0) {
+            unlink(temporary.c_str());
+            if (passFailure.code != ExitCode::Ok)
+                failure = passFailure;
+            // Not small enough: the first pass decides there is nothing to store, the second
+            // that the first's frame stays.
+            break;
+        }
+        if (!best.empty())
+            unlink(best.c_str());
+        best = temporary;
+        bestSize = compressed;
+        limit = compressed - 1;  // the next pass must do better to be kept
     }
+    if (failure.code != ExitCode::Ok) {
+        if (!best.empty())
+            unlink(best.c_str());
+        return false;
+    }
+    if (best.empty())
+        return true;
+    const fs::path& temporary = best;
+    const std::uint64_t compressed = bestSize;
     if (!putInPlace(temporary, stored, failure)) {
         unlink(temporary.c_str());
         return false;
