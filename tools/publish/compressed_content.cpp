@@ -19,10 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A first pass at the library's default level, over a file that turns out not to shrink,
-// costs a small part of one at a high level: it decides whether that one is run at all. Its
-// frame is kept when the high level does no better (on some tables of numbers level 19 makes
-// a frame half as large again as level 3's).
+// A pass at the fastest level that only counts decides whether a file shrinks at all: over
+// one that does not (most of a game's data) it costs a small part of a pass at a high level,
+// and writes nothing.
+constexpr int kProbeLevel = 1;
+// Then a frame at the library's default level, kept when the asked level does no better (on
+// some tables of numbers level 19 makes a frame half as large again as level 3's).
 constexpr int kFirstLevel = 3;
 constexpr int kJobBytes = 4 << 20;
 
@@ -151,8 +153,11 @@ bool storeCompressedCopy(const fs::path& tree, const fs::path& temporaries,
     if (dryRun)
         return true;
     const fs::path source = tree / storedFileName(content.md5);
-    // Each pass writes a frame of its own; the smaller one is kept.
     std::uint64_t limit = content.size - saving;
+    std::uint64_t probed = 0;
+    if (!compress(source, content.size, kProbeLevel, limit, -1, probed, failure))
+        return failure.code == ExitCode::Ok;
+    // Each pass writes a frame of its own; the smaller one is kept.
     fs::path best;
     std::uint64_t bestSize = 0;
     for (const int pass : {std::min(level, kFirstLevel), level}) {
