@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "net/response_sink.h"
+#include "net/sha256.h"
+#include "net/zstd_decode_sink.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_files.h"
 
@@ -129,7 +133,49 @@ bool compress(const fs::path& name, std::uint64_t size, int level, std::uint64_t
     return true;
 }
 
+// Hashes what the decompressing sink hands on.
+class HashSink final : public ResponseSink {
+public:
+    bool write(const char* data, std::size_t size) override {
+        digest.update(data, size);
+        bytes += size;
+        return true;
+    }
+    net::Sha256 digest;
+    std::uint64_t bytes = 0;
+};
+
 }  // namespace
+
+bool checkCompressedCopy(const fs::path& path, std::uint64_t size, const std::string& sha256,
+                         std::string& why) {
+    std::ifstream input(path, std::ios::binary);
+    if (!input) {
+        why = "cannot be read";
+        return false;
+    }
+    HashSink hashed;
+    net::ZstdDecodeSink decoder(hashed, size);
+    decoder.begin(200, "");
+    std::vector<char> buffer(1 << 20);
+    bool taken = true;
+    while (taken && input) {
+        input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(input.gcount());
+        if (got > 0)
+            taken = decoder.write(buffer.data(), got);
+    }
+    if (!decoder.complete()) {
+        why = decoder.refused() ? "not one zstd frame of its content's size"
+                                : "a zstd frame cut short";
+        return false;
+    }
+    if (hashed.bytes != size || hashed.digest.finishHex() != sha256) {
+        why = "decompresses to other bytes than its content";
+        return false;
+    }
+    return true;
+}
 
 bool storeCompressedCopy(const fs::path& tree, const fs::path& temporaries,
                          const std::string& filesUrl, const StoredContent& content, int level,

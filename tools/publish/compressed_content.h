@@ -30,4 +30,9 @@ bool storeCompressedCopy(const std::filesystem::path& tree,
                          std::optional<CompressedRef>& ref, std::uint64_t& bytesWritten,
                          Failure& failure);
 
+// Whether the copy at path decompresses, as the updater decompresses it, to exactly size bytes
+// of SHA-256 sha256; why says what is wrong when not.
+bool checkCompressedCopy(const std::filesystem::path& path, std::uint64_t size,
+                         const std::string& sha256, std::string& why);
+
 }  // namespace publish

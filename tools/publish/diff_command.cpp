@@ -86,12 +86,14 @@ std::optional<net::ChunkIndex> chunkIndexOf(const fs::path& tree, const Manifest
 std::uint64_t downloadBytes(const fs::path& tree, const ManifestEntry* was,
                             const ManifestEntry& now) {
     const std::uint64_t whole = now.size.value_or(0);
+    // A whole download fetches the compressed copy where there is one.
+    const std::uint64_t fetchedWhole = now.zstd ? now.zstd->size : whole;
     if (!was || !now.chunks)
-        return whole;
+        return fetchedWhole;
     const std::optional<net::ChunkIndex> old = chunkIndexOf(tree, *was);
     const std::optional<net::ChunkIndex> fresh = chunkIndexOf(tree, now);
     if (!old || !fresh)
-        return whole;
+        return fetchedWhole;
     std::set<std::array<unsigned char, 32>> held;
     for (const net::FileChunk& chunk : old->chunks)
         held.insert(chunk.sha256);
