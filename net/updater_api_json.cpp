@@ -11,6 +11,7 @@
 #include "net/answer_limits.h"
 #include "net/build_settings.h"
 #include "net/chunk_check_sink.h"
+#include "net/chunk_pack_sink.h"
 #include "net/file_sink.h"
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
@@ -239,11 +240,23 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
     FileSink sink(destination, request.digest, request.maxBytes);
     ChunkCheckSink checked(sink, request.rangeChunks, request.rangeCopy);
     const bool checkChunks = !request.rangeChunks.empty();
-    ResponseSink& first = checkChunks ? static_cast<ResponseSink&>(checked) : sink;
+    const bool packed = checkChunks && request.packedChunks.size() == request.rangeChunks.size();
+    net::ChunkPackSink pack(checked, request.rangeChunks, request.packedChunks,
+                            request.maxBytes.value_or(0), request.packSize);
+    ResponseSink& first = packed        ? static_cast<ResponseSink&>(pack)
+                          : checkChunks ? static_cast<ResponseSink&>(checked)
+                                        : sink;
     bool ok = sink.openForRange(*request.range);
     result.unwritable = !ok;
     if (ok) {
-        http_.setRange(request.range->first, request.range->last);
+        if (packed) {
+            // The pack's bytes of these chunks; what the file gets is checked as the range's.
+            const net::PackedChunk& last = request.packedChunks.back();
+            http_.setMaxBodySize(last.offset + last.storedLength - request.packedChunks[0].offset);
+            http_.setRange(request.packedChunks[0].offset, last.offset + last.storedLength - 1);
+        } else {
+            http_.setRange(request.range->first, request.range->last);
+        }
         ok = http_.requestGET(url, first);
         // An empty body reaches the sink only here (a range is never empty: refused).
         if (ok && !sink.begun())
@@ -254,7 +267,7 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
         }
     }
     ok = sink.close() && ok;
-    result.rangeIgnored = sink.rangeIgnored();
+    result.rangeIgnored = sink.rangeIgnored() || pack.rangeIgnored();
     result.diskFull = sink.diskFull();
     if (!ok)
         return false;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "net/chunk_index.h"
+#include "net/chunk_pack.h"
 #include "net/md5.h"
+#include "net/sha256.h"
 #include "tests/support/file_text.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -117,6 +120,66 @@ TEST_F(CompressedPublish, CompressesWhatShrinksEnough) {
         EXPECT_LT(frame.size(), f.content.size() / 2);
         EXPECT_TRUE(decompressed(frame) == f.content);
     }
+}
+
+// A large file that compresses also gets its chunks packed, each as the pack index says; one
+// of noise gets neither. The chunk index stays as it was for updaters without packs. A pack
+// lives as long as a list names it.
+TEST_F(CompressedPublish, LargeFilesThatShrinkGetAChunkPack) {
+    const std::string big = text(6 << 20, 5);
+    const std::string noise = testing_support::randomBytes(5 << 20, 6);
+    writeFile(release() / "big.txt", big);
+    writeFile(release() / "noise.pak", noise);
+    ASSERT_TRUE(run(options("v1")));
+    for (const ManifestEntry& entry : live()) {
+        SCOPED_TRACE(entry.filename);
+        ASSERT_TRUE(entry.chunks);
+        const std::string packIndexName = storedChunkPackIndexName(entry.md5, entry.sha256);
+        if (entry.filename == "noise.pak") {
+            EXPECT_FALSE(entry.chunkPack);
+            EXPECT_FALSE(fs::exists(tree() / packIndexName));
+            continue;
+        }
+        ASSERT_TRUE(entry.chunkPack);
+        const std::string packIndex = readFile(tree() / packIndexName);
+        EXPECT_EQ(entry.chunkPack->indexUrl, "https://files.example/" + packIndexName);
+        EXPECT_EQ(entry.chunkPack->indexSha256, net::sha256Hex(packIndex));
+        EXPECT_EQ(entry.chunkPack->indexSize, packIndex.size());
+        net::ChunkIndex index;
+        ASSERT_TRUE(net::readChunkIndex(
+            readFile(tree() / storedChunkIndexName(entry.md5, entry.sha256)), index));
+        net::ChunkPack pack;
+        ASSERT_TRUE(net::readChunkPack(packIndex, index, pack));
+        const std::string packed = readFile(tree() / storedChunkPackName(entry.md5, entry.sha256));
+        EXPECT_EQ(packed.size(), pack.packSize);
+        EXPECT_LT(packed.size(), big.size() / 2);
+        // Each chunk, decompressed or as it is, is the file's.
+        std::string rebuilt;
+        for (std::size_t i = 0; i < pack.chunks.size(); ++i) {
+            const std::string stored =
+                packed.substr(pack.chunks[i].offset, pack.chunks[i].storedLength);
+            rebuilt += pack.chunks[i].compressed ? decompressed(stored) : stored;
+        }
+        EXPECT_TRUE(rebuilt == big);
+    }
+    // Prune keeps the live list's pack and removes the one no kept list names.
+    const std::string md5 = net::md5Hex(big), sha256 = net::sha256Hex(big);
+    const std::string next = text(6 << 20, 7);
+    writeFile(release() / "big.txt", next);
+    ASSERT_TRUE(run(options("v2")));
+    PublishOptions prune;
+    prune.command = Command::Prune;
+    prune.out = tree();
+    prune.keep = 1;
+    prune.graceSeconds = 0;
+    ASSERT_TRUE(run(prune));
+    for (const std::string& name :
+         {storedChunkPackName(md5, sha256), storedChunkPackIndexName(md5, sha256)})
+        EXPECT_FALSE(fs::exists(tree() / name)) << name;
+    for (const std::string& name :
+         {storedChunkPackName(net::md5Hex(next), net::sha256Hex(next)),
+          storedChunkPackIndexName(net::md5Hex(next), net::sha256Hex(next))})
+        EXPECT_TRUE(fs::exists(tree() / name)) << name;
 }
 
 // --zstd-level 0 makes none; levels the updater cannot take are refused.

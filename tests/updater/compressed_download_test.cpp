@@ -241,4 +241,51 @@ TEST_F(CompressedDownload, AFrameOfOtherContentFallsBackToThePlainCopy) {
     }
 }
 
+// A large file held in an older version is patched from its chunk pack: the chunks it lacks
+// come compressed, by range of the pack; a pack that serves other bytes fails the patch, and
+// the file is then downloaded whole. A list without the pack, or a pack index of other bytes,
+// patches from the plain file.
+TEST_F(CompressedDownload, APatchFetchesCompressedChunks) {
+    const std::string old = compressibleText(6 * 1024 * 1024, 11);
+    std::string fresh = old;
+    for (std::size_t at = 1000000; at < fresh.size(); at += 2000000)
+        fresh.replace(at, 3000, compressibleText(3000, static_cast<unsigned>(at)));
+    const std::string md5 = md5Of(fresh);
+    const std::string plain = "/files/" + md5.substr(0, 2) + "/" + md5;
+    const std::string pack = "/files/" + md5.substr(0, 2) + "/" + net::sha256Hex(fresh) + ".pack";
+    const fs::path target = install / "data" / "big.txt";
+    const auto patchOver = [&](const std::vector<Fault>& faults) {
+        writeFile(target, old);
+        EXPECT_TRUE(fixture.mirror(0).setFaults(faults));
+        EXPECT_TRUE(run());
+        EXPECT_TRUE(readFile(target) == fresh);
+    };
+    ASSERT_TRUE(fixture.publish({{"data/big.txt", {fresh}}}));
+    ASSERT_TRUE(fs::exists(fixture.tree() / pack.substr(1)));
+
+    patchOver({});
+    // A range for each edit, from the pack only.
+    const std::uint64_t ranges = countOutput(fixture.mirror(0), "GET " + pack + " 206");
+    EXPECT_EQ(ranges, 3u);
+    const std::uint64_t packed = sent(pack, ranges);
+    EXPECT_GT(packed, 3 * 3000u / 4);
+    EXPECT_LT(packed, 3 * 256 * 1024u / 2);  // less than half the plain chunks could be
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + plain + " "), 0u);
+
+    // A pack that serves other bytes (the pack index passes first): the whole file instead.
+    testing_support::clearCapturedLog();
+    patchOver({Fault(pack).corrupted().after(1)});
+    EXPECT_TRUE(testing_support::logContains("arrived wrong"));
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + plain + ".zst 200"), 1u);
+    // A pack index of other bytes: the chunks come from the plain file.
+    patchOver({Fault(pack + "index").corrupted()});
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + plain + " 206"), ranges);
+
+    rewriteList(
+        [](rapidjson::Value& entry, rapidjson::Document&) { entry.RemoveMember("chunk_pack"); });
+    patchOver({});
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + plain + " 206"), 2 * ranges);
+    EXPECT_EQ(countOutput(fixture.mirror(0), "GET " + pack + " 206"), ranges + 1);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "net/chunk_index.h"
 #include "net/chunker.h"
 #include "net/file_chunks.h"
+#include "tools/publish/chunk_packs.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_access.h"
 
@@ -50,11 +51,14 @@ std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const M
     for (const net::FileChunk& chunk : old.chunks)
         held.insert(std::string_view(reinterpret_cast<const char*>(chunk.sha256.data()),
                                      chunk.sha256.size()));
-    std::uint64_t fetched = indexBytes;
-    for (const net::FileChunk& chunk : wanted.chunks) {
+    // From the chunk pack when there is one: each chunk as it is stored there.
+    const std::optional<net::ChunkPack> pack = storedChunkPack(tree, now, wanted);
+    std::uint64_t fetched = indexBytes + (pack ? now.chunkPack->indexSize : 0);
+    for (std::size_t i = 0; i < wanted.chunks.size(); ++i) {
+        const net::FileChunk& chunk = wanted.chunks[i];
         if (!held.count(std::string_view(reinterpret_cast<const char*>(chunk.sha256.data()),
                                          chunk.sha256.size())))
-            fetched += chunk.length;
+            fetched += pack ? pack->chunks[i].storedLength : chunk.length;
     }
     return std::min(fetched, whole + indexBytes);
 }

@@ -127,6 +127,10 @@ std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) 
                 fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
         if (entry.zstd)
             names.push_back(fs::path(storedCompressedName(entry.md5)).filename().string());
+        if (entry.chunkPack)
+            for (const std::string& name : {storedChunkPackName(entry.md5, entry.sha256),
+                                            storedChunkPackIndexName(entry.md5, entry.sha256)})
+                names.push_back(fs::path(name).filename().string());
     }
     return names;
 }

@@ -127,6 +127,19 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEn
                     writer.Uint64(entry.chunks->size);
                     writer.EndObject();
                 }
+                if (entry.chunkPack) {
+                    key(writer, "chunk_pack");
+                    writer.StartObject();
+                    key(writer, "url");
+                    text(writer, entry.chunkPack->url);
+                    key(writer, "index_url");
+                    text(writer, entry.chunkPack->indexUrl);
+                    key(writer, "index_sha256");
+                    text(writer, entry.chunkPack->indexSha256);
+                    key(writer, "index_size");
+                    writer.Uint64(entry.chunkPack->indexSize);
+                    writer.EndObject();
+                }
                 if (entry.zstd) {
                     key(writer, "zstd");
                     writer.StartObject();
@@ -245,6 +258,13 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
         if (zstd != file.MemberEnd() && zstd->value.IsObject()) {
             if (const auto size = uintMember(zstd->value, "size"))
                 entry.zstd = CompressedRef{stringMember(zstd->value, "url"), *size};
+        }
+        const auto pack = file.FindMember("chunk_pack");
+        if (pack != file.MemberEnd() && pack->value.IsObject()) {
+            if (const auto size = uintMember(pack->value, "index_size"))
+                entry.chunkPack = ChunkPackRef{stringMember(pack->value, "url"),
+                                               stringMember(pack->value, "index_url"),
+                                               stringMember(pack->value, "index_sha256"), *size};
         }
         entries.push_back(std::move(entry));
     }

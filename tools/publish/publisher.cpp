@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/publish/chunk_indexes.h"
+#include "tools/publish/chunk_packs.h"
 #include "tools/publish/compressed_content.h"
 #include "tools/publish/content_store.h"
 #include "tools/publish/download_estimate.h"
@@ -303,7 +304,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
                              entry.chunks, failure) ||
             !storeCompressedCopy(tree, temporaryFolder(tree), options.filesUrl, content,
                                  options.zstdLevel, options.dryRun, entry.zstd, compressedBytes,
-                                 failure))
+                                 failure) ||
+            (entry.chunks && !storeChunkPack(tree, temporaryFolder(tree), options.filesUrl, content,
+                                             options.zstdLevel, options.dryRun, entry.chunkPack,
+                                             compressedBytes, failure)))
             return false;
         entries.push_back(std::move(entry));
     }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "net/chunk_pack.h"
+
 namespace updater::tasks {
 
 struct PatchTarget {
@@ -14,6 +16,10 @@ struct PatchTarget {
     std::filesystem::path temporary;  // where the new file is built
     std::uint64_t size = 0;
     std::string sha256;  // of the new file, lower-case hex
+    // When the list names a chunk pack and its index was fetched: ranges are fetched from the
+    // pack (packUrl), each chunk as pack stores it.
+    std::string packUrl;
+    net::ChunkPack pack;
 };
 
 }  // namespace updater::tasks
