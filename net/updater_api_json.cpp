@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/log.h"
@@ -241,8 +242,8 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
     ChunkCheckSink checked(sink, request.rangeChunks, request.rangeCopy);
     const bool checkChunks = !request.rangeChunks.empty();
     const bool packed = checkChunks && request.packedChunks.size() == request.rangeChunks.size();
-    net::ChunkPackSink pack(checked, request.rangeChunks, request.packedChunks,
-                            request.maxBytes.value_or(0), request.packSize);
+    net::ChunkPackSink pack(checked, packed ? request.rangeChunks : std::vector<net::FileChunk>(),
+                            request.packedChunks, request.maxBytes.value_or(0), request.packSize);
     ResponseSink& first = packed        ? static_cast<ResponseSink&>(pack)
                           : checkChunks ? static_cast<ResponseSink&>(checked)
                                         : sink;
