@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/chunk_index.h"
+#include "net/chunk_pack.h"
 #include "net/response_sink.h"
 
 namespace net {
@@ -39,6 +40,16 @@ struct FileRequest {
     // With rangeChunks: also given each byte of a 206 once the destination took it, in order,
     // on the transfer's thread (the requester's; it outlives the request). Nothing of a 200.
     ResponseSink* rangeCopy = nullptr;
+    // With rangeChunks: the same chunks as stored in the file's chunk pack (net/chunk_pack.h)
+    // of packSize bytes, fetched instead from the url (the pack's): the pack's range is asked
+    // for and each chunk decompressed as it streams, then checked and written as the range's.
+    std::vector<PackedChunk> packedChunks;
+    std::uint64_t packSize = 0;
+    // With maxBytes: the body is the content as one zstd frame of at most this many bytes,
+    // decompressed as it streams into the destination, which holds the decompressed bytes
+    // (hashed and capped by maxBytes). Never resumed: the destination starts empty, and with
+    // resume what was decompressed stays when the transfer breaks (a beginning of the file).
+    std::optional<std::uint64_t> compressedBytes;
 };
 
 struct FileResult {
@@ -55,6 +66,9 @@ struct FileResult {
     // Of a failed request: the destination could not be opened (logged), so nothing was
     // asked for and no later attempt would do better.
     bool unwritable = false;
+    // Of a failed compressed request: the body was not one frame of the content within its
+    // size (not a frame, too long, or decompressing beyond maxBytes); nothing of it was kept.
+    bool badFrame = false;
 };
 
 }  // namespace net

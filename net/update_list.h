@@ -16,6 +16,22 @@ struct ChunkIndexRef {
     std::uint64_t size = 0;  // of the index file
 };
 
+// Where a file's content is also served as one zstd frame, for a whole download that sends
+// fewer bytes; the plain form stays at the entry's url.
+struct CompressedRef {
+    std::string url;         // absolute
+    std::uint64_t size = 0;  // of the frame: caps its body
+};
+
+// Where a chunked file's chunk pack lies (each chunk compressed on its own, when that shrinks
+// it) and its pack index, so a patch's ranges fetch compressed chunks.
+struct ChunkPackRef {
+    std::string url;          // absolute, of the pack
+    std::string indexUrl;     // absolute, of the pack index
+    std::string indexSha256;  // of the pack index's bytes: 64 lower-case hexadecimal digits
+    std::uint64_t indexSize = 0;
+};
+
 // One file of the release, as the service listed it.
 struct FileEntry {
     bool mayBeModified = false;
@@ -26,10 +42,12 @@ struct FileEntry {
     std::string md5;       // 32 lower-case hexadecimal digits
     std::string sha256;    // 64 lower-case hexadecimal digits, or empty when not listed
     std::string accessMode;
-    std::optional<std::uint64_t> size;    // bytes, when the list gives it: caps the download
-    std::optional<ChunkIndexRef> chunks;  // when the list names the file's chunk index
-    // When the list names the block sums of the chunks (net/block_sums.h), in the same form:
-    // they are fetched by range, so only their size is checked before use.
+    std::optional<std::uint64_t> size;      // bytes, when the list gives it: caps the download
+    std::optional<ChunkIndexRef> chunks;    // when the list names the file's chunk index
+    std::optional<CompressedRef> zstd;      // when the list names a compressed copy
+    std::optional<ChunkPackRef> chunkPack;  // with chunks: when the list names a chunk pack
+    // When the list names the block sums of the chunks (net/block_sums.h), in the form of
+    // chunks: they are fetched by range, so only their size is checked before use.
     std::optional<ChunkIndexRef> blocks;
 };
 

@@ -110,6 +110,59 @@ bool readChunks(const rapidjson::Value& file, const char* member,
     return true;
 }
 
+// The optional "zstd" of a file: an object with a string "url" and a whole-number "size" when
+// present.
+bool readCompressed(const rapidjson::Value& file, std::optional<updater::CompressedRef>& zstd) {
+    const auto found = file.FindMember("zstd");
+    if (found == file.MemberEnd())
+        return true;
+    const rapidjson::Value& value = found->value;
+    std::optional<std::uint64_t> size;
+    const auto url = value.IsObject() ? value.FindMember("url") : value.MemberEnd();
+    if (!value.IsObject() || url == value.MemberEnd() || !url->value.IsString() ||
+        !value.HasMember("size") || !readSize(value, size)) {
+        LOG_WARNING << "zstd is not an object with a url and a size";
+        return false;
+    }
+    zstd = updater::CompressedRef{{url->value.GetString(), url->value.GetStringLength()}, *size};
+    return true;
+}
+
+// The optional "chunk_pack" of a file: an object with texts "url" and "index_url", an
+// "index_sha256" of 64 hexadecimal digits and a whole-number "index_size" when present.
+bool readChunkPackRef(const rapidjson::Value& file, std::optional<updater::ChunkPackRef>& pack) {
+    const auto found = file.FindMember("chunk_pack");
+    if (found == file.MemberEnd())
+        return true;
+    const rapidjson::Value& value = found->value;
+    const auto refuse = [] {
+        LOG_WARNING << "chunk_pack is not an object with a url, an index_url, an index_sha256 "
+                       "and an index_size";
+        return false;
+    };
+    if (!value.IsObject())
+        return refuse();
+    const auto url = value.FindMember("url");
+    const auto indexUrl = value.FindMember("index_url");
+    const auto sha256 = value.FindMember("index_sha256");
+    const auto size = value.FindMember("index_size");
+    if (url == value.MemberEnd() || !url->value.IsString() || indexUrl == value.MemberEnd() ||
+        !indexUrl->value.IsString() || sha256 == value.MemberEnd() || !sha256->value.IsString() ||
+        !isSha256Text({sha256->value.GetString(), sha256->value.GetStringLength()}) ||
+        size == value.MemberEnd() || !size->value.IsUint64())
+        return refuse();
+    updater::ChunkPackRef ref;
+    ref.url.assign(url->value.GetString(), url->value.GetStringLength());
+    ref.indexUrl.assign(indexUrl->value.GetString(), indexUrl->value.GetStringLength());
+    ref.indexSha256.assign(sha256->value.GetString(), sha256->value.GetStringLength());
+    for (char& c : ref.indexSha256)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    ref.indexSize = size->value.GetUint64();
+    pack = std::move(ref);
+    return true;
+}
+
 // The optional "rollout" of a list: an object with texts "release_id" and "list", a
 // "sha256" of 64 hexadecimal digits, a whole "percent" up to 100 and a boolean "halted".
 // Anything else marks the envelope malformed.
@@ -148,7 +201,8 @@ bool readFileEntry(const rapidjson::Value& file, updater::FileEntry& entry) {
         !readFlag(file, "may_be_removed", entry.mayBeRemoved) ||
         !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
         !readSize(file, entry.size) || !readSha256(file, entry.sha256) ||
-        !readChunks(file, "chunks", entry.chunks) || !readChunks(file, "blocks", entry.blocks))
+        !readChunks(file, "chunks", entry.chunks) || !readChunks(file, "blocks", entry.blocks) ||
+        !readCompressed(file, entry.zstd) || !readChunkPackRef(file, entry.chunkPack))
         return false;
     readString(file, "url", entry.url);
     readString(file, "filename", entry.filename);

@@ -5,17 +5,20 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/log.h"
 #include "net/answer_limits.h"
 #include "net/build_settings.h"
 #include "net/chunk_check_sink.h"
+#include "net/chunk_pack_sink.h"
 #include "net/file_sink.h"
 #include "net/range_bytes_sink.h"
 #include "net/servers_list_reader.h"
 #include "net/update_list_reader.h"
 #include "net/url_for_log.h"
+#include "net/zstd_decode_sink.h"
 #include "platform/file_names.h"
 #include "platform/remove_entry.h"
 
@@ -122,21 +125,31 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     return true;
 }
 
-bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
-                                 const net::FileRequest& request, net::FileResult& result) {
-    prepareFileRequest(request.maxBytes);
-    if (request.range)
-        return requestFileRange(url, destination, request, result);
-    const bool resume = request.resume && request.maxBytes;
-    std::uint64_t kept = 0;
-    // The name is known in advance: what stands there is written only when it is a file of
-    // ours alone. A link, a second name of a file elsewhere (a hard link), a FIFO or a folder
-    // is removed, and the download starts over.
+namespace {
+
+// The name is known in advance: what stands there is written only when it is a file of ours
+// alone. A link, a second name of a file elsewhere (a hard link), a FIFO or a folder is
+// removed, and the download starts over.
+void removeForeignEntry(const std::filesystem::path& destination) {
     if (platform::entryKind(destination) != platform::EntryKind::kMissing &&
         !platform::isSoleRegularFile(destination)) {
         LOG_INFO << "not a file of the updater's under a download's name: removed";
         platform::removeEntry(destination);
     }
+}
+
+}  // namespace
+
+bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::path& destination,
+                                 const net::FileRequest& request, net::FileResult& result) {
+    if (request.compressedBytes && request.maxBytes && !request.range)
+        return requestFileCompressed(url, destination, request, result);
+    prepareFileRequest(request.maxBytes);
+    if (request.range)
+        return requestFileRange(url, destination, request, result);
+    const bool resume = request.resume && request.maxBytes;
+    std::uint64_t kept = 0;
+    removeForeignEntry(destination);
     if (resume) {
         std::error_code error;
         if (std::filesystem::is_regular_file(destination, error))
@@ -183,17 +196,69 @@ bool UpdaterAPIJson::requestFile(const std::string& url, const std::filesystem::
     return true;
 }
 
+bool UpdaterAPIJson::requestFileCompressed(const std::string& url,
+                                           const std::filesystem::path& destination,
+                                           const net::FileRequest& request,
+                                           net::FileResult& result) {
+    // The body is capped by the frame's size, what it decompresses to by the file's.
+    prepareFileRequest(request.compressedBytes);
+    removeForeignEntry(destination);
+    FileSink sink(destination, request.digest, request.maxBytes);
+    net::ZstdDecodeSink decoder(sink, *request.maxBytes);
+    bool ok = sink.open();
+    result.unwritable = !ok;
+    if (ok) {
+        ok = http_.requestGET(url, decoder);
+        // An empty body reaches the sink only here, a failing status's too.
+        if (!sink.begun() && http_.lastHttpCode() != 0) {
+            const bool begun = decoder.begin(http_.lastHttpCode(), std::string());
+            ok = ok && begun;
+        }
+        if (ok && !decoder.complete()) {
+            LOG_WARNING << "the compressed body ended inside its frame";
+            ok = false;
+        }
+    }
+    ok = sink.close() && ok;
+    result.diskFull = sink.diskFull();
+    result.badFrame = decoder.refused();
+    if (!ok) {
+        // What was decompressed is a beginning of the file, worth resuming from, unless the
+        // frame itself was refused.
+        if (!request.resume || !sink.keepable() || decoder.refused()) {
+            std::error_code ignored;
+            std::filesystem::remove(destination, ignored);
+        }
+        return false;
+    }
+    result.digestHex = sink.digestHex();
+    result.bytes = sink.fileBytes();
+    return true;
+}
+
 bool UpdaterAPIJson::requestFileRange(const std::string& url,
                                       const std::filesystem::path& destination,
                                       const net::FileRequest& request, net::FileResult& result) {
     FileSink sink(destination, request.digest, request.maxBytes);
     ChunkCheckSink checked(sink, request.rangeChunks, request.rangeCopy);
     const bool checkChunks = !request.rangeChunks.empty();
-    ResponseSink& first = checkChunks ? static_cast<ResponseSink&>(checked) : sink;
+    const bool packed = checkChunks && request.packedChunks.size() == request.rangeChunks.size();
+    net::ChunkPackSink pack(checked, packed ? request.rangeChunks : std::vector<net::FileChunk>(),
+                            request.packedChunks, request.maxBytes.value_or(0), request.packSize);
+    ResponseSink& first = packed        ? static_cast<ResponseSink&>(pack)
+                          : checkChunks ? static_cast<ResponseSink&>(checked)
+                                        : sink;
     bool ok = sink.openForRange(*request.range);
     result.unwritable = !ok;
     if (ok) {
-        http_.setRange(request.range->first, request.range->last);
+        if (packed) {
+            // The pack's bytes of these chunks; what the file gets is checked as the range's.
+            const net::PackedChunk& last = request.packedChunks.back();
+            http_.setMaxBodySize(last.offset + last.storedLength - request.packedChunks[0].offset);
+            http_.setRange(request.packedChunks[0].offset, last.offset + last.storedLength - 1);
+        } else {
+            http_.setRange(request.range->first, request.range->last);
+        }
         ok = http_.requestGET(url, first);
         // An empty body reaches the sink only here (a range is never empty: refused).
         if (ok && !sink.begun())
@@ -204,7 +269,7 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
         }
     }
     ok = sink.close() && ok;
-    result.rangeIgnored = sink.rangeIgnored();
+    result.rangeIgnored = sink.rangeIgnored() || pack.rangeIgnored();
     result.diskFull = sink.diskFull();
     if (!ok)
         return false;

@@ -73,8 +73,9 @@ public:
     // failed resumable transfer leaves what arrived in destination, unless the answer showed
     // it is not the content's beginning. The caller compares result with the expected file.
     // With request.range (see net/file_request.h) only those bytes are asked for; a failure
-    // then leaves destination to the caller. A destination that cannot be opened fails before
-    // any request, with result.unwritable.
+    // then leaves destination to the caller. With request.compressedBytes the body is the
+    // file as one zstd frame, decompressed while it streams (see net/file_request.h). A
+    // destination that cannot be opened fails before any request, with result.unwritable.
     bool requestFile(const std::string& url, const std::filesystem::path& destination,
                      const net::FileRequest& request, net::FileResult& result);
 
@@ -108,6 +109,9 @@ public:
 
 private:
     void prepareFileRequest(std::optional<std::uint64_t> maxBytes);
+    // requestFile of a request.compressedBytes.
+    bool requestFileCompressed(const std::string& url, const std::filesystem::path& destination,
+                               const net::FileRequest& request, net::FileResult& result);
     // requestFile of a request.range.
     bool requestFileRange(const std::string& url, const std::filesystem::path& destination,
                           const net::FileRequest& request, net::FileResult& result);

@@ -76,8 +76,9 @@ def tearDownModule():
 
 
 def blob(i):
-    """The content of the release's data/set<i % 2>/blob<i>.bin."""
-    return hashlib.sha256(str(i).encode()).digest() * 12000
+    """The content of the release's data/set<i % 2>/blob<i>.bin: bytes that do not compress, so
+    the file itself is what the updater fetches (and what a fault slows down or cuts)."""
+    return random.Random(i).randbytes(384000)
 
 
 # The build's throw-away key (scripts/make-test-ca), which its updater trusts.

@@ -12,6 +12,7 @@ scripts/test-windows prepared (WINEPREFIX, HOME, DISPLAY)."""
 import getpass
 import hashlib
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -109,8 +110,11 @@ class WindowsRun(unittest.TestCase):
                  "config/user.ini": b"[a]\nb=1\n",
                  # Listed as UTF-8; lands under the code page's reading of those bytes.
                  "data/\u0430\u0442\u043b\u0430\u0441.bin": b"atlas"}
-        for i in range(6):
-            files[f"data/set{i % 2}/blob{i}.bin"] = hashlib.sha256(str(i).encode()).digest() * 12000
+        # Bytes that do not compress, so the throttled transfer shows its progress; the last one
+        # compresses, so the executable fetches and decompresses its compressed copy.
+        for i in range(5):
+            files[f"data/set{i % 2}/blob{i}.bin"] = random.Random(i).randbytes(384000)
+        files["data/set1/blob5.bin"] = hashlib.sha256(b"5").digest() * 12000
         release = self.root / "release"
         for name, content in files.items():
             (release / name).parent.mkdir(parents=True, exist_ok=True)

@@ -35,6 +35,7 @@ public:
         ASSERT_TRUE(makeKeyPair(keys(), failure)) << failure.message;
         writeFile(release() / "small.txt", "small");
         writeFile(release() / "other.txt", "other");
+        writeFile(release() / "notes.txt", notes());
         std::string large(6 << 20, '\0');
         for (std::size_t i = 0; i < large.size(); ++i)
             large[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -59,6 +60,14 @@ public:
             << failure.message;
         return result;
     }
+    // Text that the publisher stores compressed too.
+    static std::string notes() {
+        std::string text;
+        for (int i = 0; text.size() < 100000; ++i)
+            text += "note " + std::to_string(i * 7919 % 1000) + " of the release\n";
+        return text;
+    }
+    fs::path compressedNotes() const { return tree() / storedCompressedName(net::md5Hex(notes())); }
     fs::path stored(const std::string& content) const {
         return tree() / storedFileName(net::md5Hex(content));
     }
@@ -91,7 +100,8 @@ TEST_F(VerifyTreeTest, ACleanTreeHasNoFault) {
         << clean.faults.front().path << ": " << clean.faults.front().what;
     EXPECT_TRUE(clean.signaturesChecked);
     EXPECT_EQ(clean.lists, 2u);  // live and history
-    EXPECT_EQ(clean.storedFiles, 3u);
+    EXPECT_EQ(clean.storedFiles, 4u);
+    EXPECT_TRUE(fs::exists(compressedNotes()));
     EXPECT_EQ(clean.chunkIndexes, 1u);
 }
 
@@ -139,6 +149,26 @@ TEST_F(VerifyTreeTest, EachPlantedFaultIsFoundByName) {
              return sums;
          },
          "not the block sums"},
+        {"a compressed copy missing",
+         [](VerifyTreeTest& t) {
+             fs::remove(t.compressedNotes());
+             return t.live();
+         },
+         "whose compressed copy"},
+        {"a compressed copy cut short",
+         [](VerifyTreeTest& t) {
+             fs::resize_file(t.compressedNotes(), fs::file_size(t.compressedNotes()) - 1);
+             return t.compressedNotes();
+         },
+         "not of the size"},
+        {"a compressed copy damaged, same size",
+         [](VerifyTreeTest& t) {
+             std::string bytes = readFile(t.compressedNotes());
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+             writeFile(t.compressedNotes(), bytes);
+             return t.compressedNotes();
+         },
+         "zstd frame"},
     };
     int n = 0;
     for (const Case& c : cases) {

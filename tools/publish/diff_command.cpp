@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/chunk_index.h"
+#include "tools/publish/chunk_packs.h"
 #include "tools/publish/progress_line.h"
 #include "tools/publish/publish_summary.h"
 #include "tools/publish/published_tree.h"
@@ -86,19 +87,23 @@ std::optional<net::ChunkIndex> chunkIndexOf(const fs::path& tree, const Manifest
 std::uint64_t downloadBytes(const fs::path& tree, const ManifestEntry* was,
                             const ManifestEntry& now) {
     const std::uint64_t whole = now.size.value_or(0);
+    // A whole download fetches the compressed copy where there is one.
+    const std::uint64_t fetchedWhole = now.zstd ? now.zstd->size : whole;
     if (!was || !now.chunks)
-        return whole;
+        return fetchedWhole;
     const std::optional<net::ChunkIndex> old = chunkIndexOf(tree, *was);
     const std::optional<net::ChunkIndex> fresh = chunkIndexOf(tree, now);
     if (!old || !fresh)
-        return whole;
+        return fetchedWhole;
     std::set<std::array<unsigned char, 32>> held;
     for (const net::FileChunk& chunk : old->chunks)
         held.insert(chunk.sha256);
-    std::uint64_t bytes = now.chunks->size;
-    for (const net::FileChunk& chunk : fresh->chunks)
-        if (!held.count(chunk.sha256))
-            bytes += chunk.length;
+    // From the chunk pack when there is one: each chunk as it is stored there.
+    const std::optional<net::ChunkPack> pack = storedChunkPack(tree, now, *fresh);
+    std::uint64_t bytes = now.chunks->size + (pack ? now.chunkPack->indexSize : 0);
+    for (std::size_t i = 0; i < fresh->chunks.size(); ++i)
+        if (!held.count(fresh->chunks[i].sha256))
+            bytes += pack ? pack->chunks[i].storedLength : fresh->chunks[i].length;
     return std::min(bytes, whole + now.chunks->size);
 }
 

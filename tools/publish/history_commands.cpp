@@ -106,8 +106,8 @@ std::string unescape(const std::string& text) {
     return plain;
 }
 
-// The stored file names (files/<xx>/<name>) a list's entries need: content, chunk indexes
-// and block sums.
+// The stored file names (files/<xx>/<name>) a list's entries need: content, chunk indexes, block
+// sums and compressed copies.
 std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
     std::vector<std::string> names;
     for (const ManifestEntry& entry : entries) {
@@ -120,6 +120,12 @@ std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) 
         if (entry.blocks)
             names.push_back(
                 fs::path(storedBlockSumsName(entry.md5, entry.sha256)).filename().string());
+        if (entry.zstd)
+            names.push_back(fs::path(storedCompressedName(entry.md5)).filename().string());
+        if (entry.chunkPack)
+            for (const std::string& name : {storedChunkPackName(entry.md5, entry.sha256),
+                                            storedChunkPackIndexName(entry.md5, entry.sha256)})
+                names.push_back(fs::path(name).filename().string());
     }
     return names;
 }

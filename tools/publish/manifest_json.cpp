@@ -130,6 +130,28 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEn
                     writer.Uint64((*ref)->size);
                     writer.EndObject();
                 }
+                if (entry.chunkPack) {
+                    key(writer, "chunk_pack");
+                    writer.StartObject();
+                    key(writer, "url");
+                    text(writer, entry.chunkPack->url);
+                    key(writer, "index_url");
+                    text(writer, entry.chunkPack->indexUrl);
+                    key(writer, "index_sha256");
+                    text(writer, entry.chunkPack->indexSha256);
+                    key(writer, "index_size");
+                    writer.Uint64(entry.chunkPack->indexSize);
+                    writer.EndObject();
+                }
+                if (entry.zstd) {
+                    key(writer, "zstd");
+                    writer.StartObject();
+                    key(writer, "url");
+                    text(writer, entry.zstd->url);
+                    key(writer, "size");
+                    writer.Uint64(entry.zstd->size);
+                    writer.EndObject();
+                }
                 writer.EndObject();
             }
             writer.EndArray();
@@ -237,6 +259,18 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
             if (refSize != member->value.MemberEnd() && refSize->value.IsUint64())
                 read.size = refSize->value.GetUint64();
             *ref = std::move(read);
+        }
+        const auto zstd = file.FindMember("zstd");
+        if (zstd != file.MemberEnd() && zstd->value.IsObject()) {
+            if (const auto size = uintMember(zstd->value, "size"))
+                entry.zstd = CompressedRef{stringMember(zstd->value, "url"), *size};
+        }
+        const auto pack = file.FindMember("chunk_pack");
+        if (pack != file.MemberEnd() && pack->value.IsObject()) {
+            if (const auto size = uintMember(pack->value, "index_size"))
+                entry.chunkPack = ChunkPackRef{stringMember(pack->value, "url"),
+                                               stringMember(pack->value, "index_url"),
+                                               stringMember(pack->value, "index_sha256"), *size};
         }
         entries.push_back(std::move(entry));
     }

@@ -15,6 +15,20 @@ struct ChunkIndexRef {
     std::uint64_t size = 0;
 };
 
+// Where a file's content is served as one zstd frame, and that frame's size.
+struct CompressedRef {
+    std::string url;
+    std::uint64_t size = 0;
+};
+
+// Where a large file's chunk pack and its index are served, and what the index must be.
+struct ChunkPackRef {
+    std::string url;
+    std::string indexUrl;
+    std::string indexSha256;
+    std::uint64_t indexSize = 0;
+};
+
 struct ManifestEntry {
     std::string filename;
     std::string url;
@@ -24,8 +38,10 @@ struct ManifestEntry {
     bool shouldBeRemoved = false;
     std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
     std::string sha256;  // 64 lower-case hex digits of a release file; empty for a removal
-    std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
-    std::optional<ChunkIndexRef> blocks;  // and the block sums of its chunks, in the same form
+    std::optional<ChunkIndexRef> chunks;    // a large release file's chunk index
+    std::optional<ChunkIndexRef> blocks;    // and the block sums of its chunks, in the same form
+    std::optional<CompressedRef> zstd;      // its compressed copy, when it saves enough
+    std::optional<ChunkPackRef> chunkPack;  // with chunks: its chunks compressed
 };
 
 // A staged rollout, carried by a branch's live list: installations inside the share take the

@@ -10,7 +10,7 @@ const char* const kUsage =
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
                          [--nginx-server-name NAME] [--signing-key PEM [--expires-in DAYS]]
-                         [--edge-origin URL [--edge-cache DIR]]
+                         [--edge-origin URL [--edge-cache DIR]] [--zstd-level N]
        brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
                          [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
@@ -63,6 +63,10 @@ server list and nginx.conf.
   --edge-origin URL      also write nginx-edge.conf: an nginx in front of an object store
                          holding a pushed copy of the tree at URL (http(s)://host[:port][/path])
   --edge-cache DIR       its proxy cache (default /var/cache/nginx/brumewell)
+  --zstd-level N         also store each file that shrinks by at least 2 % and 4 KiB as a
+                         zstd frame at this level (1 to 19, default 19; 0: none), named in
+                         its list entry's "zstd"; updaters that read it fetch that instead
+                         of the plain copy, which stays for the others
   --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
                          beside it (<branch>.json.sig) and the list carries its publication
                          time ("published"); updaters built with keys refuse a list without a
@@ -360,6 +364,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.edgeCache = value;
         } else if (name == "--grace-hours" && parseNumber(value, 24 * 3650, number)) {
             options.graceSeconds = std::int64_t{number} * 60 * 60;
+        } else if (name == "--zstd-level" && parseNumber(value, 19, number)) {
+            options.zstdLevel = static_cast<int>(number);
         } else if (name == "--product") {
             options.product = value;
         } else if (name == "--from") {
@@ -367,7 +373,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
         } else if (name == "--rollout" && parseNumber(value, 100, number)) {
             options.rollout = number;
         } else if (name == "--keep" || name == "--nginx-port" || name == "--grace-hours" ||
-                   name == "--expires-in" || name == "--threshold" || name == "--rollout") {
+                   name == "--expires-in" || name == "--threshold" || name == "--rollout" ||
+                   name == "--zstd-level") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

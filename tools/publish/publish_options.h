@@ -71,6 +71,9 @@ struct PublishOptions {
     std::string edgeOrigin;            // --edge-origin URL: write nginx-edge.conf for a bucket
     std::string edgeCache;             // --edge-cache DIR: its proxy cache
     std::int64_t graceSeconds = 24 * 60 * 60;  // --grace-hours N (prune)
+    // --zstd-level N (publish): the level of the content's compressed copies, 1 to 19; 0
+    // makes none.
+    int zstdLevel = 19;
     // One tree, several products: the product every command publishes or reads.
     std::string product = kDefaultProduct;  // --product NAME
     // A branch whose live list is signed is not published, rolled back, promoted or rolled

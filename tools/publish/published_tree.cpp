@@ -100,6 +100,18 @@ std::string storedBlockSumsName(const std::string& md5, const std::string& sha25
     return "files/" + md5.substr(0, 2) + "/" + sha256 + ".blocks";
 }
 
+std::string storedCompressedName(const std::string& md5) {
+    return storedFileName(md5) + ".zst";
+}
+
+std::string storedChunkPackName(const std::string& md5, const std::string& sha256) {
+    return "files/" + md5.substr(0, 2) + "/" + sha256 + ".pack";
+}
+
+std::string storedChunkPackIndexName(const std::string& md5, const std::string& sha256) {
+    return storedChunkPackName(md5, sha256) + "index";
+}
+
 bool isPublishedTree(const std::filesystem::path& tree) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(serverListPath(tree), ignored) ||

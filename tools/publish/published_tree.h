@@ -9,6 +9,10 @@
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
 //   files/<first two md5 digits>/<sha256>.blocks    the block sums of its chunks, beside it
+//   files/<first two md5 digits>/<md5>.zst          the content as one zstd frame, when that
+//                                                   saves enough
+//   files/<first two md5 digits>/<sha256>.pack      a large file's chunks, each compressed on
+//   files/<first two md5 digits>/<sha256>.packindex its own, and the index of that pack
 //   updater/rollout/<sha256>.json (+ .sig)          a staged rollout's candidate list
 //   updater/keys.json, updater/keys.json.sig        the current keys document and its
 //                                                   root signatures
@@ -70,6 +74,11 @@ std::string storedFileName(const std::string& md5);
 std::string storedChunkIndexName(const std::string& md5, const std::string& sha256);
 // "files/<first two md5 digits>/<sha256>.blocks": the block sums of its chunks, beside it.
 std::string storedBlockSumsName(const std::string& md5, const std::string& sha256);
+// "files/<first two md5 digits>/<md5>.zst": the content compressed, beside it.
+std::string storedCompressedName(const std::string& md5);
+// "files/<first two md5 digits>/<sha256>.pack" and ".packindex": a chunk pack and its index.
+std::string storedChunkPackName(const std::string& md5, const std::string& sha256);
+std::string storedChunkPackIndexName(const std::string& md5, const std::string& sha256);
 
 // A tree that brumewell-publish wrote before (it has a server list or its work folder).
 bool isPublishedTree(const std::filesystem::path& tree);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tools/publish/chunk_indexes.h"
+#include "tools/publish/chunk_packs.h"
+#include "tools/publish/compressed_content.h"
 #include "tools/publish/content_store.h"
 #include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
@@ -283,6 +285,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     store.scan();
     std::vector<ManifestEntry> entries;
     std::set<std::string> counted;
+    std::uint64_t compressedBytes = 0;  // of the compressed copies this run wrote
     for (const ReleaseFile& file : files) {
         StoredContent content;
         if (!store.store(file, options.dryRun, line, content, failure))
@@ -300,7 +303,13 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         if (!storeChunkIndex(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
                              entry.chunks, failure) ||
             !storeBlockSums(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
-                            entry.blocks, failure))
+                            entry.blocks, failure) ||
+            !storeCompressedCopy(tree, temporaryFolder(tree), options.filesUrl, content,
+                                 options.zstdLevel, options.dryRun, entry.zstd, compressedBytes,
+                                 failure) ||
+            (entry.chunks && !storeChunkPack(tree, temporaryFolder(tree), options.filesUrl, content,
+                                             options.zstdLevel, options.dryRun, entry.chunkPack,
+                                             compressedBytes, failure)))
             return false;
         entries.push_back(std::move(entry));
     }
@@ -311,7 +320,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.shouldBeRemoved = true;
         entries.push_back(std::move(entry));
     }
-    totals.bytesWritten = store.bytesWritten();
+    totals.bytesWritten = store.bytesWritten() + compressedBytes;
     std::map<std::string, fs::path> sources;
     for (const ReleaseFile& file : files)
         sources[file.name] = file.path;

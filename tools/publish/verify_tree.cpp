@@ -19,6 +19,7 @@
 #include "net/list_signature.h"
 #include "net/md5.h"
 #include "net/sha256.h"
+#include "tools/publish/compressed_content.h"
 #include "tools/publish/keys_document.h"
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/progress_line.h"
@@ -152,6 +153,20 @@ public:
                    (!entry.sha256.empty() && entry.sha256 != content.sha256)) {
             fault(list, "gives " + entry.filename + " another size or SHA-256 than " +
                             content.namedBy + " gives the same content");
+        }
+        // A bad compressed copy costs every updater three attempts before the plain one.
+        if (entry.zstd && added) {
+            const fs::path copy = tree_ / storedCompressedName(entry.md5);
+            std::error_code code;
+            std::string why;
+            if (!fs::is_regular_file(copy, code))
+                fault(list, "names " + entry.filename + ", whose compressed copy " +
+                                storedCompressedName(entry.md5) + " is missing");
+            else if (fs::file_size(copy, code) != entry.zstd->size)
+                fault(copy, "not of the size " + list.lexically_relative(tree_).generic_string() +
+                                " gives it");
+            else if (!checkCompressedCopy(copy, content.size, content.sha256, why))
+                fault(copy, why);
         }
         if (entry.chunks) {
             const fs::path index = tree_ / storedChunkIndexName(entry.md5, entry.sha256);

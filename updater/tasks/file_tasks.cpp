@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDownloadAttempts = 10;
+// Of those, how many may fetch the compressed form: a mirror may lack it or hold a bad copy,
+// and the plain form is always there.
+constexpr int kCompressedAttempts = 3;
 
 void logUnsafeName(const std::string& filename) {
     LOG_ERROR << "refusing a file name outside the installation folder: " << filename;
@@ -54,6 +57,32 @@ bool hasPartialDownload(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(fs::symlink_status(path, error)) && fs::file_size(path, error) > 0 &&
            !error;
+}
+
+// The bytes a download's temporary file holds; 0 when there is none or it is no regular file.
+std::uint64_t keptBytes(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)))
+        return 0;
+    const std::uint64_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Whether the next attempt fetches the entry's compressed form. A frame cannot be continued
+// from its middle, so a beginning the temporary file holds (an earlier attempt's, or a killed
+// run's) is finished from the plain form when its rest is fewer bytes than the whole frame,
+// and is deleted otherwise.
+bool useCompressedForm(const FileEntry& entry, const fs::path& temporary, int failures) {
+    if (!entry.zstd || !entry.size || failures >= kCompressedAttempts)
+        return false;
+    const std::uint64_t kept = keptBytes(temporary);
+    if (kept == 0)
+        return true;
+    if (kept <= *entry.size && *entry.size - kept <= entry.zstd->size)
+        return false;
+    std::error_code error;
+    fs::remove(temporary, error);
+    return true;
 }
 
 // Temporary files of downloads that never finished (the process was killed), but those a
@@ -277,9 +306,16 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
     request.resume = entry.size.has_value();
     bool unwritable = false;
     diskFull_ = false;
+    int compressedFailures = 0;
     const bool done = retry(kDownloadAttempts, true, [&] {
+        const bool compressed = useCompressedForm(entry, temporary, compressedFailures);
+        request.compressedBytes.reset();
+        if (compressed)
+            request.compressedBytes = entry.zstd->size;
         net::FileResult result;
-        if (!client.requestFile(url, temporary, request, result)) {
+        if (!client.requestFile(compressed ? entry.zstd->url : url, temporary, request, result)) {
+            if (compressed)
+                ++compressedFailures;
             // A temporary file that cannot be created (logged), or a full disk, fails the
             // task at once: no attempt would do better. Otherwise what arrived stays for the
             // next attempt.
@@ -290,7 +326,9 @@ bool SuperDownloadFileTask::downloadFile(const std::string& url, const fs::path&
         if (strong ? result.bytes == *entry.size && result.digestHex == entry.sha256
                    : result.digestHex == entry.md5)
             return true;
-        LOG_WARNING << "the download of " << job_.filename
+        if (compressed)
+            ++compressedFailures;
+        LOG_WARNING << "the download of " << job_.filename << (compressed ? " (compressed)" : "")
                     << " is not the listed content: starting over";
         std::error_code error;
         fs::remove(temporary, error);

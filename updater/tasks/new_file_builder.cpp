@@ -378,6 +378,14 @@ bool NewFileBuilder::fetchRun(UpdaterAPIJson& client, std::size_t first, std::si
     // Each chunk is checked while it streams into the file: nothing is read back.
     request.rangeChunks.assign(chunks.begin() + static_cast<std::ptrdiff_t>(first),
                                chunks.begin() + static_cast<std::ptrdiff_t>(end));
+    // From the chunk pack when there is one: the same chunks, compressed where that helps.
+    const bool packed = !target_.packUrl.empty();
+    if (packed) {
+        const std::vector<net::PackedChunk>& stored = target_.pack.chunks;
+        request.packedChunks.assign(stored.begin() + static_cast<std::ptrdiff_t>(first),
+                                    stored.begin() + static_cast<std::ptrdiff_t>(end));
+        request.packSize = target_.pack.packSize;
+    }
     // The room is taken before the transfer starts: a transfer never waits in its callback.
     InOrderDigest::Room room;
     if (!digest_.reserve(from, to + 1 - from, room))
@@ -385,7 +393,8 @@ bool NewFileBuilder::fetchRun(UpdaterAPIJson& client, std::size_t first, std::si
     DigestFeed feed(digest_, room, from);
     request.rangeCopy = &feed;
     net::FileResult result;
-    const bool fetched = client.requestFile(target_.url, target_.temporary, request, result);
+    const bool fetched = client.requestFile(packed ? target_.packUrl : target_.url,
+                                            target_.temporary, request, result);
     digest_.release(room);
     if (!fetched) {
         LOG_WARNING << "bytes " << from << "-" << to << " of " << target_.filename

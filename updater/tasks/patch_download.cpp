@@ -7,6 +7,7 @@
 
 #include "app/log.h"
 #include "net/chunk_index.h"
+#include "net/chunk_pack.h"
 #include "net/chunker.h"
 #include "net/sha256.h"
 #include "platform/file_names.h"
@@ -40,6 +41,24 @@ bool fetchIndex(UpdaterAPIJson& client, const states::FileJob& job, net::ChunkIn
     return true;
 }
 
+// The chunk pack's index, when the list names one; false (logged) leaves the patch to the
+// plain file's ranges.
+bool fetchPackIndex(UpdaterAPIJson& client, const states::FileJob& job,
+                    const net::ChunkIndex& index, net::ChunkPack& pack) {
+    const ChunkPackRef& ref = *job.entry->chunkPack;
+    // 20 bytes of header, 5 per chunk.
+    std::string bytes;
+    if (ref.indexSize != 20 + 5 * index.chunks.size() ||
+        !client.requestSmallFile(ref.indexUrl, ref.indexSize, bytes) ||
+        bytes.size() != ref.indexSize || net::sha256Hex(bytes) != ref.indexSha256 ||
+        !net::readChunkPack(bytes, index, pack)) {
+        LOG_WARNING << "the chunk pack of " << job.filename
+                    << " is not usable: its chunks come from the file itself";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool canPatch(const states::FileJob& job) {
@@ -66,6 +85,8 @@ bool patchFile(UpdaterAPIJson& client, const states::FileJob& job, const fs::pat
             target.blocksUrl = job.entry->blocks->url;
             target.blocksSize = job.entry->blocks->size;
         }
+        if (job.entry->chunkPack && fetchPackIndex(client, job, wanted, target.pack))
+            target.packUrl = job.entry->chunkPack->url;
         auto work = std::make_shared<PatchWork>(std::move(target), std::move(wanted));
         patched = work->begin();
         if (patched) {

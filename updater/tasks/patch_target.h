@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "net/chunk_pack.h"
+
 namespace updater::tasks {
 
 struct PatchTarget {
@@ -17,6 +19,10 @@ struct PatchTarget {
     // The block sums of its chunks (net/block_sums.h), when listed: empty url for none.
     std::string blocksUrl;
     std::uint64_t blocksSize = 0;
+    // When the list names a chunk pack and its index was fetched: ranges are fetched from the
+    // pack (packUrl), each chunk as pack stores it.
+    std::string packUrl;
+    net::ChunkPack pack;
 };
 
 }  // namespace updater::tasks
