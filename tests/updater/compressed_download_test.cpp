@@ -262,6 +262,10 @@ TEST_F(CompressedDownload, APatchFetchesCompressedChunks) {
     };
     ASSERT_TRUE(fixture.publish({{"data/big.txt", {fresh}}}));
     ASSERT_TRUE(fs::exists(fixture.tree() / pack.substr(1)));
+    // Block sums would fetch edits this small by their blocks, from the plain file; whole
+    // chunks come from the pack.
+    rewriteList(
+        [](rapidjson::Value& entry, rapidjson::Document&) { entry.RemoveMember("blocks"); });
 
     patchOver({});
     // A range for each edit, from the pack only.
