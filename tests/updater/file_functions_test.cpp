@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -126,6 +128,25 @@ TEST(ContentCheck, AnotherSizeIsNotHashed) {
     if (error)
         GTEST_SKIP() << "no sparse file of a terabyte here: " << error.message();
     EXPECT_FALSE(checkFileSha256(huge, 1, net::sha256Hex("x")));
+}
+
+// A hashing of a huge file of the listed size stops once the run ends; the file then does
+// not match. The test's own time limit is the bound.
+TEST(ContentCheck, AHashingStopsWhenAskedTo) {
+    testing_support::TempFolder folder;
+    const fs::path huge = folder.path() / "huge";
+    write(huge, "");
+    std::error_code error;
+    fs::resize_file(huge, std::uint64_t{1} << 40, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of a terabyte here: " << error.message();
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    EXPECT_FALSE(checkFileSha256(huge, std::uint64_t{1} << 40, net::sha256Hex("x"), &stop));
+    stopper.join();
 }
 
 TEST(RemoveFile, DeletesOrRenamesWhatCannotBeDeleted) {

@@ -57,7 +57,7 @@ namespace {
 // link, a FIFO, a device: never read, so nothing can make the check wait or run without
 // end) or cannot be read, which makes it a file to replace.
 template <typename Digest>
-bool hashFile(const fs::path& path, Digest& digest) {
+bool hashFile(const fs::path& path, Digest& digest, const std::atomic<bool>* stop) {
     platform::InstalledFileReader file;
     if (!file.open(path)) {
         BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
@@ -68,6 +68,8 @@ bool hashFile(const fs::path& path, Digest& digest) {
     // hashing the small files of a large release.
     thread_local std::vector<char> buffer(kChunk);
     for (;;) {
+        if (stop && *stop)
+            return false;
         const long long count = file.read(buffer.data(), buffer.size());
         if (count < 0)
             return false;
@@ -79,39 +81,40 @@ bool hashFile(const fs::path& path, Digest& digest) {
 
 }  // namespace
 
-bool checkFileMD5(const fs::path& path, const std::string& md5) {
+bool checkFileMD5(const fs::path& path, const std::string& md5, const std::atomic<bool>* stop) {
     if (!pathExists(path))
         return false;
     net::Md5 digest;
-    return hashFile(path, digest) && digest.finishHex() == md5;
+    return hashFile(path, digest, stop) && digest.finishHex() == md5;
 }
 
-bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256) {
+bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256,
+                     const std::atomic<bool>* stop) {
     std::error_code error;
     if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != size || error)
         return false;
     net::Sha256 digest;
-    return hashFile(path, digest) && digest.finishHex() == sha256;
+    return hashFile(path, digest, stop) && digest.finishHex() == sha256;
 }
 
 bool hasStrongCheck(const FileEntry& entry) {
     return !entry.sha256.empty() && entry.size.has_value();
 }
 
-bool checkFileContent(const fs::path& path, const FileEntry& entry) {
+bool checkFileContent(const fs::path& path, const FileEntry& entry, const std::atomic<bool>* stop) {
     if (hasStrongCheck(entry))
-        return checkFileSha256(path, *entry.size, entry.sha256);
-    return checkFileMD5(path, entry.md5);
+        return checkFileSha256(path, *entry.size, entry.sha256, stop);
+    return checkFileMD5(path, entry.md5, stop);
 }
 
-FileNeeds fileNeeds(const fs::path& target, const FileEntry& entry) {
+FileNeeds fileNeeds(const fs::path& target, const FileEntry& entry, const std::atomic<bool>* stop) {
     FileNeeds needs;
     const bool present = pathExists(target);
     if (entry.shouldBeRemoved) {
         needs.remove = present;
         return needs;
     }
-    needs.download = !(present && entry.mayBeModified) && !checkFileContent(target, entry);
+    needs.download = !(present && entry.mayBeModified) && !checkFileContent(target, entry, stop);
     return needs;
 }
 

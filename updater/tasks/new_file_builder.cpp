@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "net/file_request.h"
 #include "net/response_sink.h"
+#include "platform/installed_file.h"
 
 namespace updater::tasks {
 namespace {
@@ -88,7 +89,7 @@ bool NewFileBuilder::buildPiece(UpdaterAPIJson& client, std::size_t first, std::
                                 const std::atomic<bool>& interrupted) {
     const std::vector<net::FileChunk>& chunks = wanted_.chunks;
     // Written at each chunk's place; ranges are written by the transfer's own handle.
-    std::ifstream old;
+    platform::InstalledFileReader old;
     if (!search_.openOld(old))
         return false;
     std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
