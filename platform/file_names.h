@@ -1,6 +1,7 @@
 #pragma once
 // File names as the installation's file system sees them. No state; any thread.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ inline bool isLink(const std::filesystem::path& path) {
 // Whether path is a regular file with no other name (one hard link), links not followed: a
 // file that may be written in place without changing a file somewhere else.
 bool isSoleRegularFile(const std::filesystem::path& path);
+
+// The longest name an entry of folder may have, in units of a path's native form (bytes on
+// POSIX systems, UTF-16 units on Windows), as the folder's file system says; 255 (the usual
+// limit) when it cannot tell.
+std::size_t nameLimit(const std::filesystem::path& folder);
+
+// name with its end cut off so that it and suffixUnits more units fit in limit, never in the
+// middle of a character; empty when nothing of it fits.
+std::filesystem::path cutNameToFit(const std::filesystem::path& name, std::size_t suffixUnits,
+                                   std::size_t limit);
 
 // Creates path as a new file holding content; fails, touching nothing, when anything (a link
 // too) already has that name. The file is closed again; one it made but could not fill (a

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/windows/text_conversion.h"
 
 namespace platform {
@@ -46,6 +48,28 @@ bool isSoleRegularFile(const std::filesystem::path& path) {
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     return known && disk && !(information.dwFileAttributes & kNotAFile) &&
            information.nNumberOfLinks == 1;
+}
+
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    wchar_t volume[MAX_PATH + 1] = {};
+    DWORD limit = 0;
+    if (GetVolumePathNameW(folder.c_str(), volume, MAX_PATH + 1) &&
+        GetVolumeInformationW(volume, nullptr, 0, nullptr, &limit, nullptr, nullptr, 0) &&
+        limit > 0)
+        return limit;
+    return 255;
+}
+
+std::filesystem::path cutNameToFit(const std::filesystem::path& name, std::size_t suffixUnits,
+                                   std::size_t limit) {
+    const std::wstring& text = name.native();
+    if (suffixUnits >= limit)
+        return {};
+    std::size_t keep = std::min(text.size(), limit - suffixUnits);
+    // Never half of a surrogate pair.
+    if (keep > 0 && keep < text.size() && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF)
+        --keep;
+    return text.substr(0, keep);
 }
 
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {

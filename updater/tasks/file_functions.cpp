@@ -31,15 +31,29 @@ bool entryExists(const fs::path& path) {
 }
 
 // Renames path to the first "<path>.remove[.remove...]" that is free or can be freed, so the
-// next start's sweep deletes it; answers the new name.
+// next start's sweep deletes it; answers the new name. A name near the file system's limit is
+// cut short before the suffixes, so the moved-aside name still fits and still ends in
+// ".remove".
 fs::path moveAside(const fs::path& path, std::error_code& error) {
-    fs::path aside = path;
-    do {
-        aside += ".remove";
+    const fs::path suffix = ".remove";
+    const std::size_t limit = platform::nameLimit(path.parent_path());
+    fs::path aside;
+    for (std::size_t count = 1;; ++count) {
+        fs::path name =
+            platform::cutNameToFit(path.filename(), count * suffix.native().size(), limit);
+        if (name.empty()) {
+            error = std::make_error_code(std::errc::filename_too_long);
+            return {};
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            name += suffix;
+        aside = path.parent_path() / name;
         error.clear();
         if (entryExists(aside))
             fs::remove(aside, error);
-    } while (error);
+        if (!error)
+            break;
+    }
     fs::rename(path, aside, error);
     return aside;
 }
