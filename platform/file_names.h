@@ -13,6 +13,10 @@ namespace platform {
 // regard to case, Linux byte by byte.
 std::string fileNameKey(std::string_view name);
 
+// The lower case of a letter (a Unicode code point; anything else as it is), as this system
+// compares file names when it ignores case: É and é are one name.
+char32_t lowerCaseLetter(char32_t point);
+
 // What stands at path itself, links not followed. A link leads elsewhere: a symbolic link,
 // and on Windows any reparse point (a junction or mount point too, which the C++ runtime there
 // takes for plain folders). kMissing also when the entry cannot be looked at.

@@ -1,8 +1,10 @@
 #include "platform/file_names.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <algorithm>
 
@@ -10,6 +12,15 @@ namespace platform {
 
 std::string fileNameKey(std::string_view name) {
     return std::string(name);
+}
+
+char32_t lowerCaseLetter(char32_t point) {
+    // The C library's UTF-8 locale, whatever the process's own; ASCII alone where it is
+    // missing.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8)
+        return static_cast<char32_t>(towlower_l(static_cast<wint_t>(point), utf8));
+    return point >= 'A' && point <= 'Z' ? point + ('a' - 'A') : point;
 }
 
 EntryKind entryKind(const std::filesystem::path& path) {

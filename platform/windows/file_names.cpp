@@ -26,6 +26,27 @@ std::string fileNameKey(std::string_view name) {
     return key;
 }
 
+char32_t lowerCaseLetter(char32_t point) {
+    if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return point;
+    wchar_t units[2];
+    int length = 1;
+    if (point < 0x10000) {
+        units[0] = static_cast<wchar_t>(point);
+    } else {
+        units[0] = static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
+        units[1] = static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        length = 2;
+    }
+    wchar_t lower[2];
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, units, length, lower, length) != length)
+        return point;
+    if (length == 1)
+        return lower[0];
+    return 0x10000 + ((static_cast<char32_t>(lower[0]) - 0xD800) << 10) +
+           (static_cast<char32_t>(lower[1]) - 0xDC00);
+}
+
 EntryKind entryKind(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
