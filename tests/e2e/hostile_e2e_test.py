@@ -13,7 +13,9 @@ import os
 import socket
 import stat
 import subprocess
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -180,6 +182,42 @@ def socket_at(case, path):
         listener.bind(str(path))
 
 
+def case_only_twin(case, files):
+    """data/set0/BLOB0.BIN beside data/set0/blob0.bin, a whole entry of another content: one
+    file on a case-blind file system."""
+    twin = dict(entry_of(files, "data/set1/blob1.bin"))
+    twin["filename"] = "data/set0/BLOB0.BIN"
+    files.append(twin)
+
+
+def on_vfat(case):
+    """The installation folder is a FAT file system: a loop mount of an image, else FUSE; the
+    case is skipped when neither can be made here."""
+    image = Path(case.scratch) / "vfat.img"
+    made = subprocess.run(["mkfs.vfat", "-C", str(image), str(256 * 1024)],
+                          capture_output=True, text=True)
+    if made.returncode != 0:
+        case.skipTest(f"no vfat image here (mkfs.vfat from dosfstools): {made.stderr.strip()}")
+    case.install.mkdir(parents=True)
+    attempts = [(["mount", "-o", "loop,umask=022", str(image), str(case.install)],
+                 ["umount", str(case.install)]),
+                (["fusefat", "-o", "rw+", str(image), str(case.install)],
+                 ["fusermount", "-u", str(case.install)])]
+    failures = []
+    for mount, unmount in attempts:
+        try:
+            result = subprocess.run(mount, capture_output=True, text=True, timeout=30)
+        except (OSError, subprocess.TimeoutExpired) as error:
+            failures.append(f"{mount[0]}: {error}")
+            continue
+        if result.returncode == 0:
+            case.unmounts.append(unmount)
+            return
+        failures.append(f"{mount[0]}: {result.stderr.strip()}")
+    case.skipTest("vfat cannot be mounted here (neither a loop device nor FUSE): " +
+                  "; ".join(failures))
+
+
 def player_not_executable(case):
     case.release_modes["lib/Brumewell"] = 0o644
 
@@ -244,11 +282,24 @@ CASES = [
 
 class HostileRun(Harness):
     def setUp(self):
+        self.unmounts = []
+        self.scratch = tempfile.mkdtemp(prefix="brumewell-e2e-image-")
         self.release_modes = {}
         self.plain_ports = set()
         super().setUp()
         # The parents of the per-user installation exist, as on any desktop account.
         (self.home / ".local/share").mkdir(parents=True)
+
+    def tearDown(self):
+        # The updater holds the mounted folder until it ends.
+        for updater in self.updaters:
+            if updater.poll() is None:
+                updater.kill()
+                updater.wait(10)
+        for unmount in self.unmounts:
+            subprocess.run(unmount, capture_output=True, timeout=30)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        super().tearDown()
 
     def make_release(self):
         return None  # each case publishes its own, after its release change
@@ -405,6 +456,22 @@ class HostileRun(Harness):
             with self.subTest(case[0]):
                 try:
                     self.run_local_case(*case)
+                finally:
+                    self.tearDown()
+                    self.setUp()
+
+    def test_vfat_installation(self):
+        """On a case-blind file system the installation is right or refused, never wrong with
+        the player started."""
+        cases = [
+            ("clean_release_on_vfat", None, None, None, on_vfat, "player", "startup result 1"),
+            ("case_only_twins_on_vfat", None, edit_manifest(case_only_twin), None, on_vfat,
+             "error", "two spellings of case: data/set0/blob0.bin and data/set0/BLOB0.BIN"),
+        ]
+        for case in cases:
+            with self.subTest(case[0]):
+                try:
+                    self.run_case(*case)
                 finally:
                     self.tearDown()
                     self.setUp()
