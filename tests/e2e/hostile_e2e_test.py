@@ -218,6 +218,20 @@ def on_vfat(case):
                   "; ".join(failures))
 
 
+# A file whose name is as long as the file system allows (255 bytes).
+LONG_NAME = "data/" + "L" * 251 + ".bin"
+
+
+def long_named_file(case):
+    case.extra_files[LONG_NAME] = b"the new content of a long name\n" * 64
+
+
+def old_copy_of_the_long_named_file(case):
+    """The run before installed an older content under the long name."""
+    (case.install / LONG_NAME).parent.mkdir(parents=True)
+    (case.install / LONG_NAME).write_bytes(b"the old content")
+
+
 def player_not_executable(case):
     case.release_modes["lib/Brumewell"] = 0o644
 
@@ -262,6 +276,9 @@ CASES = [
      "startup result 1"),
     ("installed_name_is_a_socket", None, None, None, at_installed_name(socket_at), "player",
      "startup result 1"),
+    # Its old copy is moved aside under a name that fits, the new one takes its place.
+    ("long_name_that_changes", long_named_file, None, None, old_copy_of_the_long_named_file,
+     "player", "startup result 1"),
     ("player_not_executable", player_not_executable, None, None, None, "error",
      "startup error 13"),
     ("unsigned_list", None, unsigned_list, None, None, "error",
@@ -285,6 +302,7 @@ class HostileRun(Harness):
         self.unmounts = []
         self.scratch = tempfile.mkdtemp(prefix="brumewell-e2e-image-")
         self.release_modes = {}
+        self.extra_files = {}
         self.plain_ports = set()
         super().setUp()
         # The parents of the per-user installation exist, as on any desktop account.
@@ -303,6 +321,9 @@ class HostileRun(Harness):
 
     def make_release(self):
         return None  # each case publishes its own, after its release change
+
+    def publish_release(self, files, replace=False):
+        super().publish_release({**files, **self.extra_files}, replace)
 
     def publish(self):
         self.release = super().make_release()
