@@ -481,6 +481,39 @@ class HostileRun(Harness):
                     self.tearDown()
                     self.setUp()
 
+    def test_installation_replaced_by_a_link_mid_run(self):
+        """The installation folder renamed away and replaced by a link to a user's folder while
+        the files still download (each takes about two seconds): nothing is written into the
+        folder the link names, the run's files go on into the folder it held, and the run ends
+        within its bound."""
+        self.install = self.home / ".local/share/Brumewell"
+        self.publish()
+        updater = self.hostile_downloads_folder()
+        self.serve_case([{"prefix": "/files/", "throttle": len(blob(0)) // 2}])
+        users = self.root / "users-folder"
+        users.mkdir()
+        (users / "notes.txt").write_text("the user's")
+        before = snapshot(users, set())
+        started = time.monotonic()
+        process, env = self.start(updater)
+        logs = [self.logs / f"service-{port}.log" for port in (SERVICE_PORT, MIRROR_PORT)]
+        while not any("GET /files/" in log.read_text() for log in logs):
+            self.assertLess(time.monotonic() - started, 60, f"never asked for; log:\n"
+                                                             f"{self.log_text()}")
+            time.sleep(0.05)
+        moved = self.root / "moved-installation"
+        os.rename(self.install, moved)
+        os.symlink(users, self.install)
+        # The player is started by the folder's name, which now leads elsewhere: it may fail
+        # to start, and then the error screen's Exit ends the run.
+        if self.watch(process, env, Screen.has_exit_button, limit=120) is not None:
+            self.assertEqual(self.exit_from_error_screen(process, env), 0)
+        self.assertIsNotNone(process.poll(), "the run did not end")
+        self.assertLess(time.monotonic() - started, 120)
+        self.assertEqual(snapshot(users, set()), before, "written through the link")
+        for name, content in self.release.items():
+            self.assertEqual((moved / name).read_bytes(), content, name)
+
     def test_vfat_installation(self):
         """On a case-blind file system the installation is right or refused, never wrong with
         the player started."""
