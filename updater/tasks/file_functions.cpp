@@ -30,14 +30,11 @@ bool entryExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error)) && !error;
 }
 
-// Renames path to the first "<path>.remove[.remove...]" that is free or can be freed, so the
-// next start's sweep deletes it; answers the new name. A name near the file system's limit is
-// cut short before the suffixes, so the moved-aside name still fits and still ends in
-// ".remove".
-fs::path moveAside(const fs::path& path, std::error_code& error) {
+// The first "<path>.remove[.remove...]" within limit units that is free or can be freed. A
+// name near the limit is cut short before the suffixes, so the moved-aside name still fits
+// and still ends in ".remove".
+fs::path freeAsideName(const fs::path& path, std::size_t limit, std::error_code& error) {
     const fs::path suffix = ".remove";
-    const std::size_t limit = platform::nameLimit(path.parent_path());
-    fs::path aside;
     for (std::size_t count = 1;; ++count) {
         fs::path name =
             platform::cutNameToFit(path.filename(), count * suffix.native().size(), limit);
@@ -47,15 +44,32 @@ fs::path moveAside(const fs::path& path, std::error_code& error) {
         }
         for (std::size_t i = 0; i < count; ++i)
             name += suffix;
-        aside = path.parent_path() / name;
+        const fs::path aside = path.parent_path() / name;
         error.clear();
         if (entryExists(aside))
             fs::remove(aside, error);
         if (!error)
-            break;
+            return aside;
     }
-    fs::rename(path, aside, error);
-    return aside;
+}
+
+// Renames path to a free ".remove" name, so the next start's sweep deletes it; answers the
+// new name. The file system's own limit first; where a name of that length is still refused
+// (a limit told in other units than the disk keeps, as a Windows program under Wine is told
+// UTF-16 units of a disk that counts UTF-8 bytes), shorter ones.
+fs::path moveAside(const fs::path& path, std::error_code& error) {
+    constexpr std::size_t kShortest = 32;
+    std::size_t limit = platform::nameLimit(path.parent_path());
+    for (;;) {
+        const fs::path aside = freeAsideName(path, limit, error);
+        if (error)
+            return {};
+        fs::rename(path, aside, error);
+        const std::size_t length = aside.filename().native().size();
+        if (!error || length <= kShortest)
+            return aside;
+        limit = length / 2;
+    }
 }
 
 }  // namespace
