@@ -514,6 +514,45 @@ class HostileRun(Harness):
         for name, content in self.release.items():
             self.assertEqual((moved / name).read_bytes(), content, name)
 
+    def test_window_closed_while_a_huge_file_is_hashed(self):
+        """A listed file of a terabyte whose installed copy has that size (holes), minutes of
+        hashing: closing the window ends the run within seconds, starts no player and changes
+        nothing outside the installation."""
+        self.install = self.home / ".local/share/Brumewell"
+        self.publish()
+        name = "data/set0/blob0.bin"
+
+        def listed_as_huge(case, files):
+            entry_of(files, name)["size"] = 1 << 40
+        edit_manifest(listed_as_huge)(self)
+        updater = self.hostile_downloads_folder()
+        huge = self.install / name
+        huge.parent.mkdir(parents=True)
+        with open(huge, "wb") as file:
+            file.truncate(1 << 40)
+        self.serve_case(None)
+        skip = {self.install, self.logs, self.tree, self.root / "release", self.root / "faults.json"}
+        before = snapshot(self.root, skip)
+        process, env = self.start(updater)
+        logs = [self.logs / f"service-{port}.log" for port in (SERVICE_PORT, MIRROR_PORT)]
+        self.wait_for_text_in_any(logs, "GET /updater/check_update")
+        time.sleep(2)  # the check is hashing by now, for minutes to come
+        window = self.window(env)
+        self.assertIsNotNone(window, f"no window; log:\n{self.log_text()}")
+        closed = time.monotonic()
+        base.close_window(base.DISPLAY.name, window)
+        self.assertEqual(self.finish(process, 30), 0)
+        self.assertLess(time.monotonic() - closed, 30)
+        self.assertFalse((self.root / "player-argv").exists())
+        self.assertEqual(snapshot(self.root, skip), before, "changed outside the installation")
+
+    def wait_for_text_in_any(self, paths, text):
+        for _ in range(1200):
+            if any(path.exists() and text in path.read_text() for path in paths):
+                return
+            time.sleep(0.05)
+        self.fail(f"{text!r} never appeared; log:\n{self.log_text()}")
+
     def test_vfat_installation(self):
         """On a case-blind file system the installation is right or refused, never wrong with
         the player started."""
