@@ -51,8 +51,7 @@ void FileSink::hash(const char* data, std::size_t size) {
 }
 
 bool FileSink::open() {
-    file_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!file_) {
+    if (!file_.open(path_, platform::OwnFile::Open::kEmpty)) {
         LOG_WARNING << "Failed to open file " << path_;
         failed_ = true;
     }
@@ -60,31 +59,29 @@ bool FileSink::open() {
 }
 
 bool FileSink::openToResume(std::uint64_t kept) {
-    std::error_code error;
-    // Anything after the kept bytes is dropped before the rest is written.
-    std::filesystem::resize_file(path_, kept, error);
-    std::uint64_t read = 0;
-    {
-        std::ifstream existing(path_, std::ios::binary);
-        std::vector<char> buffer(kReadChunk);
-        while (!error && existing && read < kept) {
-            const auto want =
-                static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), kept - read));
-            existing.read(buffer.data(), want);
-            const auto got = static_cast<std::size_t>(existing.gcount());
-            hash(buffer.data(), got);
-            read += got;
-        }
-    }  // closed before the file is opened for writing
-    if (read != kept) {
-        LOG_WARNING << "Failed to read the partial file " << path_;
+    if (!file_.open(path_, platform::OwnFile::Open::kExisting)) {
+        LOG_WARNING << "Failed to open file " << path_;
         failed_ = true;
         return false;
     }
-    file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
-    file_.seekp(static_cast<std::streamoff>(kept));
-    if (!file_) {
-        LOG_WARNING << "Failed to open file " << path_;
+    // Anything after the kept bytes is dropped before the rest is written; a file that
+    // shrank since it was looked at has nothing to resume.
+    std::uint64_t size = 0;
+    bool ok = file_.size(size) && size >= kept && file_.truncate(kept) && file_.seek(0);
+    std::uint64_t read = 0;
+    std::vector<char> buffer(kReadChunk);
+    while (ok && read < kept) {
+        const long long got =
+            file_.read(buffer.data(), std::min<std::uint64_t>(buffer.size(), kept - read));
+        ok = got > 0;
+        if (ok) {
+            hash(buffer.data(), static_cast<std::size_t>(got));
+            read += static_cast<std::uint64_t>(got);
+        }
+    }
+    if (!ok || !file_.seek(kept)) {
+        LOG_WARNING << "Failed to read the partial file " << path_;
+        file_.close();
         failed_ = true;
         return false;
     }
@@ -98,10 +95,9 @@ bool FileSink::openForRange(const net::ByteRange& range) {
         failed_ = true;
         return false;
     }
-    file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
-    file_.seekp(static_cast<std::streamoff>(range.first));
-    if (!file_) {
+    if (!file_.open(path_, platform::OwnFile::Open::kExisting) || !file_.seek(range.first)) {
         LOG_WARNING << "Failed to open file " << path_;
+        file_.close();
         failed_ = true;
         return false;
     }
@@ -169,8 +165,7 @@ bool FileSink::write(const char* data, std::size_t size) {
         failed_ = true;
         return false;
     }
-    file_.write(data, static_cast<std::streamsize>(size));
-    if (!file_) {
+    if (!file_.write(data, size)) {
         diskFull_ = platform::lastWriteFailedForRoom();
         LOG_WARNING << "Failed to write file " << path_ << (diskFull_ ? ": the disk is full" : "");
         // Most likely a full disk: the partial file goes, to give its room back.
@@ -186,10 +181,9 @@ bool FileSink::write(const char* data, std::size_t size) {
 }
 
 bool FileSink::close() {
-    if (!file_.is_open())
+    if (!file_.isOpen())
         return false;
-    file_.close();
-    if (!failed_ && !file_) {
+    if (!file_.close() && !failed_) {
         diskFull_ = platform::lastWriteFailedForRoom();
         LOG_WARNING << "Failed to write file " << path_ << (diskFull_ ? ": the disk is full" : "");
         keepable_ = false;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "net/md5.h"
 #include "net/response_sink.h"
 #include "net/sha256.h"
+#include "platform/own_file.h"
 
 class FileSink final : public ResponseSink {
 public:
@@ -20,7 +20,9 @@ public:
     FileSink(std::filesystem::path path, net::DigestKind digest,
              std::optional<std::uint64_t> maxFileBytes = {});
 
-    // Creates or truncates the file; logs and answers false when it cannot be opened.
+    // Creates or empties the file; logs and answers false when it cannot be opened. Every
+    // opening refuses, without waiting and without changing it, what is not a regular file of
+    // its own under the name (a FIFO, a link, a second name of a file elsewhere).
     bool open();
 
     // Keeps the file's first `kept` bytes, hashing them, and writes after them; an answer of
@@ -70,7 +72,7 @@ private:
 
     const std::filesystem::path path_;
     const std::optional<std::uint64_t> maxFileBytes_;
-    std::ofstream file_;
+    platform::OwnFile file_;
     std::optional<net::Md5> md5_;
     std::optional<net::Sha256> sha256_;
     std::optional<net::ByteRange> range_;  // asked for, until a 200 replaces it

@@ -21,6 +21,8 @@ public:
     bool open(const std::filesystem::path& path);
     // Up to size bytes into buffer: the count, 0 at the end, -1 when reading fails.
     long long read(char* buffer, std::size_t size);
+    // Moves the position the next read starts from; false when nothing is open or it cannot.
+    bool seek(std::uint64_t offset);
 
 private:
     void close();

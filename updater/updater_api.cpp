@@ -1,5 +1,6 @@
 #include "updater/updater_api.h"
 
+#include <system_error>
 #include <utility>
 
 #include "app/log.h"
@@ -20,6 +21,24 @@ void UpdaterApi::checkFiles(const std::filesystem::path& folder, states::FileJob
     auto task = factory.makeCheckFilesTask(folder, std::move(sink));
     task->addOnFailure(factory.makeErrorTask(kUpdateError));
     pool.post(task);
+}
+
+std::filesystem::path UpdaterApi::heldInstallFolder() {
+    const std::filesystem::path selected = updateState.getSelectedPath();
+    std::lock_guard<std::mutex> guard(heldLock_);
+    if (held_.held() && heldFor_ == selected)
+        return held_.path();
+    std::error_code error;
+    if (selected.empty() || !std::filesystem::is_directory(selected, error))
+        return selected;  // a first run makes it later
+    if (!held_.hold(selected)) {
+        LOG_WARNING << "the installation folder cannot be held open, named instead: "
+                    << tasks::pathToLogText(selected);
+        heldFor_.clear();
+        return selected;
+    }
+    heldFor_ = selected;
+    return held_.path();
 }
 
 bool UpdaterApi::lockInstallFolder(const std::filesystem::path& folder) {

@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "net/curl_handle_pool.h"
 #include "platform/folder_lock.h"
+#include "platform/held_folder.h"
 #include "tasks/thread_pool.h"
 #include "updater/services.h"
 #include "updater/states/error_state.h"
@@ -43,6 +45,13 @@ public:
     // process holds it; a folder where no lock file can be made is run without one (logged).
     bool lockInstallFolder(const std::filesystem::path& folder);
 
+    // The installation folder as the run's writes, renames and removals (and the loading of its
+    // logging library) name it: from the first call that finds the selected folder there, the
+    // folder held open for the rest of the run (platform/held_folder.h), so that a folder
+    // renamed away and replaced by a link mid-run redirects nothing; before that, or where it
+    // cannot be held, its name. The shortcut and the player's start name the folder itself.
+    std::filesystem::path heldInstallFolder();
+
     const UpdaterSettings& settings() const { return settings_; }
     const Services& services() const { return services_; }
 
@@ -58,6 +67,9 @@ private:
     const UpdaterSettings settings_;
     const Services services_;
     platform::FolderLock folderLock_;  // released after the pool stopped
+    std::mutex heldLock_;              // guards the two below
+    platform::HeldFolder held_;        // let go after the pool stopped
+    std::filesystem::path heldFor_;    // the selected folder that held_ holds
 
 public:
     ThreadPool pool;  // last: destroyed first

@@ -46,4 +46,9 @@ long long InstalledFileReader::read(char* buffer, std::size_t size) {
     }
 }
 
+bool InstalledFileReader::seek(std::uint64_t offset) {
+    return native_ >= 0 &&
+           ::lseek(static_cast<int>(native_), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/windows/text_conversion.h"
 
 namespace platform {
@@ -22,6 +24,27 @@ std::string fileNameKey(std::string_view name) {
     std::string key(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, key.data(), size, nullptr, nullptr);
     return key;
+}
+
+char32_t lowerCaseLetter(char32_t point) {
+    if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return point;
+    wchar_t units[2];
+    int length = 1;
+    if (point < 0x10000) {
+        units[0] = static_cast<wchar_t>(point);
+    } else {
+        units[0] = static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
+        units[1] = static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        length = 2;
+    }
+    wchar_t lower[2];
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, units, length, lower, length) != length)
+        return point;
+    if (length == 1)
+        return lower[0];
+    return 0x10000 + ((static_cast<char32_t>(lower[0]) - 0xD800) << 10) +
+           (static_cast<char32_t>(lower[1]) - 0xDC00);
 }
 
 EntryKind entryKind(const std::filesystem::path& path) {
@@ -46,6 +69,28 @@ bool isSoleRegularFile(const std::filesystem::path& path) {
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     return known && disk && !(information.dwFileAttributes & kNotAFile) &&
            information.nNumberOfLinks == 1;
+}
+
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    wchar_t volume[MAX_PATH + 1] = {};
+    DWORD limit = 0;
+    if (GetVolumePathNameW(folder.c_str(), volume, MAX_PATH + 1) &&
+        GetVolumeInformationW(volume, nullptr, 0, nullptr, &limit, nullptr, nullptr, 0) &&
+        limit > 0)
+        return limit;
+    return 255;
+}
+
+std::filesystem::path cutNameToFit(const std::filesystem::path& name, std::size_t suffixUnits,
+                                   std::size_t limit) {
+    const std::wstring& text = name.native();
+    if (suffixUnits >= limit)
+        return {};
+    std::size_t keep = std::min(text.size(), limit - suffixUnits);
+    // Never half of a surrogate pair.
+    if (keep > 0 && keep < text.size() && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF)
+        --keep;
+    return text.substr(0, keep);
 }
 
 bool writeNewFile(const std::filesystem::path& path, std::string_view content) {

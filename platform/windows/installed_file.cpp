@@ -53,4 +53,11 @@ long long InstalledFileReader::read(char* buffer, std::size_t size) {
     return count;
 }
 
+bool InstalledFileReader::seek(std::uint64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return handleOf(native_) != INVALID_HANDLE_VALUE &&
+           SetFilePointerEx(handleOf(native_), to, nullptr, FILE_BEGIN);
+}
+
 }  // namespace platform

@@ -13,7 +13,9 @@ import os
 import socket
 import stat
 import subprocess
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -180,6 +182,56 @@ def socket_at(case, path):
         listener.bind(str(path))
 
 
+def case_only_twin(case, files):
+    """data/set0/BLOB0.BIN beside data/set0/blob0.bin, a whole entry of another content: one
+    file on a case-blind file system."""
+    twin = dict(entry_of(files, "data/set1/blob1.bin"))
+    twin["filename"] = "data/set0/BLOB0.BIN"
+    files.append(twin)
+
+
+def on_vfat(case):
+    """The installation folder is a FAT file system: a loop mount of an image, else FUSE; the
+    case is skipped when neither can be made here."""
+    image = Path(case.scratch) / "vfat.img"
+    made = subprocess.run(["mkfs.vfat", "-C", str(image), str(256 * 1024)],
+                          capture_output=True, text=True)
+    if made.returncode != 0:
+        case.skipTest(f"no vfat image here (mkfs.vfat from dosfstools): {made.stderr.strip()}")
+    case.install.mkdir(parents=True)
+    attempts = [(["mount", "-o", "loop,umask=022", str(image), str(case.install)],
+                 ["umount", str(case.install)]),
+                (["fusefat", "-o", "rw+", str(image), str(case.install)],
+                 ["fusermount", "-u", str(case.install)])]
+    failures = []
+    for mount, unmount in attempts:
+        try:
+            result = subprocess.run(mount, capture_output=True, text=True, timeout=30)
+        except (OSError, subprocess.TimeoutExpired) as error:
+            failures.append(f"{mount[0]}: {error}")
+            continue
+        if result.returncode == 0:
+            case.unmounts.append(unmount)
+            return
+        failures.append(f"{mount[0]}: {result.stderr.strip()}")
+    case.skipTest("vfat cannot be mounted here (neither a loop device nor FUSE): " +
+                  "; ".join(failures))
+
+
+# A file whose name is as long as the file system allows (255 bytes).
+LONG_NAME = "data/" + "L" * 251 + ".bin"
+
+
+def long_named_file(case):
+    case.extra_files[LONG_NAME] = b"the new content of a long name\n" * 64
+
+
+def old_copy_of_the_long_named_file(case):
+    """The run before installed an older content under the long name."""
+    (case.install / LONG_NAME).parent.mkdir(parents=True)
+    (case.install / LONG_NAME).write_bytes(b"the old content")
+
+
 def player_not_executable(case):
     case.release_modes["lib/Brumewell"] = 0o644
 
@@ -224,6 +276,9 @@ CASES = [
      "startup result 1"),
     ("installed_name_is_a_socket", None, None, None, at_installed_name(socket_at), "player",
      "startup result 1"),
+    # Its old copy is moved aside under a name that fits, the new one takes its place.
+    ("long_name_that_changes", long_named_file, None, None, old_copy_of_the_long_named_file,
+     "player", "startup result 1"),
     ("player_not_executable", player_not_executable, None, None, None, "error",
      "startup error 13"),
     ("unsigned_list", None, unsigned_list, None, None, "error",
@@ -244,14 +299,31 @@ CASES = [
 
 class HostileRun(Harness):
     def setUp(self):
+        self.unmounts = []
+        self.scratch = tempfile.mkdtemp(prefix="brumewell-e2e-image-")
         self.release_modes = {}
+        self.extra_files = {}
         self.plain_ports = set()
         super().setUp()
         # The parents of the per-user installation exist, as on any desktop account.
         (self.home / ".local/share").mkdir(parents=True)
 
+    def tearDown(self):
+        # The updater holds the mounted folder until it ends.
+        for updater in self.updaters:
+            if updater.poll() is None:
+                updater.kill()
+                updater.wait(10)
+        for unmount in self.unmounts:
+            subprocess.run(unmount, capture_output=True, timeout=30)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        super().tearDown()
+
     def make_release(self):
         return None  # each case publishes its own, after its release change
+
+    def publish_release(self, files, replace=False):
+        super().publish_release({**files, **self.extra_files}, replace)
 
     def publish(self):
         self.release = super().make_release()
@@ -405,6 +477,94 @@ class HostileRun(Harness):
             with self.subTest(case[0]):
                 try:
                     self.run_local_case(*case)
+                finally:
+                    self.tearDown()
+                    self.setUp()
+
+    def test_installation_replaced_by_a_link_mid_run(self):
+        """The installation folder renamed away and replaced by a link to a user's folder while
+        the files still download (each takes about two seconds): nothing is written into the
+        folder the link names, the run's files go on into the folder it held, and the run ends
+        within its bound."""
+        self.install = self.home / ".local/share/Brumewell"
+        self.publish()
+        updater = self.hostile_downloads_folder()
+        self.serve_case([{"prefix": "/files/", "throttle": len(blob(0)) // 2}])
+        users = self.root / "users-folder"
+        users.mkdir()
+        (users / "notes.txt").write_text("the user's")
+        before = snapshot(users, set())
+        started = time.monotonic()
+        process, env = self.start(updater)
+        logs = [self.logs / f"service-{port}.log" for port in (SERVICE_PORT, MIRROR_PORT)]
+        while not any("GET /files/" in log.read_text() for log in logs):
+            self.assertLess(time.monotonic() - started, 60, f"never asked for; log:\n"
+                                                             f"{self.log_text()}")
+            time.sleep(0.05)
+        moved = self.root / "moved-installation"
+        os.rename(self.install, moved)
+        os.symlink(users, self.install)
+        # The player is started by the folder's name, which now leads elsewhere: it may fail
+        # to start, and then the error screen's Exit ends the run.
+        if self.watch(process, env, Screen.has_exit_button, limit=120) is not None:
+            self.assertEqual(self.exit_from_error_screen(process, env), 0)
+        self.assertIsNotNone(process.poll(), "the run did not end")
+        self.assertLess(time.monotonic() - started, 120)
+        self.assertEqual(snapshot(users, set()), before, "written through the link")
+        for name, content in self.release.items():
+            self.assertEqual((moved / name).read_bytes(), content, name)
+
+    def test_window_closed_while_a_huge_file_is_hashed(self):
+        """A listed file of a terabyte whose installed copy has that size (holes), minutes of
+        hashing: closing the window ends the run within seconds, starts no player and changes
+        nothing outside the installation."""
+        self.install = self.home / ".local/share/Brumewell"
+        self.publish()
+        name = "data/set0/blob0.bin"
+
+        def listed_as_huge(case, files):
+            entry_of(files, name)["size"] = 1 << 40
+        edit_manifest(listed_as_huge)(self)
+        updater = self.hostile_downloads_folder()
+        huge = self.install / name
+        huge.parent.mkdir(parents=True)
+        with open(huge, "wb") as file:
+            file.truncate(1 << 40)
+        self.serve_case(None)
+        skip = {self.install, self.logs, self.tree, self.root / "release", self.root / "faults.json"}
+        before = snapshot(self.root, skip)
+        process, env = self.start(updater)
+        logs = [self.logs / f"service-{port}.log" for port in (SERVICE_PORT, MIRROR_PORT)]
+        self.wait_for_text_in_any(logs, "GET /updater/check_update")
+        time.sleep(2)  # the check is hashing by now, for minutes to come
+        window = self.window(env)
+        self.assertIsNotNone(window, f"no window; log:\n{self.log_text()}")
+        closed = time.monotonic()
+        base.close_window(base.DISPLAY.name, window)
+        self.assertEqual(self.finish(process, 30), 0)
+        self.assertLess(time.monotonic() - closed, 30)
+        self.assertFalse((self.root / "player-argv").exists())
+        self.assertEqual(snapshot(self.root, skip), before, "changed outside the installation")
+
+    def wait_for_text_in_any(self, paths, text):
+        for _ in range(1200):
+            if any(path.exists() and text in path.read_text() for path in paths):
+                return
+            time.sleep(0.05)
+        self.fail(f"{text!r} never appeared; log:\n{self.log_text()}")
+
+    def test_vfat_installation(self):
+        """On a case-blind file system the installation is right or refused, never wrong with
+        the player started."""
+        cases = [
+            ("clean_release_on_vfat", None, None, None, on_vfat, "player", "startup result 1"),
+            ("case_only_twins_on_vfat", None, edit_manifest(case_only_twin), None, on_vfat,
+             "error", "two spellings of case: data/set0/blob0.bin and data/set0/BLOB0.BIN"),
+        ]
+        for case in cases:
+            with self.subTest(case[0]):
+                try:
+                    self.run_case(*case)
                 finally:
                     self.tearDown()
                     self.setUp()

@@ -356,7 +356,7 @@ class Harness(unittest.TestCase):
             return process.wait(limit)
         except subprocess.TimeoutExpired:
             process.kill()
-            self.fail("the updater did not end")
+            self.fail(f"the updater did not end; log:\n{self.log_text()}")
 
     def player_argv(self):
         path = self.root / "player-argv"

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/folder_lock.h"
@@ -115,7 +116,10 @@ TEST_F(DiskSpaceRun, TheFreeSpaceIsAskedBeforeTheFirstByte) {
         std::vector<fs::path> folders;
         system.services.freeSpace = [&](const fs::path& folder, std::uint64_t& bytes) {
             std::lock_guard<std::mutex> guard(asked);
-            folders.push_back(folder);
+            // The run names the folder it holds, which may not be its name: the folder as it
+            // is while the run holds it.
+            std::error_code error;
+            folders.push_back(fs::equivalent(folder, install, error) ? install : folder);
             if (c.known)
                 bytes = c.free;
             return c.known;

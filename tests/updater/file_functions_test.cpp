@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -128,6 +130,25 @@ TEST(ContentCheck, AnotherSizeIsNotHashed) {
     EXPECT_FALSE(checkFileSha256(huge, 1, net::sha256Hex("x")));
 }
 
+// A hashing of a huge file of the listed size stops once the run ends; the file then does
+// not match. The test's own time limit is the bound.
+TEST(ContentCheck, AHashingStopsWhenAskedTo) {
+    testing_support::TempFolder folder;
+    const fs::path huge = folder.path() / "huge";
+    write(huge, "");
+    std::error_code error;
+    fs::resize_file(huge, std::uint64_t{1} << 40, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of a terabyte here: " << error.message();
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    EXPECT_FALSE(checkFileSha256(huge, std::uint64_t{1} << 40, net::sha256Hex("x"), &stop));
+    stopper.join();
+}
+
 TEST(RemoveFile, DeletesOrRenamesWhatCannotBeDeleted) {
     testing_support::TempFolder folder;
     const fs::path busy = folder.path() / "busy";
@@ -148,6 +169,67 @@ TEST(RemoveFile, DeletesOrRenamesWhatCannotBeDeleted) {
     makeBusy(busy);  // the older leftover is busy too: one more suffix
     EXPECT_TRUE(removeFile(busy));
     EXPECT_TRUE(fs::exists(folder.path() / "busy.remove.remove" / "inside"));
+}
+
+// A name at the file system's limit (255 units) is moved aside under a name that fits and
+// that the start's sweep still takes for a leftover: its end is cut before the suffixes, never
+// inside a character.
+TEST(RemoveFile, ANameAtTheLimitIsMovedAsideUnderANameThatFits) {
+    const std::string ascii(255, 'L');
+    const std::string accented = "x" + [] {
+        std::string text;
+        for (int i = 0; i < 127; ++i)
+            text += "\xC3\xA9";  // é: two bytes in UTF-8, one unit in UTF-16
+        return text;
+    }();
+    for (const std::string& name : {ascii, accented}) {
+        testing_support::TempFolder folder;
+        const fs::path busy = folder.path() / fs::u8path(name);
+        std::set<fs::path> asides;
+        // The second time the first aside is busy too: a second name, shorter again.
+        for (int round = 0; round < 2; ++round) {
+            write(busy / "inside", "x");
+            ASSERT_TRUE(removeFile(busy)) << round;
+            EXPECT_FALSE(fs::exists(busy));
+            for (const auto& entry : fs::directory_iterator(folder.path()))
+                asides.insert(entry.path().filename());
+            ASSERT_EQ(asides.size(), static_cast<std::size_t>(round + 1));
+        }
+        for (const fs::path& aside : asides) {
+            const fs::path::string_type native = aside.native();
+            EXPECT_LE(native.size(), 255u);
+            std::size_t suffixes = 0;
+            auto stem = native;
+            const fs::path::string_type suffix = fs::path(".remove").native();
+            while (stem.size() >= suffix.size() &&
+                   stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                stem.resize(stem.size() - suffix.size());
+                ++suffixes;
+            }
+            EXPECT_GE(suffixes, 1u);
+            const fs::path::string_type original = busy.filename().native();
+            ASSERT_EQ(original.compare(0, stem.size(), stem), 0) << "a beginning of the name";
+            if (stem.size() < original.size()) {
+                EXPECT_NE(static_cast<unsigned>(original[stem.size()]) & 0xC0u, 0x80u)
+                    << "cut inside a character";
+            }
+            EXPECT_TRUE(fs::exists(folder.path() / aside / "inside"));
+        }
+    }
+}
+
+// A file whose name is at the limit changes like any other.
+TEST(ReplaceFile, ANameAtTheLimitIsReplaced) {
+    testing_support::TempFolder scratch;
+    const fs::path target = scratch.path() / std::string(255, 'L');
+    write(target, "old");
+    write(scratch.path() / "t.download", "new");
+    ASSERT_TRUE(replaceFile(scratch.path() / "t.download", target));
+    EXPECT_EQ(testing_support::readFile(target), "new");
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+        entries += entry.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1u);  // the old copy is gone, not left under a cut name
 }
 
 TEST(RandomNames, TenCharactersOfTheAlphabet) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -101,6 +103,37 @@ TEST(FileJobs, TheCheckHandsItsJobsToTheRunInListOrder) {
     EXPECT_TRUE(progress[0].needsDownload);
     EXPECT_FALSE(progress[1].needsDownload || progress[1].needsRemove);
     EXPECT_TRUE(progress[2].needsRemove);
+}
+
+// The window closes while the check hashes a huge file (a terabyte of holes, many minutes of
+// hashing): the pool's stop interrupts the check within a chunk, and nothing is handed on. The
+// test's own time limit is the bound: a hashing that goes on keeps the stop waiting.
+TEST(FileJobs, StoppingThePoolEndsTheHashingOfAHugeFile) {
+    testing_support::TempFolder folder;
+    const fs::path install = folder.path() / "install";
+    fs::create_directories(install);
+    std::ofstream(install / "huge.bin") << "";
+    std::error_code error;
+    fs::resize_file(install / "huge.bin", std::uint64_t{1} << 40, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of a terabyte here: " << error.message();
+
+    updater::UpdaterApi api;
+    updater::UpdateList list;
+    for (const char* name : {"huge.bin", "next.bin"}) {
+        updater::FileEntry entry;
+        entry.filename = name;
+        entry.size = std::uint64_t{1} << 40;
+        entry.sha256 = net::sha256Hex("not it");
+        list.files.push_back(entry);
+    }
+    api.updateState.setUpdateList(list);
+    bool handed = false;
+    api.pool.post(std::make_shared<updater::tasks::CheckFilesTask>(
+        &api, install, [&](std::vector<updater::states::FileJob>) { handed = true; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    api.pool.stop();
+    EXPECT_FALSE(handed);
 }
 
 // With updating switched off the folder stays as it is: not even a leftover download goes.

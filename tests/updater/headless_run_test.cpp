@@ -263,23 +263,35 @@ TEST_F(HeadlessRun, AFileThatCannotTakeItsPlaceFailsTheRun) {
     }
 }
 
-// Two entries naming one file would race each other's downloads: the list is refused. The
-// log line shows it is refused for that, not as unreadable JSON.
+// Two entries naming one file would race each other's downloads: the list is refused. So is
+// one naming a file (or a folder) in two spellings of case, which are one file on a case-blind
+// file system, on every system. The log line shows it is refused for that, not as unreadable
+// JSON.
 TEST_F(HeadlessRun, ListsNamingAFileTwiceAreRefused) {
     ASSERT_TRUE(fixture.publish({{"one", {"one"}}, {"two", {"two"}}}));
     // JSON texts: a backslash is escaped.
-    for (const char* second : {"lib/a.dll", "lib/./a.dll", "lib\\\\a.dll"}) {
-        SCOPED_TRACE(second);
+    const struct {
+        const char* second;
+        const char* line;
+    } cases[] = {
+        {"lib/a.dll", "the file list names a file twice: "},
+        {"lib/./a.dll", "the file list names a file twice: "},
+        {"lib\\\\a.dll", "the file list names a file twice: "},
+        {"lib/A.DLL", "two spellings of case: lib/a.dll and lib/A.DLL"},
+        {"LIB/b.dll", "two spellings of case: lib and LIB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
         writeUnsignedList("[" + entry("lib/a.dll", storedUrl(fixture, "one"), md5Of("one")) + "," +
-                          entry(second, storedUrl(fixture, "two"), md5Of("two")) + "]");
+                          entry(c.second, storedUrl(fixture, "two"), md5Of("two")) + "]");
         testing_support::clearCapturedLog();
         RunDriver driver(settings(), install);
         driver.start();
         ASSERT_TRUE(driver.waitForEnd());
         EXPECT_EQ(driver.error(), updater::tasks::kVersionCheckError);
-        EXPECT_TRUE(testing_support::logContains("the file list names a file twice: "));
+        EXPECT_TRUE(testing_support::logContains(c.line));
         EXPECT_EQ(countOutput(fixture.mirror(0), "GET /files/"), 0);
-        EXPECT_FALSE(fs::exists(install / "lib" / "a.dll"));
+        EXPECT_FALSE(fs::exists(install / "lib"));
     }
 }
 

@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -96,6 +100,46 @@ TEST(PublishedState, WritingReplacesTheBranchsRecordOnly) {
     std::ofstream(folder.path() / kPublishedStateFileName, std::ios::binary) << "rubbish";
     ASSERT_TRUE(writeInstalled(folder.path(), "release", 400, 5));
     EXPECT_EQ(readInstalled(folder.path(), "release"), (Record{400, 5}));
+}
+
+// What stands under the record's temporary name (a crash leftover, or planted) is removed,
+// never written through: the user's file a link or a second name leads to stays as it was.
+TEST(PublishedState, WritingNeverGoesThroughWhatStandsUnderItsTemporaryName) {
+    testing_support::TempFolder root;
+    const fs::path install = root.path() / "install";
+    const fs::path users = root.path() / "users.txt";
+    fs::create_directories(install);
+    testing_support::writeFile(users, "the user's");
+    const fs::path temporary = install / (std::string(kPublishedStateFileName) + ".new.remove");
+    const struct {
+        const char* name;
+        std::function<bool()> make;  // false: this system cannot make it
+    } cases[] = {
+        {"a link to a user's file",
+         [&] {
+             std::error_code error;
+             fs::create_symlink(users, temporary, error);
+             return !error;
+         }},
+        {"a second name of a user's file",
+         [&] {
+             std::error_code error;
+             fs::create_hard_link(users, temporary, error);
+             return !error;
+         }},
+        {"a folder", [&] { return fs::create_directories(temporary / "inside"); }},
+    };
+    for (const auto& c : cases) {
+        if (!c.make()) {
+            std::cout << c.name << ": cannot be made here, skipped\n";
+            continue;
+        }
+        EXPECT_TRUE(writeInstalled(install, "release", 100)) << c.name;
+        EXPECT_EQ(readInstalled(install, "release"), (Record{100, 1})) << c.name;
+        EXPECT_EQ(testing_support::readFile(users), "the user's") << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.name;
+        fs::remove(install / kPublishedStateFileName);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "tools/publish/name_rules.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <map>
 #include <string_view>
 
 #include "updater/tasks/install_path.h"
+#include "updater/tasks/list_names.h"
 
 namespace publish {
 namespace {
@@ -132,44 +130,8 @@ std::string nameRuleBroken(const std::string& name) {
     return {};
 }
 
-namespace {
-
-// The name with every letter in lower case, as Windows compares names: Unicode letters too
-// (É and é are one name), by the C library's UTF-8 locale; ASCII alone where it is missing.
-std::u32string foldedCase(const std::string& name) {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    std::u32string folded;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length && i + k < name.size(); ++k)
-            point = (point << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-        i += length;
-        if (utf8)
-            point = static_cast<char32_t>(towlower_l(static_cast<wint_t>(point), utf8));
-        else if (point >= 'A' && point <= 'Z')
-            point += 'a' - 'A';
-        folded += point;
-    }
-    return folded;
-}
-
-}  // namespace
-
 std::string caseCollision(const std::vector<std::string>& names) {
-    std::map<std::u32string, std::string> seen;  // folded spelling -> first spelling
-    for (const std::string& name : names) {
-        for (std::size_t end = name.find('/');; end = name.find('/', end + 1)) {
-            const std::string prefix = name.substr(0, end);
-            const auto [found, added] = seen.emplace(foldedCase(prefix), prefix);
-            if (!added && found->second != prefix)
-                return found->second + " and " + prefix;
-            if (end == std::string::npos)
-                break;
-        }
-    }
-    return {};
+    return updater::tasks::caseCollision(names);
 }
 
 }  // namespace publish

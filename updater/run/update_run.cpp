@@ -92,7 +92,7 @@ bool UpdateRun::installFolderSelected() {
     }
     // Leftovers of earlier runs are swept only here, in the installation: the executable's
     // own folder may be any folder of the user's, such as their downloads.
-    api_.pool.post(std::make_shared<RemoveOldFilesTask>(folder, ".remove"));
+    api_.pool.post(std::make_shared<RemoveOldFilesTask>(api_.heldInstallFolder(), ".remove"));
     view_.show(Screen::kUpdate);
     auto test = api_.factory.makeUpdateServersTestTask();
     // No server list: the version check goes to the fallback server.
@@ -109,11 +109,9 @@ void UpdateRun::onEvent(states::UpdateStateEvents event) {
             break;
         case states::UpdateListReceived:
             // The check hands its jobs straight to their start: the model only shows them.
-            api_.checkFiles(
-                api_.updateState.getSelectedPath(), [this](std::vector<states::FileJob> jobs) {
-                    api_.pool.post(
-                        std::make_shared<StartFileJobsTask>(&api_, std::move(jobs), relay_));
-                });
+            api_.checkFiles(api_.heldInstallFolder(), [this](std::vector<states::FileJob> jobs) {
+                api_.pool.post(std::make_shared<StartFileJobsTask>(&api_, std::move(jobs), relay_));
+            });
             break;
         case states::FilesNeedUpdate:
             break;  // the update screen shows it; the check started the jobs

@@ -30,18 +30,46 @@ bool entryExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error)) && !error;
 }
 
-// Renames path to the first "<path>.remove[.remove...]" that is free or can be freed, so the
-// next start's sweep deletes it; answers the new name.
-fs::path moveAside(const fs::path& path, std::error_code& error) {
-    fs::path aside = path;
-    do {
-        aside += ".remove";
+// The first "<path>.remove[.remove...]" within limit units that is free or can be freed. A
+// name near the limit is cut short before the suffixes, so the moved-aside name still fits
+// and still ends in ".remove".
+fs::path freeAsideName(const fs::path& path, std::size_t limit, std::error_code& error) {
+    const fs::path suffix = ".remove";
+    for (std::size_t count = 1;; ++count) {
+        fs::path name =
+            platform::cutNameToFit(path.filename(), count * suffix.native().size(), limit);
+        if (name.empty()) {
+            error = std::make_error_code(std::errc::filename_too_long);
+            return {};
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            name += suffix;
+        const fs::path aside = path.parent_path() / name;
         error.clear();
         if (entryExists(aside))
             fs::remove(aside, error);
-    } while (error);
-    fs::rename(path, aside, error);
-    return aside;
+        if (!error)
+            return aside;
+    }
+}
+
+// Renames path to a free ".remove" name, so the next start's sweep deletes it; answers the
+// new name. The file system's own limit first; where a name of that length is still refused
+// (a limit told in other units than the disk keeps, as a Windows program under Wine is told
+// UTF-16 units of a disk that counts UTF-8 bytes), shorter ones.
+fs::path moveAside(const fs::path& path, std::error_code& error) {
+    constexpr std::size_t kShortest = 32;
+    std::size_t limit = platform::nameLimit(path.parent_path());
+    for (;;) {
+        const fs::path aside = freeAsideName(path, limit, error);
+        if (error)
+            return {};
+        fs::rename(path, aside, error);
+        const std::size_t length = aside.filename().native().size();
+        if (!error || length <= kShortest)
+            return aside;
+        limit = length / 2;
+    }
 }
 
 }  // namespace
@@ -57,7 +85,7 @@ namespace {
 // link, a FIFO, a device: never read, so nothing can make the check wait or run without
 // end) or cannot be read, which makes it a file to replace.
 template <typename Digest>
-bool hashFile(const fs::path& path, Digest& digest) {
+bool hashFile(const fs::path& path, Digest& digest, const std::atomic<bool>* stop) {
     platform::InstalledFileReader file;
     if (!file.open(path)) {
         BRUMEWELL_LOG_AS(app::LogLevel::Warning, "readFile")
@@ -68,6 +96,8 @@ bool hashFile(const fs::path& path, Digest& digest) {
     // hashing the small files of a large release.
     thread_local std::vector<char> buffer(kChunk);
     for (;;) {
+        if (stop && *stop)
+            return false;
         const long long count = file.read(buffer.data(), buffer.size());
         if (count < 0)
             return false;
@@ -79,39 +109,40 @@ bool hashFile(const fs::path& path, Digest& digest) {
 
 }  // namespace
 
-bool checkFileMD5(const fs::path& path, const std::string& md5) {
+bool checkFileMD5(const fs::path& path, const std::string& md5, const std::atomic<bool>* stop) {
     if (!pathExists(path))
         return false;
     net::Md5 digest;
-    return hashFile(path, digest) && digest.finishHex() == md5;
+    return hashFile(path, digest, stop) && digest.finishHex() == md5;
 }
 
-bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256) {
+bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256,
+                     const std::atomic<bool>* stop) {
     std::error_code error;
     if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != size || error)
         return false;
     net::Sha256 digest;
-    return hashFile(path, digest) && digest.finishHex() == sha256;
+    return hashFile(path, digest, stop) && digest.finishHex() == sha256;
 }
 
 bool hasStrongCheck(const FileEntry& entry) {
     return !entry.sha256.empty() && entry.size.has_value();
 }
 
-bool checkFileContent(const fs::path& path, const FileEntry& entry) {
+bool checkFileContent(const fs::path& path, const FileEntry& entry, const std::atomic<bool>* stop) {
     if (hasStrongCheck(entry))
-        return checkFileSha256(path, *entry.size, entry.sha256);
-    return checkFileMD5(path, entry.md5);
+        return checkFileSha256(path, *entry.size, entry.sha256, stop);
+    return checkFileMD5(path, entry.md5, stop);
 }
 
-FileNeeds fileNeeds(const fs::path& target, const FileEntry& entry) {
+FileNeeds fileNeeds(const fs::path& target, const FileEntry& entry, const std::atomic<bool>* stop) {
     FileNeeds needs;
     const bool present = pathExists(target);
     if (entry.shouldBeRemoved) {
         needs.remove = present;
         return needs;
     }
-    needs.download = !(present && entry.mayBeModified) && !checkFileContent(target, entry);
+    needs.download = !(present && entry.mayBeModified) && !checkFileContent(target, entry, stop);
     return needs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // File helpers shared by the check, download and removal tasks. Any thread.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,22 +16,27 @@ namespace updater::tasks {
 // Whether anything (a folder too) exists at path, its status readable.
 bool pathExists(const std::filesystem::path& path);
 
+// A hashing below stops between its chunks once *stop is set (the run ends), and the file
+// then counts as not matching.
+//
 // Whether the file exists and its content hashes to md5 (32 lower-case hex digits). An
 // unreadable file counts as empty. Hashed in fixed-size chunks; an upper-case md5 never
 // matches.
-bool checkFileMD5(const std::filesystem::path& path, const std::string& md5);
+bool checkFileMD5(const std::filesystem::path& path, const std::string& md5,
+                  const std::atomic<bool>* stop = nullptr);
 
 // Whether the file exists with size bytes and hashes to sha256 (64 lower-case hex digits). The
 // size is looked at first: a file of another size is not read.
 bool checkFileSha256(const std::filesystem::path& path, std::uint64_t size,
-                     const std::string& sha256);
+                     const std::string& sha256, const std::atomic<bool>* stop = nullptr);
 
 // Whether a download of the entry's content is checked by size and SHA-256 (the list gives
 // both), else by MD5.
 bool hasStrongCheck(const FileEntry& entry);
 
 // Whether the file at path is the entry's content, checked as hasStrongCheck says.
-bool checkFileContent(const std::filesystem::path& path, const FileEntry& entry);
+bool checkFileContent(const std::filesystem::path& path, const FileEntry& entry,
+                      const std::atomic<bool>* stop = nullptr);
 
 // What the listed file at target needs. The one rule for the file check and for the
 // download's second look right before it writes: a file to remove goes when present; any other
@@ -40,7 +46,8 @@ struct FileNeeds {
     bool download = false;
     bool remove = false;
 };
-FileNeeds fileNeeds(const std::filesystem::path& target, const FileEntry& entry);
+FileNeeds fileNeeds(const std::filesystem::path& target, const FileEntry& entry,
+                    const std::atomic<bool>* stop = nullptr);
 
 // Deletes the file; one that cannot be deleted (in use) is renamed to its name + ".remove"
 // (+ ".remove" again while an older leftover of that name cannot be deleted), to be deleted

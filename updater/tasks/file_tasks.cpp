@@ -110,11 +110,19 @@ void removeLeftoverDownloads(const fs::path& folder, const UpdateList& list) {
 // workers when the other one is free and on one when it is busy or never comes.
 //
 // Threads: run() on any number of threads; finish() on the check task's thread; jobs()
-// after finish().
+// after finish(); stop() from any thread.
 class CheckWork {
 public:
-    CheckWork(fs::path folder, std::shared_ptr<const UpdateList> list)
-        : folder_(std::move(folder)), list_(std::move(list)), jobs_(list_->files.size()) {}
+    CheckWork(fs::path folder, std::shared_ptr<const UpdateList> list,
+              std::shared_ptr<std::atomic<bool>> stopped)
+        : folder_(std::move(folder)),
+          list_(std::move(list)),
+          stopped_(std::move(stopped)),
+          jobs_(list_->files.size()) {}
+
+    // The run ends: a hashing stops within a chunk, the entries left are passed over.
+    void stop() { *stopped_ = true; }
+    bool stopped() const { return *stopped_; }
 
     void run() {
         const std::vector<FileEntry>& files = list_->files;
@@ -142,12 +150,14 @@ private:
     states::FileJob decide(std::shared_ptr<const FileEntry> entry) const {
         states::FileJob job;
         job.filename = entry->filename;
+        if (stopped())
+            return job;
         fs::path target;
         if (!resolveInstallPath(folder_, entry->filename, target)) {
             logUnsafeName(entry->filename);
             job.needsDownload = true;  // its download task refuses it: the run shows the error
         } else {
-            const FileNeeds needs = fileNeeds(target, *entry);
+            const FileNeeds needs = fileNeeds(target, *entry, stopped_.get());
             job.needsDownload = needs.download;
             job.needsRemove = needs.remove;
         }
@@ -162,6 +172,7 @@ private:
 
     const fs::path folder_;
     const std::shared_ptr<const UpdateList> list_;
+    const std::shared_ptr<std::atomic<bool>> stopped_;
     std::vector<states::FileJob> jobs_;  // each written by the thread that took its index
     std::atomic<std::size_t> next_{0};
     std::mutex lock_;
@@ -173,6 +184,7 @@ private:
 class CheckHelperTask final : public TaskBase {
 public:
     explicit CheckHelperTask(std::shared_ptr<CheckWork> work) : work_(std::move(work)) {}
+    void interrupt() override { work_->stop(); }
     bool execute() override {
         work_->run();
         return true;
@@ -216,9 +228,11 @@ bool CheckFilesTask::execute() {
     }
     // Switched off, the folder stays exactly as it is: leftovers go only when updating.
     removeLeftoverDownloads(folder_, *list);
-    auto work = std::make_shared<CheckWork>(folder_, std::move(list));
+    auto work = std::make_shared<CheckWork>(folder_, std::move(list), stopped_);
     api->pool.post(std::make_shared<CheckHelperTask>(work));
     work->finish();
+    if (work->stopped())
+        return false;  // the run is over: what was left undecided must not look up to date
     // In list order, as one thread would have set them; the jobs go to the run, the model
     // keeps only what the screens show.
     std::vector<states::FileJob> jobs;
@@ -257,7 +271,7 @@ bool SuperDownloadFileTask::execute() {
     const FileEntry& entry = *job_.entry;
     // The file may have changed since the check (another program, an earlier task): the same
     // rule looks at it again.
-    if (!fileNeeds(target, entry).download) {
+    if (!fileNeeds(target, entry, &interrupted).download) {
         api->updateState.markFileDone(job_.filename, false);
         return true;
     }

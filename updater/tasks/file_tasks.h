@@ -2,6 +2,7 @@
 // Bringing the installation folder in line with the release: the check, one download and
 // one removal per file.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,10 +25,14 @@ public:
     CheckFilesTask(UpdaterApi* api, std::filesystem::path folder, states::FileJobSink sink)
         : UpdaterApiChild(api), folder_(std::move(folder)), sink_(std::move(sink)) {}
     bool execute() override;
+    // The window closes: the hashing of a file, however large, stops within a chunk.
+    void interrupt() override { *stopped_ = true; }
 
 private:
     std::filesystem::path folder_;
     states::FileJobSink sink_;
+    // Shared with the check's helper on the other worker, which may outlive this task.
+    const std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Downloads one file (10 attempts) into a temporary file of the installation folder while

@@ -13,6 +13,7 @@
 #include "net/response_sink.h"
 #include "net/sha256.h"
 #include "updater/tasks/range_plan.h"
+#include "platform/installed_file.h"
 
 namespace updater::tasks {
 namespace {
@@ -125,7 +126,7 @@ bool NewFileBuilder::buildPiece(UpdaterAPIJson& client, std::size_t first, std::
                                 const std::atomic<bool>& interrupted) {
     const std::vector<net::FileChunk>& chunks = wanted_.chunks;
     // Written at each chunk's place; ranges are written by the transfer's own handle.
-    std::ifstream old;
+    platform::InstalledFileReader old;
     if (!search_.openOld(old))
         return false;
     std::fstream out(target_.temporary, std::ios::binary | std::ios::in | std::ios::out);
@@ -277,7 +278,7 @@ bool NewFileBuilder::readStretches(std::size_t first, std::size_t end,
         span.first = std::min(span.first, oldSize);
         span.last = std::min(span.last, oldSize);
     }
-    std::ifstream old;
+    platform::InstalledFileReader old;
     if (!search_.openOld(old))
         return false;
     stretches.clear();

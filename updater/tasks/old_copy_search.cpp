@@ -27,6 +27,17 @@ constexpr std::size_t kReadBytes = 128 * 1024;
 constexpr std::uint64_t kProbeBytes = 512 * 1024;
 constexpr std::uint64_t kProbeStride = 8 * 1024 * 1024;
 
+// Reads exactly size bytes at the reader's position.
+bool readExactly(platform::InstalledFileReader& old, char* buffer, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const long long count = old.read(buffer + done, size - done);
+        if (count <= 0)
+            return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
 bool hasDigest(const char* data, std::size_t size, const std::array<unsigned char, 32>& digest) {
     net::Sha256 sha256;
     sha256.update(data, size);
@@ -71,7 +82,7 @@ bool OldCopySearch::cutSpan(std::size_t span) {
     std::uint64_t to = end > first ? chunks[end - 1].offset + chunks[end - 1].length : from;
     if (last)
         to = std::max(to, oldSize_);  // and what the old copy holds past the new file's end
-    std::ifstream old;
+    platform::InstalledFileReader old;
     if (!openOld(old))
         return false;
     std::vector<net::FileChunk>& found = spans_[span];
@@ -104,7 +115,7 @@ bool OldCopySearch::cutSpan(std::size_t span) {
     return probeGap(old, from, std::min(to, oldSize_), leadIn, found);
 }
 
-bool OldCopySearch::probeGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
+bool OldCopySearch::probeGap(platform::InstalledFileReader& old, std::uint64_t from, std::uint64_t to, bool leadIn,
                              std::vector<net::FileChunk>& found) {
     // Nothing of the span stayed in place: its old bytes are cut in windows first, and only
     // once a window finds a chunk of the new file is the rest cut, from the window before on.
@@ -130,37 +141,35 @@ bool OldCopySearch::probeGap(std::ifstream& old, std::uint64_t from, std::uint64
     return true;
 }
 
-bool OldCopySearch::openOld(std::ifstream& old) const {
-    old.open(oldCopy_, std::ios::binary);
-    if (!old) {
+bool OldCopySearch::openOld(platform::InstalledFileReader& old) const {
+    if (!old.open(oldCopy_)) {
         LOG_WARNING << "the old copy of " << filename_ << " could not be read";
         return false;
     }
     return true;
 }
 
-bool OldCopySearch::readOld(std::ifstream& old, std::uint64_t offset, std::uint64_t length,
-                            std::string& bytes) const {
+bool OldCopySearch::readOld(platform::InstalledFileReader& old, std::uint64_t offset,
+                            std::uint64_t length, std::string& bytes) const {
     bytes.resize(static_cast<std::size_t>(length));
-    old.clear();
-    old.seekg(static_cast<std::streamoff>(offset));
-    old.read(bytes.data(), static_cast<std::streamsize>(length));
-    if (!old || static_cast<std::uint64_t>(old.gcount()) != length) {
+    if (!old.seek(offset) || !readExactly(old, bytes.data(), bytes.size())) {
         LOG_WARNING << "the old copy of " << filename_ << " could not be read";
         return false;
     }
     return true;
 }
 
-bool OldCopySearch::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
-                           std::vector<net::FileChunk>& found) {
+bool OldCopySearch::cutGap(platform::InstalledFileReader& old, std::uint64_t from, std::uint64_t to,
+                           bool leadIn, std::vector<net::FileChunk>& found) {
     if (from >= to)
         return true;
     // A gap that goes on from the span before starts its cut earlier: a cut started anywhere
     // falls in step with the file's own cuts within a few chunks.
     const std::uint64_t begin = leadIn ? from - std::min(from, kSpanLeadIn) : from;
-    old.clear();
-    old.seekg(static_cast<std::streamoff>(begin));
+    if (!old.seek(begin)) {
+        LOG_WARNING << "the old copy of " << filename_ << " could not be read";
+        return false;
+    }
     // Cut as the publisher cuts; only a chunk of a length some wanted chunk has can be one of
     // them, so only those are hashed (a copy that shares little costs little more than a cut).
     net::Chunker chunker;
@@ -180,8 +189,7 @@ bool OldCopySearch::cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t
     std::string buffer(kReadBytes, '\0');
     for (std::uint64_t at = begin; at < to;) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), to - at));
-        old.read(buffer.data(), static_cast<std::streamsize>(want));
-        if (!old || static_cast<std::uint64_t>(old.gcount()) != want) {
+        if (!readExactly(old, buffer.data(), want)) {
             LOG_WARNING << "the old copy of " << filename_ << " could not be read";
             return false;
         }

@@ -13,12 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "net/chunk_index.h"
+#include "platform/installed_file.h"
 
 namespace updater::tasks {
 
@@ -51,16 +51,16 @@ public:
     bool heldAt(std::size_t chunk, Place& place) const;
 
     // Opens the old copy for reading, and reads length bytes of it at offset; false, logged,
-    // when it cannot.
-    bool openOld(std::ifstream& old) const;
-    bool readOld(std::ifstream& old, std::uint64_t offset, std::uint64_t length,
+    // when it cannot (a link, a FIFO or a device in its place is never read).
+    bool openOld(platform::InstalledFileReader& old) const;
+    bool readOld(platform::InstalledFileReader& old, std::uint64_t offset, std::uint64_t length,
                  std::string& bytes) const;
 
 private:
-    bool cutGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
-                std::vector<net::FileChunk>& found);
-    bool probeGap(std::ifstream& old, std::uint64_t from, std::uint64_t to, bool leadIn,
-                  std::vector<net::FileChunk>& found);
+    bool cutGap(platform::InstalledFileReader& old, std::uint64_t from, std::uint64_t to,
+                bool leadIn, std::vector<net::FileChunk>& found);
+    bool probeGap(platform::InstalledFileReader& old, std::uint64_t from, std::uint64_t to,
+                  bool leadIn, std::vector<net::FileChunk>& found);
 
     const std::string filename_;
     const std::filesystem::path oldCopy_;

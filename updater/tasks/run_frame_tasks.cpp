@@ -88,7 +88,8 @@ bool LoadInstalledLogLibraryTask::execute() {
     // Only a library the list names, so its content was checked against the list: a file
     // that just lies in the folder is no part of the release.
     UpdaterApi& api = run_->updaterApi();
-    const fs::path folder = api.updateState.getSelectedPath();
+    // The folder the check looked at, not whatever its name leads to now.
+    const fs::path folder = api.heldInstallFolder();
     const std::string fileName = platform::libraryFileName("logging");
     const std::string inLib = installNameKey("lib/" + fileName);
     const std::string beside = installNameKey(fileName);

@@ -1,7 +1,9 @@
 #include "updater/tasks/state_file.h"
 
-#include <fstream>
 #include <system_error>
+
+#include "platform/own_file.h"
+#include "platform/remove_entry.h"
 
 namespace updater::tasks {
 
@@ -11,11 +13,14 @@ bool writeStateFile(const std::filesystem::path& target, const std::string& text
     std::filesystem::path temporary = target;
     temporary += ".new.remove";
     std::error_code ignored;
+    // Whatever stands under the temporary name is the updater's own to remove: a link there
+    // must not lead the write to a file elsewhere, nor a FIFO make it wait.
+    platform::removeEntry(temporary);
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.close();
-        if (!file) {
+        platform::OwnFile file;
+        const bool written = file.open(temporary, platform::OwnFile::Open::kEmpty) &&
+                             file.write(text.data(), text.size());
+        if (!file.close() || !written) {
             std::filesystem::remove(temporary, ignored);
             return false;
         }

@@ -112,12 +112,12 @@ bool CheckVersionGetUpdateListTask::fetchListFrom(const std::string& server,
 bool CheckVersionGetUpdateListTask::fetchSignedList(const std::string& server,
                                                     const std::string& product, UpdateList& list) {
     const UpdaterSettings& settings = api->settings();
-    const std::filesystem::path folder = api->updateState.getSelectedPath();
     const std::uint64_t now = secondsNow();
     // What is verified is kept in the installation at once; a first run's folder is made
-    // here, as its first download would make it.
+    // here, as its first download would make it, and held from then on.
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::create_directories(api->updateState.getSelectedPath(), ignored);
+    const std::filesystem::path folder = api->heldInstallFolder();
     std::vector<std::string> keys = settings.manifestKeys;
     if (!settings.rootKeys.empty()) {
         const FetchSmallFile fetch = [this](const std::string& url, std::size_t maxBytes,
@@ -172,7 +172,7 @@ bool CheckVersionGetUpdateListTask::followRollout(const std::string& server,
                                                   const ListExpectation& expected,
                                                   const std::vector<std::string>& keys,
                                                   UpdateList& list) {
-    const std::filesystem::path folder = api->updateState.getSelectedPath();
+    const std::filesystem::path folder = api->heldInstallFolder();
     // A candidate is the branch's list only for the share its live list gives it to: served
     // as the live list, it would move an installation into a rollout.
     if (list.rolloutCandidate) {
