@@ -4,6 +4,7 @@
 
 #include "graphics/text_service_freetype.h"
 #include "platform/back_buffer_parts.h"
+#include "platform/current_display_lock.h"
 
 GraphicsContextOpenGLGLFW::GraphicsContextOpenGLGLFW(GLFWwindow* window) : window_(window) {
     textService_ = std::make_unique<TextServiceFreeType>();
@@ -37,11 +38,14 @@ bool GraphicsContextOpenGLGLFW::flush() {
     return true;
 }
 
+// Each is a round trip on X11, twice a frame: the connection is held meanwhile.
 void GraphicsContextOpenGLGLFW::getWindowSize(std::int32_t& width, std::int32_t& height) {
+    const platform::CurrentDisplayLock held;
     glfwGetWindowSize(window_, &width, &height);
 }
 
 void GraphicsContextOpenGLGLFW::getFramebufferSize(std::int32_t& width, std::int32_t& height) {
+    const platform::CurrentDisplayLock held;
     glfwGetWindowSize(window_, &width, &height);
 }
 
@@ -137,11 +141,14 @@ bool GraphicsContextOpenGLGLFW::swapBuffers() {
     if (finishBeforeSwap_)
         glFinish();
     if (!backBufferKept()) {
+        const platform::CurrentDisplayLock held;  // a software driver's swap is a round trip
         glfwSwapBuffers(window_);
         return true;
     }
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // Held across the parts: each copy is a put and a sync, a round trip.
+    const platform::CurrentDisplayLock held;
     getFramebufferSize(width, height);
     for (const Rect& rect : lastRedrawn())
         platform::showBackBufferPart(rect.x, height - rect.y - rect.h, rect.w, rect.h);

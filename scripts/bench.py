@@ -4,7 +4,8 @@ private nginx serving a published release over TLS exactly as brumewell-publish 
 Measured in alternating rounds (the updater first in odd rounds, the raw tools first in even
 ones) so that a change in the machine's load hits both:
 - first install: the updater from its start until the player started, against
-  `curl --parallel --parallel-max 2` of every file followed by `md5sum -c`;
+  `curl --parallel --parallel-max 2` of every file followed by `md5sum -c`, and against that
+  curl alone (no check of what it wrote);
 - up-to-date check: the updater over the installed release, against `sha256sum -c` of it (the
   published list gives sizes and SHA-256), and over the same release listed without SHA-256
   (checked by MD5) against `md5sum -c`;
@@ -492,7 +493,8 @@ def raw_install(entries, folder, port):
     md5.wait()
     if curl.process.returncode or md5.process.returncode:
         sys.exit("bench: curl or md5sum failed")
-    return {"seconds": md5.end - start, "cpu": curl.cpu + md5.cpu,
+    return {"seconds": md5.end - start, "curl_seconds": curl.end - start,
+            "cpu": curl.cpu + md5.cpu, "curl_cpu": curl.cpu,
             "maxrss_mib": max(curl.maxrss_mib, md5.maxrss_mib)}
 
 
@@ -631,10 +633,11 @@ def main():
                 step()
             if None in (record["install"], record["check"], record["check_md5"]):
                 sys.exit("bench: the updater did not start the player (see build/bench/run/logs)")
-            say("  updater install {:.2f} s, check {:.2f} s (by MD5 {:.2f} s); curl+md5sum {:.2f} s, "
-                "sha256sum {:.2f} s, md5sum {:.2f} s".format(
+            say("  updater install {:.2f} s, check {:.2f} s (by MD5 {:.2f} s); curl+md5sum {:.2f} s "
+                "(curl alone {:.2f} s), sha256sum {:.2f} s, md5sum {:.2f} s".format(
                     record["install"]["seconds"], record["check"]["seconds"],
                     record["check_md5"]["seconds"], record["raw_install"]["seconds"],
+                    record["raw_install"]["curl_seconds"],
                     record["raw_check_sha256"]["seconds"], record["raw_check"]["seconds"]))
             rounds.append(record)
         say(f"idle screen for {options.idle_seconds:.0f} s")
@@ -661,6 +664,8 @@ def main():
                     "manifest_entries": options.manifest_entries, "content": options.content},
         "rounds": rounds, "medians": m,
         "ratios": {"install": ratio(m["install"]["seconds"], m["raw_install"]["seconds"]),
+                   "install_vs_curl": ratio(m["install"]["seconds"],
+                                            m["raw_install"]["curl_seconds"]),
                    "check": ratio(m["check"]["seconds"], m["raw_check_sha256"]["seconds"]),
                    "check_md5": ratio(m["check_md5"]["seconds"], m["raw_check"]["seconds"]),
                    "install_cpu": ratio(m["install"]["cpu"], m["raw_install"]["cpu"]),
@@ -676,6 +681,8 @@ def main():
     rows = [
         (f"first install of {size}, start → player started", fmt(m["install"]["seconds"]),
          fmt(m["raw_install"]["seconds"]) + " (curl + md5sum -c)", fmt(r["install"], "×")),
+        ("the same against curl alone (nothing checked)", fmt(m["install"]["seconds"]),
+         fmt(m["raw_install"]["curl_seconds"]) + " (curl)", fmt(r["install_vs_curl"], "×")),
         ("up-to-date check by size and SHA-256, start → player started",
          fmt(m["check"]["seconds"]), fmt(m["raw_check_sha256"]["seconds"]) + " (sha256sum -c)",
          fmt(r["check"], "×")),
