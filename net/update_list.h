@@ -16,6 +16,15 @@ struct ChunkIndexRef {
     std::uint64_t size = 0;  // of the index file
 };
 
+// A delta that turns an earlier version of a file (its base) into the listed one; applied
+// only to a local copy of the base's size and SHA-256 (net/delta_sink.h).
+struct DeltaRef {
+    std::string baseSha256;      // "base": 64 lower-case hexadecimal digits
+    std::uint64_t baseSize = 0;  // "base_size"
+    std::string url;             // absolute
+    std::uint64_t size = 0;      // of the delta: caps its download
+};
+
 // One file of the release, as the service listed it.
 struct FileEntry {
     bool mayBeModified = false;
@@ -28,6 +37,7 @@ struct FileEntry {
     std::string accessMode;
     std::optional<std::uint64_t> size;    // bytes, when the list gives it: caps the download
     std::optional<ChunkIndexRef> chunks;  // when the list names the file's chunk index
+    std::vector<DeltaRef> deltas;         // from earlier versions, when the list names any
 };
 
 // A staged rollout named by a signed live list: installations inside the share take the
