@@ -114,7 +114,8 @@ std::string unescape(const std::string& text) {
     return plain;
 }
 
-// The stored file names (files/<xx>/<name>) a list's entries need: content and chunk indexes.
+// The stored file names (files/<xx>/<name>) a list's entries need: content, chunk indexes
+// and deltas.
 std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
     std::vector<std::string> names;
     for (const ManifestEntry& entry : entries) {
@@ -124,6 +125,9 @@ std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) 
         if (entry.chunks)
             names.push_back(
                 fs::path(storedChunkIndexName(entry.md5, entry.sha256)).filename().string());
+        for (const DeltaRef& delta : entry.deltas)
+            names.push_back(
+                fs::path(storedDeltaName(entry.md5, delta.base, entry.sha256)).filename().string());
     }
     return names;
 }

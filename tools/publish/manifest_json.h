@@ -15,6 +15,15 @@ struct ChunkIndexRef {
     std::uint64_t size = 0;
 };
 
+// A delta that turns an earlier version of a file (its base) into this one.
+struct DeltaRef {
+    std::string base;            // "base": the base's SHA-256
+    std::uint64_t baseSize = 0;  // "base_size"
+    std::string url;             // "url"
+    std::uint64_t size = 0;      // "size": of the delta
+    std::string sha256;          // "sha256": of the delta's bytes
+};
+
 struct ManifestEntry {
     std::string filename;
     std::string url;
@@ -25,6 +34,7 @@ struct ManifestEntry {
     std::optional<std::uint64_t> size;  // bytes of a release file; none for a removal
     std::string sha256;  // 64 lower-case hex digits of a release file; empty for a removal
     std::optional<ChunkIndexRef> chunks;  // a large release file's chunk index
+    std::vector<DeltaRef> deltas;         // a large changed file's deltas from earlier versions
 };
 
 // A staged rollout, carried by a branch's live list: installations inside the share take the

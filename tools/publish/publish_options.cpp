@@ -10,7 +10,7 @@ const char* const kUsage =
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
                          [--nginx-server-name NAME] [--signing-key PEM [--expires-in DAYS]]
-                         [--edge-origin URL [--edge-cache DIR]]
+                         [--edge-origin URL [--edge-cache DIR]] [--deltas N]
        brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
                          [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
@@ -63,6 +63,9 @@ server list and nginx.conf.
   --edge-origin URL      also write nginx-edge.conf: an nginx in front of an object store
                          holding a pushed copy of the tree at URL (http(s)://host[:port][/path])
   --edge-cache DIR       its proxy cache (default /var/cache/nginx/brumewell)
+  --deltas N             a changed file of 4 MiB to 128 MiB gets a delta from its version in
+                         each of the branch's last N releases (default 3, at most 16; 0: none),
+                         kept where it is smaller than the file
   --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
                          beside it (<branch>.json.sig) and the list carries its publication
                          time ("published"); updaters built with keys refuse a list without a
@@ -327,6 +330,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
         } else if (name == "--keep" && parseNumber(value, 1000000, number)) {
             options.keep = number;
             keepGiven = true;
+        } else if (name == "--deltas" && parseNumber(value, 16, number)) {
+            options.deltas = number;
         } else if (name == "--nginx-port" && parseNumber(value, 65535, number) && number > 0) {
             options.nginx.port = number;
         } else if (name == "--nginx-certificate") {
@@ -366,8 +371,9 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.from = value;
         } else if (name == "--rollout" && parseNumber(value, 100, number)) {
             options.rollout = number;
-        } else if (name == "--keep" || name == "--nginx-port" || name == "--grace-hours" ||
-                   name == "--expires-in" || name == "--threshold" || name == "--rollout") {
+        } else if (name == "--keep" || name == "--deltas" || name == "--nginx-port" ||
+                   name == "--grace-hours" || name == "--expires-in" || name == "--threshold" ||
+                   name == "--rollout") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

@@ -96,6 +96,11 @@ std::string storedChunkIndexName(const std::string& md5, const std::string& sha2
     return "files/" + md5.substr(0, 2) + "/" + sha256 + ".chunks";
 }
 
+std::string storedDeltaName(const std::string& md5, const std::string& base,
+                            const std::string& sha256) {
+    return "files/" + md5.substr(0, 2) + "/" + base + "-" + sha256 + ".delta";
+}
+
 bool isPublishedTree(const std::filesystem::path& tree) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(serverListPath(tree), ignored) ||

@@ -8,6 +8,8 @@
 //                                                   its detached signature, when signed
 //   files/<first two md5 digits>/<md5>              file contents, stored once by MD5
 //   files/<first two md5 digits>/<sha256>.chunks    the chunk index of a large file, beside it
+//   files/<first two md5 digits>/<base>-<sha256>.delta
+//                                                   a delta to it from an earlier version
 //   updater/rollout/<sha256>.json (+ .sig)          a staged rollout's candidate list
 //   updater/keys.json, updater/keys.json.sig        the current keys document and its
 //                                                   root signatures
@@ -67,6 +69,11 @@ std::filesystem::path liveListsRoot(const std::filesystem::path& tree);
 std::string storedFileName(const std::string& md5);
 // "files/<first two md5 digits>/<sha256>.chunks": a chunk index, beside its file's content.
 std::string storedChunkIndexName(const std::string& md5, const std::string& sha256);
+
+// "files/<first two md5 digits>/<base sha256>-<sha256>.delta": a delta from the version of a
+// file whose SHA-256 is base to the content of md5 and sha256, beside that content.
+std::string storedDeltaName(const std::string& md5, const std::string& base,
+                            const std::string& sha256);
 
 // A tree that brumewell-publish wrote before (it has a server list or its work folder).
 bool isPublishedTree(const std::filesystem::path& tree);

@@ -12,6 +12,7 @@
 
 #include "tools/publish/chunk_indexes.h"
 #include "tools/publish/content_store.h"
+#include "tools/publish/deltas.h"
 #include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
@@ -281,6 +282,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     ProgressLine line(options.quiet ? nullptr : progress, totals.bytes);
     ContentStore store(tree, temporaryFolder(tree));
     store.scan();
+    const DeltaBases bases(tree, entriesBefore, options.deltas);
     std::vector<ManifestEntry> entries;
     std::set<std::string> counted;
     for (const ReleaseFile& file : files) {
@@ -298,7 +300,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
         entry.size = content.size;
         entry.url = options.filesUrl + "/" + storedFileName(entry.md5);
         if (!storeChunkIndex(tree, temporaryFolder(tree), options.filesUrl, content, options.dryRun,
-                             entry.chunks, failure))
+                             entry.chunks, failure) ||
+            !storeDeltas(tree, temporaryFolder(tree), options.filesUrl, content, file.path,
+                         bases.of(file.name, content.sha256), options.dryRun, entry.deltas,
+                         failure))
             return false;
         entries.push_back(std::move(entry));
     }
