@@ -27,18 +27,26 @@ bool storedIndex(const fs::path& tree, const ManifestEntry& entry, net::ChunkInd
     return true;
 }
 
-// The new version's bytes an updater fetches when it holds was.
-std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const ManifestEntry& now,
-                         const std::map<std::string, fs::path>& sources) {
+// The way an updater holding was takes to now, and its bytes.
+FileDownload wayFrom(const fs::path& tree, const ManifestEntry& was, const ManifestEntry& now,
+                     const std::map<std::string, fs::path>& sources) {
     const std::uint64_t whole = now.size.value_or(0);
+    FileDownload download{now.filename, DownloadWay::kWhole, whole, whole};
+    for (const DeltaRef& delta : now.deltas) {
+        if (!was.sha256.empty() && delta.base == was.sha256 && was.size == delta.baseSize) {
+            download.way = DownloadWay::kDelta;
+            download.bytes = delta.size;
+            return download;
+        }
+    }
     net::ChunkIndex old, wanted;
     std::uint64_t indexBytes = 0;
     if (!was.chunks || whole < net::kChunkedFileMinSize || !storedIndex(tree, was, old, indexBytes))
-        return whole;
+        return download;
     if (!storedIndex(tree, now, wanted, indexBytes)) {
         const auto source = sources.find(now.filename);
         if (source == sources.end() || !net::chunkFile(source->second, wanted))
-            return whole;
+            return download;
         indexBytes = net::writeChunkIndex(wanted).size();
     }
     std::set<std::string_view> held;
@@ -51,29 +59,47 @@ std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const M
                                          chunk.sha256.size())))
             fetched += chunk.length;
     }
-    return std::min(fetched, whole + indexBytes);
+    download.way = DownloadWay::kChunkPatch;
+    download.bytes = std::min(fetched, whole + indexBytes);
+    return download;
 }
 
 }  // namespace
 
-std::uint64_t bytesToDownload(const fs::path& tree, const std::vector<ManifestEntry>& before,
-                              const std::vector<ManifestEntry>& after,
-                              const std::map<std::string, fs::path>& sources) {
+const char* downloadWayText(DownloadWay way) {
+    switch (way) {
+        case DownloadWay::kDelta:
+            return "delta";
+        case DownloadWay::kChunkPatch:
+            return "chunk patch";
+        case DownloadWay::kWhole:
+            break;
+    }
+    return "whole";
+}
+
+DownloadEstimate estimateDownload(const fs::path& tree, const std::vector<ManifestEntry>& before,
+                                  const std::vector<ManifestEntry>& after,
+                                  const std::map<std::string, fs::path>& sources) {
     std::map<std::string, const ManifestEntry*> held;
     for (const ManifestEntry& entry : before)
         if (!entry.shouldBeRemoved)
             held[entry.filename] = &entry;
-    std::uint64_t total = 0;
+    DownloadEstimate estimate;
     for (const ManifestEntry& entry : after) {
         if (entry.shouldBeRemoved)
             continue;
         const auto found = held.find(entry.filename);
-        if (found == held.end())
-            total += entry.size.value_or(0);
-        else if (found->second->md5 != entry.md5)
-            total += patchBytes(tree, *found->second, entry, sources);
+        if (found != held.end() && found->second->md5 == entry.md5)
+            continue;  // the user has it
+        const std::uint64_t whole = entry.size.value_or(0);
+        FileDownload download =
+            found == held.end() ? FileDownload{entry.filename, DownloadWay::kWhole, whole, whole}
+                                : wayFrom(tree, *found->second, entry, sources);
+        estimate.bytes += download.bytes;
+        estimate.files.push_back(std::move(download));
     }
-    return total;
+    return estimate;
 }
 
 }  // namespace publish

@@ -318,7 +318,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     std::map<std::string, fs::path> sources;
     for (const ReleaseFile& file : files)
         sources[file.name] = file.path;
-    totals.bytesToDownload = bytesToDownload(tree, before, entries, sources);
+    DownloadEstimate estimate = estimateDownload(tree, before, entries, sources);
+    totals.bytesToDownload = estimate.bytes;
+    totals.downloads = std::move(estimate.files);
+    totals.heldRelease = beforeId;
     const Changes changes = compareLists(before, entries);
 
     ListEnvelope envelope;
