@@ -7,11 +7,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
