@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tools/publish/manifest_json.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/publisher.h"
+#include "tools/publish/push_layers.h"
 #include "tools/publish/verify_tree.h"
 
 namespace {
@@ -138,6 +140,14 @@ TEST_F(DeltasTest, LiveVerifiedAndPrunedWithTheContent) {
     check = {};
     ASSERT_TRUE(checkTree(tree(), {}, 2, nullptr, check, failure)) << failure.message;
     EXPECT_TRUE(check.faults.empty());
+
+    // Pushed with the content, before the lists that name it.
+    std::vector<PushLayer> layers;
+    ASSERT_TRUE(readPushLayers(tree(), layers, failure)) << failure.message;
+    const std::string name = storedDeltaName(big.md5, big.deltas[0].base, big.sha256);
+    ASSERT_FALSE(layers.empty());
+    EXPECT_TRUE(std::any_of(layers[0].files.begin(), layers[0].files.end(),
+                            [&](const PushFile& file) { return file.name == name; }));
 
     PublishOptions prune;
     prune.command = Command::Prune;
