@@ -40,7 +40,7 @@ protected:
     // Publishes release id with these files (name -> content).
     void publishRelease(const std::string& id,
                         const std::vector<std::pair<std::string, std::string>>& files,
-                        unsigned deltas = 3) {
+                        unsigned deltas = 3, bool dryRun = false, std::string* text = nullptr) {
         fs::remove_all(release());
         for (const auto& [name, content] : files)
             writeFile(release() / name, content);
@@ -54,9 +54,12 @@ protected:
         o.quiet = true;
         o.releaseId = id;
         o.deltas = deltas;
+        o.dryRun = dryRun;
         std::ostringstream out;
         Failure failure;
         ASSERT_TRUE(runCommand(o, out, nullptr, failure)) << failure.message;
+        if (text)
+            *text = out.str();
     }
     // The live list's entry of name.
     ManifestEntry live(const std::string& name) {
@@ -109,6 +112,19 @@ TEST_F(DeltasTest, FromEachDistinctVersionOfTheLastReleasesThatIsWorthIt) {
     }
     EXPECT_TRUE(live("small.txt").deltas.empty());
     EXPECT_TRUE(live("noise.bin").deltas.empty());
+
+    // The dry run tells the way of the live release's holders, and of those of the others.
+    std::string text;
+    publishRelease("1.5",
+                   {{"big.bin", edited(v4, 4 * kMiB)},
+                    {"small.txt", "small 5"},
+                    {"noise.bin", randomBytes(4 * kMiB, 20)}},
+                   3, true, &text);
+    EXPECT_NE(text.find("  change  big.bin (delta from 1.4: "), std::string::npos) << text;
+    EXPECT_NE(text.find("; holders of 1.3: delta "), std::string::npos) << text;
+    EXPECT_NE(text.find("; holders of 1.2: delta "), std::string::npos) << text;
+    EXPECT_NE(text.find("  change  noise.bin (chunk patch from 1.4: "), std::string::npos) << text;
+    EXPECT_NE(text.find("  change  small.txt (whole: 7 B)"), std::string::npos) << text;
 
     publishRelease("1.5", {{"big.bin", edited(v4, 4 * kMiB)}}, 0);
     EXPECT_TRUE(live("big.bin").deltas.empty());

@@ -165,8 +165,8 @@ bool storeDeltas(const fs::path& tree, const fs::path& temporaries, const std::s
                 return false;
             }
         }
-        refs.push_back(
-            {base.sha256, base.size, filesUrl + "/" + name, delta.size(), net::sha256Hex(delta)});
+        refs.push_back({base.sha256, base.size, filesUrl + "/" + name, delta.size(),
+                        net::sha256Hex(delta), base.releaseId});
     }
     return true;
 }

@@ -31,7 +31,7 @@ bool storedIndex(const fs::path& tree, const ManifestEntry& entry, net::ChunkInd
 FileDownload wayFrom(const fs::path& tree, const ManifestEntry& was, const ManifestEntry& now,
                      const std::map<std::string, fs::path>& sources) {
     const std::uint64_t whole = now.size.value_or(0);
-    FileDownload download{now.filename, DownloadWay::kWhole, whole, whole};
+    FileDownload download{now.filename, DownloadWay::kWhole, whole, whole, {}};
     for (const DeltaRef& delta : now.deltas) {
         if (!was.sha256.empty() && delta.base == was.sha256 && was.size == delta.baseSize) {
             download.way = DownloadWay::kDelta;
@@ -94,8 +94,13 @@ DownloadEstimate estimateDownload(const fs::path& tree, const std::vector<Manife
             continue;  // the user has it
         const std::uint64_t whole = entry.size.value_or(0);
         FileDownload download =
-            found == held.end() ? FileDownload{entry.filename, DownloadWay::kWhole, whole, whole}
-                                : wayFrom(tree, *found->second, entry, sources);
+            found == held.end()
+                ? FileDownload{entry.filename, DownloadWay::kWhole, whole, whole, {}}
+                : wayFrom(tree, *found->second, entry, sources);
+        const std::string heldSha = found == held.end() ? std::string() : found->second->sha256;
+        for (const DeltaRef& delta : entry.deltas)
+            if (!delta.releaseId.empty() && delta.base != heldSha)
+                download.otherDeltas.emplace_back(delta.releaseId, delta.size);
         estimate.bytes += download.bytes;
         estimate.files.push_back(std::move(download));
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/publish/manifest_json.h"
@@ -26,6 +27,9 @@ struct FileDownload {
     DownloadWay way = DownloadWay::kWhole;
     std::uint64_t bytes = 0;  // what the user downloads
     std::uint64_t size = 0;   // the file's size
+    // The deltas for the holders of other releases, when the list's entries know them
+    // (a publish): release id and bytes.
+    std::vector<std::pair<std::string, std::uint64_t>> otherDeltas;
 };
 
 struct DownloadEstimate {

@@ -22,6 +22,7 @@ struct DeltaRef {
     std::string url;             // "url"
     std::uint64_t size = 0;      // "size": of the delta
     std::string sha256;          // "sha256": of the delta's bytes
+    std::string releaseId;       // not listed: the newest release of the base, for reports
 };
 
 struct ManifestEntry {

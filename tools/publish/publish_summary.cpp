@@ -37,9 +37,12 @@ std::string downloadText(const FileDownload& download, const std::string& held) 
     std::string text = downloadWayText(download.way);
     if (download.way != DownloadWay::kWhole && !held.empty())
         text += " from " + held;
-    if (download.way == DownloadWay::kWhole)
-        return text + ": " + byteText(download.bytes);
-    return text + ": " + byteText(download.bytes) + " of " + byteText(download.size);
+    text += ": " + byteText(download.bytes);
+    if (download.way != DownloadWay::kWhole)
+        text += " of " + byteText(download.size);
+    for (const auto& [release, bytes] : download.otherDeltas)
+        text += "; holders of " + release + ": delta " + byteText(bytes);
+    return text;
 }
 
 void writeDownloadsJson(rapidjson::Writer<rapidjson::StringBuffer>& writer,
