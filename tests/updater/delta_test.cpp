@@ -178,6 +178,8 @@ TEST(DeltaTest, ADeltaThatCannotBeTrustedFallsToTheChunkPatch) {
          true},
         {"a delta longer than listed", [](Deltas& d) { d.entry.deltas[0].size -= 1; }, true},
         {"a list without deltas", [](Deltas& d) { d.entry.deltas.clear(); }, false},
+        {"a delta listed as large as the file",
+         [](Deltas& d) { d.entry.deltas[0].size = *d.entry.size; }, false},
         {"a base beyond the size a delta may start from",
          [](Deltas& d) { d.entry.deltas[0].baseSize = net::kMaxDeltaFileSize + 1; }, false},
         {"the old copy a link to the base",

@@ -40,7 +40,8 @@ const DeltaRef* deltaFor(const FileEntry& entry, const std::string& localSha256)
     if (localSha256.empty() || !hasStrongCheck(entry) || *entry.size > net::kMaxDeltaFileSize)
         return nullptr;
     for (const DeltaRef& delta : entry.deltas)
-        if (delta.baseSha256 == localSha256 && delta.baseSize <= net::kMaxDeltaFileSize)
+        if (delta.baseSha256 == localSha256 && delta.baseSize <= net::kMaxDeltaFileSize &&
+            delta.size < *entry.size)
             return &delta;
     return nullptr;
 }

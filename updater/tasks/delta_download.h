@@ -13,8 +13,8 @@
 namespace updater::tasks {
 
 // The delta of entry whose base is the local copy (localSha256, as the file check read it),
-// or none: the entry must be checked by size and SHA-256, and the base and the new version
-// within net::kMaxDeltaFileSize. Entry outlives the answer.
+// or none: the entry must be checked by size and SHA-256, the base and the new version within
+// net::kMaxDeltaFileSize, and the delta smaller than the file. Entry outlives the answer.
 const DeltaRef* deltaFor(const FileEntry& entry, const std::string& localSha256);
 
 // Builds the job's content in temporary from its old copy at job.target and delta. The old
