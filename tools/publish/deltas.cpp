@@ -20,8 +20,14 @@ namespace publish {
 namespace fs = std::filesystem;
 namespace {
 
-// Patch mode at a level chosen for ratio: a delta is made once and fetched by many.
-constexpr int kDeltaLevel = 19;
+// Patch mode at a level chosen for ratio, a delta being made once and fetched by many: the
+// optimal parser (19) where base and file together stay within kRatioLevelBytes; beyond,
+// and when it finds nothing, the lazy matcher (9). Measured: two builds of a 4.5 MiB library
+// 420,571 bytes at 19 and 529,916 at 9 in about 2 s; 128 MiB files with 2.5 MiB of edits,
+// 2.6 MB in 0.9 s at 9, while 19 took 68 s and matched nothing of the base.
+constexpr int kRatioLevel = 19;
+constexpr int kFastLevel = 9;
+constexpr std::uint64_t kRatioLevelBytes = 64 * 1024 * 1024;
 
 bool deltaSized(std::uint64_t size) {
     return size >= net::kChunkedFileMinSize && size <= net::kMaxDeltaFileSize;
@@ -97,13 +103,13 @@ std::vector<DeltaBase> DeltaBases::of(const std::string& name, const std::string
     return bases;
 }
 
-bool encodeDelta(std::string_view base, std::string_view target, std::string& delta) {
+bool encodeDelta(std::string_view base, std::string_view target, std::string& delta, int level) {
     const std::unique_ptr<ZSTD_CCtx, FreeCompressor> context(ZSTD_createCCtx());
     if (!context)
         return false;
     ZSTD_CCtx* c = context.get();
     const int windowLog = windowLogFor(base.size() + target.size());
-    if (ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, kDeltaLevel)) ||
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, level)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_windowLog, windowLog)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_enableLongDistanceMatching, 1)) ||
         ZSTD_isError(ZSTD_CCtx_refPrefix(c, base.data(), base.size())))
@@ -150,9 +156,12 @@ bool storeDeltas(const fs::path& tree, const fs::path& temporaries, const std::s
         // One stored already is used when it makes this content from this base.
         const bool reuse = readTextFile(tree / name, kept, unread) &&
                            deltaMakes(old, kept, content.size, content.sha256);
+        const bool ratio = old.size() + target.size() <= kRatioLevelBytes;
         if (reuse)
             delta.swap(kept);
-        else if (!encodeDelta(old, target, delta))
+        else if (!encodeDelta(old, target, delta, ratio ? kRatioLevel : kFastLevel) ||
+                 (ratio && delta.size() >= content.size &&
+                  !encodeDelta(old, target, delta, kFastLevel)))
             return failure.set(ExitCode::Io, "zstd cannot make the delta " + name);
         if (delta.size() >= content.size)
             continue;  // the whole file costs less

@@ -42,8 +42,10 @@ private:
     std::map<std::string, std::vector<DeltaBase>> byName_;
 };
 
-// The delta that turns base into target (the whole zstd frame); false when zstd fails.
-bool encodeDelta(std::string_view base, std::string_view target, std::string& delta);
+// The delta that turns base into target (the whole zstd frame) at a zstd level; false when
+// zstd fails.
+bool encodeDelta(std::string_view base, std::string_view target, std::string& delta,
+                 int level = 19);
 
 // Whether delta turns base into content of size bytes and SHA-256 sha256.
 bool deltaMakes(std::string_view base, std::string_view delta, std::uint64_t size,
