@@ -32,6 +32,15 @@ struct ChunkPackRef {
     std::uint64_t indexSize = 0;
 };
 
+// A delta that turns an earlier version of a file (its base) into the listed one; applied
+// only to a local copy of the base's size and SHA-256 (net/delta_sink.h).
+struct DeltaRef {
+    std::string baseSha256;      // "base": 64 lower-case hexadecimal digits
+    std::uint64_t baseSize = 0;  // "base_size"
+    std::string url;             // absolute
+    std::uint64_t size = 0;      // of the delta: caps its download
+};
+
 // One file of the release, as the service listed it.
 struct FileEntry {
     bool mayBeModified = false;
@@ -49,6 +58,7 @@ struct FileEntry {
     // When the list names the block sums of the chunks (net/block_sums.h), in the form of
     // chunks: they are fetched by range, so only their size is checked before use.
     std::optional<ChunkIndexRef> blocks;
+    std::vector<DeltaRef> deltas;           // from earlier versions, when the list names any
 };
 
 // A staged rollout named by a signed live list: installations inside the share take the

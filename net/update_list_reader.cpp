@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/log.h"
+#include "net/delta_limits.h"
 #include "net/sha256.h"
 
 namespace net {
@@ -163,6 +164,46 @@ bool readChunkPackRef(const rapidjson::Value& file, std::optional<updater::Chunk
     return true;
 }
 
+// The optional "deltas" of a file: an array of at most kMaxDeltasPerFile objects, each with a
+// "base" of 64 hexadecimal digits, whole numbers "base_size" and "size", and a string "url".
+bool readDeltas(const rapidjson::Value& file, std::vector<updater::DeltaRef>& deltas) {
+    const auto found = file.FindMember("deltas");
+    if (found == file.MemberEnd())
+        return true;
+    const rapidjson::Value& value = found->value;
+    const auto refuse = [] {
+        LOG_WARNING << "deltas is not an array of objects with a base, a base_size, a url and a "
+                       "size";
+        return false;
+    };
+    if (!value.IsArray() || value.Size() > kMaxDeltasPerFile)
+        return refuse();
+    for (const rapidjson::Value& item : value.GetArray()) {
+        if (!item.IsObject())
+            return refuse();
+        const auto base = item.FindMember("base");
+        const auto baseSize = item.FindMember("base_size");
+        const auto url = item.FindMember("url");
+        const auto size = item.FindMember("size");
+        if (base == item.MemberEnd() || !base->value.IsString() ||
+            !isSha256Text({base->value.GetString(), base->value.GetStringLength()}) ||
+            baseSize == item.MemberEnd() || !baseSize->value.IsUint64() ||
+            url == item.MemberEnd() || !url->value.IsString() || size == item.MemberEnd() ||
+            !size->value.IsUint64())
+            return refuse();
+        updater::DeltaRef ref;
+        ref.baseSha256.assign(base->value.GetString(), base->value.GetStringLength());
+        for (char& c : ref.baseSha256)
+            if (c >= 'A' && c <= 'F')
+                c = static_cast<char>(c - 'A' + 'a');
+        ref.baseSize = baseSize->value.GetUint64();
+        ref.url.assign(url->value.GetString(), url->value.GetStringLength());
+        ref.size = size->value.GetUint64();
+        deltas.push_back(std::move(ref));
+    }
+    return true;
+}
+
 // The optional "rollout" of a list: an object with texts "release_id" and "list", a
 // "sha256" of 64 hexadecimal digits, a whole "percent" up to 100 and a boolean "halted".
 // Anything else marks the envelope malformed.
@@ -202,7 +243,8 @@ bool readFileEntry(const rapidjson::Value& file, updater::FileEntry& entry) {
         !readFlag(file, "should_be_removed", entry.shouldBeRemoved) ||
         !readSize(file, entry.size) || !readSha256(file, entry.sha256) ||
         !readChunks(file, "chunks", entry.chunks) || !readChunks(file, "blocks", entry.blocks) ||
-        !readCompressed(file, entry.zstd) || !readChunkPackRef(file, entry.chunkPack))
+        !readCompressed(file, entry.zstd) || !readChunkPackRef(file, entry.chunkPack) ||
+        !readDeltas(file, entry.deltas))
         return false;
     readString(file, "url", entry.url);
     readString(file, "filename", entry.filename);

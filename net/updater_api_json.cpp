@@ -13,6 +13,7 @@
 #include "net/build_settings.h"
 #include "net/chunk_check_sink.h"
 #include "net/chunk_pack_sink.h"
+#include "net/delta_sink.h"
 #include "net/file_sink.h"
 #include "net/range_bytes_sink.h"
 #include "net/servers_list_reader.h"
@@ -275,6 +276,39 @@ bool UpdaterAPIJson::requestFileRange(const std::string& url,
         return false;
     result.bytes = sink.fileBytes();
     result.whole = false;
+    return true;
+}
+
+bool UpdaterAPIJson::requestDelta(const std::string& url, std::uint64_t deltaBytes,
+                                  std::string_view base, std::uint64_t fileBytes,
+                                  const std::filesystem::path& destination,
+                                  net::FileResult& result) {
+    prepareFileRequest(deltaBytes);
+    if (platform::entryKind(destination) != platform::EntryKind::kMissing &&
+        !platform::isSoleRegularFile(destination))
+        platform::removeEntry(destination);
+    FileSink file(destination, net::DigestKind::kSha256, fileBytes);
+    DeltaSink delta(file, base, fileBytes);
+    bool ok = file.open();
+    result.unwritable = !ok;
+    if (ok) {
+        ok = http_.requestGET(url, delta);
+        if (!file.begun() && http_.lastHttpCode() != 0)
+            ok = delta.begin(http_.lastHttpCode(), std::string()) && ok;
+        if (ok && !delta.complete()) {
+            LOG_WARNING << "the delta " << net::urlForLog(url) << " ended before its frame did";
+            ok = false;
+        }
+    }
+    ok = file.close() && ok;
+    result.diskFull = file.diskFull();
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
+        return false;
+    }
+    result.digestHex = file.digestHex();
+    result.bytes = file.fileBytes();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,16 @@ public:
     // destination that cannot be opened fails before any request, with result.unwritable.
     bool requestFile(const std::string& url, const std::filesystem::path& destination,
                      const net::FileRequest& request, net::FileResult& result);
+
+    // A delta of a file (net/delta_sink.h): GET url, whose body may be at most deltaBytes,
+    // decoded against base while it streams into destination (created or truncated), which
+    // must come out as exactly fileBytes; result gets their SHA-256 and length. A status other
+    // than 200, a body beyond deltaBytes or one the decoder refuses fails, with destination
+    // deleted. base must stay unchanged in memory for the call. The caller compares result
+    // with the expected file.
+    bool requestDelta(const std::string& url, std::uint64_t deltaBytes, std::string_view base,
+                      std::uint64_t fileBytes, const std::filesystem::path& destination,
+                      net::FileResult& result);
 
     // A small file into memory (body), as a download takes it: unencoded, at most maxBytes
     // (a longer body fails). Status 200 only.

@@ -204,8 +204,8 @@ class Harness(unittest.TestCase):
         self.publish_release(files)
         return files
 
-    def publish_release(self, files, replace=False):
-        """Publishes files as the branch's release (replace: its next one)."""
+    def publish_release(self, files, replace=False, deltas=None):
+        """Publishes files as the branch's release (replace: its next one; deltas: --deltas)."""
         release = self.root / "release"
         shutil.rmtree(release, ignore_errors=True)
         for name, content in files.items():
@@ -218,7 +218,8 @@ class Harness(unittest.TestCase):
                         "--server", f"https://localhost:{SERVICE_PORT}",
                         "--server", f"https://localhost:{MIRROR_PORT}",
                         "--may-be-modified", "config/*.ini", "--signing-key", str(SIGNING_KEY)]
-                       + (["--replace"] if replace else []),
+                       + (["--replace"] if replace else [])
+                       + (["--deltas", str(deltas)] if deltas is not None else []),
                        check=True, stdout=subprocess.DEVNULL)
 
     def serve(self, faults=None):
@@ -480,6 +481,36 @@ class Run(Harness):
         self.assertIn(f"GET {path} 206", lines)
         self.assertIn(f"sent {size - kept} bytes for {path}", lines)
 
+    def test_a_changed_large_file_takes_its_delta_alone(self):
+        rng = random.Random(31)
+        old = rng.randbytes(6 << 20)
+        new = bytearray(old)
+        for at in range(4096, len(new), len(new) // 20):
+            new[at:at + 100] = rng.randbytes(100)
+        new = bytes(new)
+        self.serve()
+        self.release["data/big.pak"] = old
+        self.publish_release(self.release, replace=True)
+        updater = self.updater_in(self.root / "download")
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        install = self.home / ".local/share/Brumewell"
+        log = self.logs / f"service-{SERVICE_PORT}.log"
+        asked = len(log.read_text().splitlines())
+
+        self.release["data/big.pak"] = new
+        self.publish_release(self.release, replace=True)
+        process, env = self.start(updater)
+        self.assertEqual(self.finish(process), 0, self.log_text())
+        self.assertEqual((install / "data/big.pak").read_bytes(), new)
+        md5 = hashlib.md5(new).hexdigest()
+        delta = (f"/files/{md5[:2]}/{hashlib.sha256(old).hexdigest()}-"
+                 f"{hashlib.sha256(new).hexdigest()}.delta")
+        lines = log.read_text().splitlines()[asked:]
+        self.assertIn(f"GET {delta} 200", lines)
+        self.assertFalse([line for line in lines if line.startswith(f"GET {published_path(new)} ")],
+                         lines)
+
     def test_killed_mid_patch_the_next_run_ends_right(self):
         rng = random.Random(23)
         old = rng.randbytes(8 << 20)
@@ -499,7 +530,7 @@ class Run(Harness):
         install = self.home / ".local/share/Brumewell"
 
         self.release["data/big.pak"] = new
-        self.publish_release(self.release, replace=True)
+        self.publish_release(self.release, replace=True, deltas=0)  # no delta: a chunk patch is cut
         process, env = self.start(updater)
         log = self.logs / f"service-{SERVICE_PORT}.log"
         self.wait_for_line(log, f"GET {path} 206", "no range of the file was asked for")
@@ -541,7 +572,7 @@ class Run(Harness):
         install = self.home / ".local/share/Brumewell"
 
         self.release["data/big.pak"] = new
-        self.publish_release(self.release, replace=True)
+        self.publish_release(self.release, replace=True, deltas=0)  # no delta: the fallback is cut
         process, env = self.start(updater)
         log = self.logs / f"service-{SERVICE_PORT}.log"
         deadline = time.monotonic() + 60

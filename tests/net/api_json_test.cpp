@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/delta_limits.h"
 #include "net/servers_list_reader.h"
 #include "net/service_answer.h"
 #include "net/update_list_reader.h"
@@ -234,9 +235,35 @@ TEST(UpdateListTest, ReadsTheChunkIndexOfAFile) {
     EXPECT_EQ(list.files[1].chunks->size, 40u);
 }
 
+TEST(UpdateListTest, ReadsTheDeltasOfAFile) {
+    const std::string delta =
+        R"({"base":")" SHA64 R"(","base_size":9,"url":"https://h/d","size":3,"sha256":"x"})";
+    std::string many;
+    for (std::size_t i = 0; i < net::kMaxDeltasPerFile; ++i)
+        many += (i ? "," : "") + delta;
+    AnswerParser parser;
+    parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"a"},{"filename":"b",)"
+                     R"("deltas":[)" +
+                     many + "]}]}}");
+    updater::UpdateList list;
+    ASSERT_TRUE(parser.readUpdateList(list));
+    EXPECT_TRUE(list.files.at(0).deltas.empty());
+    ASSERT_EQ(list.files.at(1).deltas.size(), net::kMaxDeltasPerFile);
+    const updater::DeltaRef& read = list.files[1].deltas[0];
+    EXPECT_EQ(read.baseSha256, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(read.baseSize, 9u);
+    EXPECT_EQ(read.url, "https://h/d");
+    EXPECT_EQ(read.size, 3u);
+    // One more than a file may name is refused with the list.
+    parser.setAnswer(R"({"status":1,"response":{"files":[{"filename":"b","deltas":[)" + many + "," +
+                     delta + "]}]}}");
+    EXPECT_FALSE(parser.readUpdateList(list));
+}
+
 // A flag of another type than a JSON boolean, a size that is not a whole number, a sha256
-// that is not 64 hex digits or a chunk index (or block sums) named incompletely makes the whole
-// list unreadable: "false" or 0 must never read as "delete", and a file must never be checked
+// that is not 64 hex digits or a chunk index (or block sums) or delta named incompletely makes
+// the whole list unreadable: "false" or 0 must never read as "delete", and a file must never be
+// checked
 // against a digest cut short.
 TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
     const char* const members[] = {
@@ -268,6 +295,13 @@ TEST(UpdateListTest, WronglyTypedFlagsAndSizesRefuseTheList) {
         R"("chunks":{"url":"https://h/i","sha256":")" SHA64 R"(","size":"1"})",
         R"("blocks":{"url":"https://h/i","sha256":")" SHA64 R"("})",
         R"("blocks":[])",
+        R"("deltas":{})",
+        R"("deltas":[7])",
+        R"("deltas":[{"base":")" SHA64 R"(","base_size":1,"url":"https://h/d"}])",
+        R"("deltas":[{"base":"abc","base_size":1,"url":"https://h/d","size":1}])",
+        R"("deltas":[{"base":")" SHA64 R"(","base_size":-1,"url":"https://h/d","size":1}])",
+        R"("deltas":[{"base":")" SHA64 R"(","base_size":1,"url":7,"size":1}])",
+        R"("deltas":[{"base_size":1,"url":"https://h/d","size":1}])",
     };
     for (const char* member : members) {
         AnswerParser parser;

@@ -609,8 +609,9 @@ TEST_F(PublishTest, DryRunWritesNothingAndTellsTheChanges) {
     std::ostringstream out;
     ASSERT_TRUE(runCommand(dry, out, nullptr, failure)) << failure.message;
     EXPECT_NE(
-        out.str().find("  add     new.pak\n  add     old.pak\n  change  bin/app\n  remove  "
-                       "copy-of-app\n2 to add, 1 to change, 1 to remove; 20 B of new content"),
+        out.str().find("  add     new.pak (whole: 12 B)\n  add     old.pak\n  change  bin/app "
+                       "(whole: 8 B)\n  remove  copy-of-app\n2 to add, 1 to change, 1 to "
+                       "remove; 20 B of new content"),
         std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("the server list stays as it is"), std::string::npos);

@@ -149,6 +149,42 @@ TEST(ContentCheck, AHashingStopsWhenAskedTo) {
     stopper.join();
 }
 
+// The check keeps the SHA-256 it read of a copy to replace, and reads a copy of a listed
+// delta base's size too: the download picks its delta by it.
+TEST(ContentCheck, TheSha256OfACopyToReplaceIsKeptForItsDelta) {
+    testing_support::TempFolder folder;
+    const fs::path copy = folder.path() / "copy";
+    write(copy, "abc");
+    const std::string sha = net::sha256Hex("abc");
+    const struct {
+        const char* name;
+        std::uint64_t size;      // listed
+        std::uint64_t baseSize;  // of the listed delta (0: none)
+        std::string listedSha;
+        bool mayBeModified;
+        bool download;
+        std::string localSha256;
+    } cases[] = {
+        {"the listed size, other content", 3, 0, net::sha256Hex("abd"), false, true, sha},
+        {"a base's size", 9, 3, net::sha256Hex("new"), false, true, sha},
+        {"neither size: not read", 9, 4, net::sha256Hex("new"), false, true, ""},
+        {"up to date", 3, 3, sha, false, false, ""},
+        {"may be modified", 9, 3, net::sha256Hex("new"), true, false, ""},
+    };
+    for (const auto& c : cases) {
+        updater::FileEntry entry;
+        entry.shouldBeRemoved = false;
+        entry.mayBeModified = c.mayBeModified;
+        entry.size = c.size;
+        entry.sha256 = c.listedSha;
+        if (c.baseSize)
+            entry.deltas.push_back({std::string(64, 'b'), c.baseSize, "https://h/d", 1});
+        const FileNeeds needs = fileNeeds(copy, entry);
+        EXPECT_EQ(needs.download, c.download) << c.name;
+        EXPECT_EQ(needs.localSha256, c.localSha256) << c.name;
+    }
+}
+
 TEST(RemoveFile, DeletesOrRenamesWhatCannotBeDeleted) {
     testing_support::TempFolder folder;
     const fs::path busy = folder.path() / "busy";

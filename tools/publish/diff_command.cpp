@@ -1,22 +1,18 @@
 // diff: what changes between two releases of a branch, and what a user holding the older one
-// downloads to reach the newer: whole files, or for a file with chunk indexes in both, its
-// index and the chunks the older copy lacks.
+// downloads to reach the newer, file by file: a delta from the older version, a chunk patch
+// (for a file with chunk indexes in both, its index and the chunks the older copy lacks), or
+// the whole file.
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "net/chunk_index.h"
-#include "tools/publish/chunk_packs.h"
+#include "tools/publish/download_estimate.h"
 #include "tools/publish/progress_line.h"
 #include "tools/publish/publish_summary.h"
 #include "tools/publish/published_tree.h"
@@ -70,43 +66,6 @@ std::string releaseBefore(const fs::path& tree, const PublishOptions& options,
     return at == ids.end() || at == ids.begin() ? std::string() : *(at - 1);
 }
 
-std::optional<net::ChunkIndex> chunkIndexOf(const fs::path& tree, const ManifestEntry& entry) {
-    if (!entry.chunks)
-        return std::nullopt;
-    std::string bytes;
-    Failure ignored;
-    net::ChunkIndex index;
-    if (!readTextFile(tree / storedChunkIndexName(entry.md5, entry.sha256), bytes, ignored) ||
-        !net::readChunkIndex(bytes, index))
-        return std::nullopt;
-    return index;
-}
-
-// What a user holding was downloads to get now: the whole file, or its index and the chunks
-// of now that was lacks, when both have an index.
-std::uint64_t downloadBytes(const fs::path& tree, const ManifestEntry* was,
-                            const ManifestEntry& now) {
-    const std::uint64_t whole = now.size.value_or(0);
-    // A whole download fetches the compressed copy where there is one.
-    const std::uint64_t fetchedWhole = now.zstd ? now.zstd->size : whole;
-    if (!was || !now.chunks)
-        return fetchedWhole;
-    const std::optional<net::ChunkIndex> old = chunkIndexOf(tree, *was);
-    const std::optional<net::ChunkIndex> fresh = chunkIndexOf(tree, now);
-    if (!old || !fresh)
-        return fetchedWhole;
-    std::set<std::array<unsigned char, 32>> held;
-    for (const net::FileChunk& chunk : old->chunks)
-        held.insert(chunk.sha256);
-    // From the chunk pack when there is one: each chunk as it is stored there.
-    const std::optional<net::ChunkPack> pack = storedChunkPack(tree, now, *fresh);
-    std::uint64_t bytes = now.chunks->size + (pack ? now.chunkPack->indexSize : 0);
-    for (std::size_t i = 0; i < fresh->chunks.size(); ++i)
-        if (!held.count(fresh->chunks[i].sha256))
-            bytes += pack ? pack->chunks[i].storedLength : fresh->chunks[i].length;
-    return std::min(bytes, whole + now.chunks->size);
-}
-
 void jsonNames(rapidjson::Writer<rapidjson::StringBuffer>& writer, const char* name,
                const std::vector<std::string>& names) {
     writer.Key(name);
@@ -136,20 +95,11 @@ bool diffReleases(const PublishOptions& options, std::ostream& out, Failure& fai
     if (!readRelease(tree, options, fromId, before, failure))
         return false;
     const Changes changes = compareLists(before.entries, after.entries);
-    std::map<std::string, const ManifestEntry*> old;
-    for (const ManifestEntry& entry : before.entries)
-        old[entry.filename] = &entry;
-    std::uint64_t download = 0, whole = 0;
-    for (const ManifestEntry& entry : after.entries) {
-        if (entry.shouldBeRemoved)
-            continue;
-        const auto found = old.find(entry.filename);
-        const ManifestEntry* was = found == old.end() ? nullptr : found->second;
-        if (was && was->md5 == entry.md5)
-            continue;  // the user has it
-        whole += entry.size.value_or(0);
-        download += downloadBytes(tree, was, entry);
-    }
+    const DownloadEstimate estimate = estimateDownload(tree, before.entries, after.entries, {});
+    std::uint64_t whole = 0;
+    for (const FileDownload& file : estimate.files)
+        whole += file.size;
+    const std::uint64_t download = estimate.bytes;
     if (options.json) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -169,6 +119,7 @@ bool diffReleases(const PublishOptions& options, std::ostream& out, Failure& fai
         writer.Uint64(whole);
         writer.Key("bytes_download");
         writer.Uint64(download);
+        writeDownloadsJson(writer, estimate.files, before.id);
         writer.EndObject();
         out << buffer.GetString() << "\n";
         return true;
@@ -177,8 +128,13 @@ bool diffReleases(const PublishOptions& options, std::ostream& out, Failure& fai
     for (const auto& [word, names] :
          {std::pair{"add   ", &changes.added}, std::pair{"change", &changes.changed},
           std::pair{"remove", &changes.removed}})
-        for (const std::string& name : *names)
-            out << "  " << word << "  " << name << "\n";
+        for (const std::string& name : *names) {
+            out << "  " << word << "  " << name;
+            for (const FileDownload& file : estimate.files)
+                if (file.name == name)
+                    out << " (" << downloadText(file, before.id) << ")";
+            out << "\n";
+        }
     out << changes.added.size() << " added, " << changes.changed.size() << " changed, "
         << changes.removed.size() << " removed; " << byteText(whole)
         << " of new or changed files, of which a user holding " << before.id << " downloads "

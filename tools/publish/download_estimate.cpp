@@ -33,18 +33,26 @@ std::uint64_t wholeDownloadBytes(const ManifestEntry& entry) {
     return entry.zstd ? entry.zstd->size : entry.size.value_or(0);
 }
 
-// The new version's bytes an updater fetches when it holds was.
-std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const ManifestEntry& now,
-                         const std::map<std::string, fs::path>& sources) {
+// The way an updater holding was takes to now, and its bytes.
+FileDownload wayFrom(const fs::path& tree, const ManifestEntry& was, const ManifestEntry& now,
+                     const std::map<std::string, fs::path>& sources) {
     const std::uint64_t whole = now.size.value_or(0);
+    FileDownload download{now.filename, DownloadWay::kWhole, wholeDownloadBytes(now), whole, {}};
+    for (const DeltaRef& delta : now.deltas) {
+        if (!was.sha256.empty() && delta.base == was.sha256 && was.size == delta.baseSize) {
+            download.way = DownloadWay::kDelta;
+            download.bytes = delta.size;
+            return download;
+        }
+    }
     net::ChunkIndex old, wanted;
     std::uint64_t indexBytes = 0;
     if (!was.chunks || whole < net::kChunkedFileMinSize || !storedIndex(tree, was, old, indexBytes))
-        return wholeDownloadBytes(now);
+        return download;
     if (!storedIndex(tree, now, wanted, indexBytes)) {
         const auto source = sources.find(now.filename);
         if (source == sources.end() || !net::chunkFile(source->second, wanted))
-            return wholeDownloadBytes(now);
+            return download;
         indexBytes = net::writeChunkIndex(wanted).size();
     }
     std::set<std::string_view> held;
@@ -60,29 +68,52 @@ std::uint64_t patchBytes(const fs::path& tree, const ManifestEntry& was, const M
                                          chunk.sha256.size())))
             fetched += pack ? pack->chunks[i].storedLength : chunk.length;
     }
-    return std::min(fetched, whole + indexBytes);
+    download.way = DownloadWay::kChunkPatch;
+    download.bytes = std::min(fetched, wholeDownloadBytes(now) + indexBytes);
+    return download;
 }
 
 }  // namespace
 
-std::uint64_t bytesToDownload(const fs::path& tree, const std::vector<ManifestEntry>& before,
-                              const std::vector<ManifestEntry>& after,
-                              const std::map<std::string, fs::path>& sources) {
+const char* downloadWayText(DownloadWay way) {
+    switch (way) {
+        case DownloadWay::kDelta:
+            return "delta";
+        case DownloadWay::kChunkPatch:
+            return "chunk patch";
+        case DownloadWay::kWhole:
+            break;
+    }
+    return "whole";
+}
+
+DownloadEstimate estimateDownload(const fs::path& tree, const std::vector<ManifestEntry>& before,
+                                  const std::vector<ManifestEntry>& after,
+                                  const std::map<std::string, fs::path>& sources) {
     std::map<std::string, const ManifestEntry*> held;
     for (const ManifestEntry& entry : before)
         if (!entry.shouldBeRemoved)
             held[entry.filename] = &entry;
-    std::uint64_t total = 0;
+    DownloadEstimate estimate;
     for (const ManifestEntry& entry : after) {
         if (entry.shouldBeRemoved)
             continue;
         const auto found = held.find(entry.filename);
-        if (found == held.end())
-            total += wholeDownloadBytes(entry);
-        else if (found->second->md5 != entry.md5)
-            total += patchBytes(tree, *found->second, entry, sources);
+        if (found != held.end() && found->second->md5 == entry.md5)
+            continue;  // the user has it
+        const std::uint64_t whole = entry.size.value_or(0);
+        FileDownload download =
+            found == held.end()
+                ? FileDownload{entry.filename, DownloadWay::kWhole, wholeDownloadBytes(entry), whole, {}}
+                : wayFrom(tree, *found->second, entry, sources);
+        const std::string heldSha = found == held.end() ? std::string() : found->second->sha256;
+        for (const DeltaRef& delta : entry.deltas)
+            if (!delta.releaseId.empty() && delta.base != heldSha)
+                download.otherDeltas.emplace_back(delta.releaseId, delta.size);
+        estimate.bytes += download.bytes;
+        estimate.files.push_back(std::move(download));
     }
-    return total;
+    return estimate;
 }
 
 }  // namespace publish

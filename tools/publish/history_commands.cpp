@@ -107,7 +107,7 @@ std::string unescape(const std::string& text) {
 }
 
 // The stored file names (files/<xx>/<name>) a list's entries need: content, chunk indexes, block
-// sums and compressed copies.
+// sums, compressed copies and deltas.
 std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) {
     std::vector<std::string> names;
     for (const ManifestEntry& entry : entries) {
@@ -126,6 +126,9 @@ std::vector<std::string> storedNames(const std::vector<ManifestEntry>& entries) 
             for (const std::string& name : {storedChunkPackName(entry.md5, entry.sha256),
                                             storedChunkPackIndexName(entry.md5, entry.sha256)})
                 names.push_back(fs::path(name).filename().string());
+        for (const DeltaRef& delta : entry.deltas)
+            names.push_back(
+                fs::path(storedDeltaName(entry.md5, delta.base, entry.sha256)).filename().string());
     }
     return names;
 }

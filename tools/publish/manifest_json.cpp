@@ -152,6 +152,25 @@ std::string manifestJson(const std::vector<ManifestEntry>& entries, const ListEn
                     writer.Uint64(entry.zstd->size);
                     writer.EndObject();
                 }
+                if (!entry.deltas.empty()) {
+                    key(writer, "deltas");
+                    writer.StartArray();
+                    for (const DeltaRef& delta : entry.deltas) {
+                        writer.StartObject();
+                        key(writer, "base");
+                        text(writer, delta.base);
+                        key(writer, "base_size");
+                        writer.Uint64(delta.baseSize);
+                        key(writer, "url");
+                        text(writer, delta.url);
+                        key(writer, "size");
+                        writer.Uint64(delta.size);
+                        key(writer, "sha256");
+                        text(writer, delta.sha256);
+                        writer.EndObject();
+                    }
+                    writer.EndArray();
+                }
                 writer.EndObject();
             }
             writer.EndArray();
@@ -271,6 +290,20 @@ bool readManifestJson(const std::string& text, std::vector<ManifestEntry>& entri
                 entry.chunkPack = ChunkPackRef{stringMember(pack->value, "url"),
                                                stringMember(pack->value, "index_url"),
                                                stringMember(pack->value, "index_sha256"), *size};
+        }
+        const auto deltas = file.FindMember("deltas");
+        if (deltas != file.MemberEnd() && deltas->value.IsArray()) {
+            for (const rapidjson::Value& item : deltas->value.GetArray()) {
+                if (!item.IsObject())
+                    continue;
+                DeltaRef delta;
+                delta.base = stringMember(item, "base");
+                delta.baseSize = uintMember(item, "base_size").value_or(0);
+                delta.url = stringMember(item, "url");
+                delta.size = uintMember(item, "size").value_or(0);
+                delta.sha256 = stringMember(item, "sha256");
+                entry.deltas.push_back(std::move(delta));
+            }
         }
         entries.push_back(std::move(entry));
     }

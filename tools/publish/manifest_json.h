@@ -29,6 +29,16 @@ struct ChunkPackRef {
     std::uint64_t indexSize = 0;
 };
 
+// A delta that turns an earlier version of a file (its base) into this one.
+struct DeltaRef {
+    std::string base;            // "base": the base's SHA-256
+    std::uint64_t baseSize = 0;  // "base_size"
+    std::string url;             // "url"
+    std::uint64_t size = 0;      // "size": of the delta
+    std::string sha256;          // "sha256": of the delta's bytes
+    std::string releaseId;       // not listed: the newest release of the base, for reports
+};
+
 struct ManifestEntry {
     std::string filename;
     std::string url;
@@ -42,6 +52,7 @@ struct ManifestEntry {
     std::optional<ChunkIndexRef> blocks;    // and the block sums of its chunks, in the same form
     std::optional<CompressedRef> zstd;      // its compressed copy, when it saves enough
     std::optional<ChunkPackRef> chunkPack;  // with chunks: its chunks compressed
+    std::vector<DeltaRef> deltas;           // a large changed file's deltas from earlier versions
 };
 
 // A staged rollout, carried by a branch's live list: installations inside the share take the

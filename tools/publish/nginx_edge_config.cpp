@@ -150,7 +150,7 @@ server {
         add_header Cache-Control "no-cache";
     }
 
-    location ~ "^/files/[0-9a-f]{2}/([0-9a-f]{32}(\.zst)?|[0-9a-f]{64}\.(chunks|blocks|pack|packindex))$" {
+    location ~ "^/files/[0-9a-f]{2}/([0-9a-f]{32}(\.zst)?|[0-9a-f]{64}\.(chunks|blocks|pack|packindex)|[0-9a-f]{64}-[0-9a-f]{64}\.delta)$" {
         proxy_cache brumewell_edge;
         slice 1m;
         proxy_cache_key $uri$slice_range;

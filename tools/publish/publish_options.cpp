@@ -10,7 +10,7 @@ const char* const kUsage =
                          [--remove PATH ...] [--replace] [--release-id ID] [--dry-run]
                          [--nginx-port N] [--nginx-certificate PEM] [--nginx-key PEM]
                          [--nginx-server-name NAME] [--signing-key PEM [--expires-in DAYS]]
-                         [--edge-origin URL [--edge-cache DIR]] [--zstd-level N]
+                         [--edge-origin URL [--edge-cache DIR]] [--zstd-level N] [--deltas N]
        brumewell-publish rollback --out TREE --branch NAME [--to ID] [--dry-run]
                          [--signing-key PEM [--expires-in DAYS]]
        brumewell-publish list-releases --out TREE [--branch NAME]
@@ -67,6 +67,9 @@ server list and nginx.conf.
                          zstd frame at this level (1 to 19, default 19; 0: none), named in
                          its list entry's "zstd"; updaters that read it fetch that instead
                          of the plain copy, which stays for the others
+  --deltas N             a changed file of 4 MiB to 128 MiB gets a delta from its version in
+                         each of the branch's last N releases (default 3, at most 16; 0: none),
+                         kept where it is smaller than the file
   --signing-key PEM      sign the list with this Ed25519 private key: the signature is written
                          beside it (<branch>.json.sig) and the list carries its publication
                          time ("published"); updaters built with keys refuse a list without a
@@ -331,6 +334,8 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
         } else if (name == "--keep" && parseNumber(value, 1000000, number)) {
             options.keep = number;
             keepGiven = true;
+        } else if (name == "--deltas" && parseNumber(value, 16, number)) {
+            options.deltas = number;
         } else if (name == "--nginx-port" && parseNumber(value, 65535, number) && number > 0) {
             options.nginx.port = number;
         } else if (name == "--nginx-certificate") {
@@ -372,9 +377,9 @@ bool parsePublishOptions(const std::vector<std::string>& arguments, PublishOptio
             options.from = value;
         } else if (name == "--rollout" && parseNumber(value, 100, number)) {
             options.rollout = number;
-        } else if (name == "--keep" || name == "--nginx-port" || name == "--grace-hours" ||
-                   name == "--expires-in" || name == "--threshold" || name == "--rollout" ||
-                   name == "--zstd-level") {
+        } else if (name == "--keep" || name == "--deltas" || name == "--nginx-port" ||
+                   name == "--grace-hours" || name == "--expires-in" || name == "--threshold" ||
+                   name == "--rollout" || name == "--zstd-level") {
             error = "bad number for " + name + ": " + value;
             return false;
         } else {

@@ -52,10 +52,11 @@ struct PublishOptions {
     bool replace = false;                    // --replace
     std::string releaseId;                   // --release-id ID (publish), --to ID (rollback)
     unsigned keep = 0;                       // --keep N (prune)
-    bool dryRun = false;                     // --dry-run
-    bool noWait = false;                     // --no-wait: a locked tree fails at once
-    bool quiet = false;                      // --quiet
-    bool json = false;                       // --json
+    unsigned deltas = 3;  // --deltas N (publish): large files get deltas from N releases back
+    bool dryRun = false;  // --dry-run
+    bool noWait = false;  // --no-wait: a locked tree fails at once
+    bool quiet = false;   // --quiet
+    bool json = false;    // --json
     NginxOptions nginx;
     std::filesystem::path signingKey;  // --signing-key PEM: sign each list written
     // --expires-in DAYS: a signed list's expiry, in seconds after its publication time.

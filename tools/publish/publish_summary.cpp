@@ -33,6 +33,44 @@ Changes compareLists(const std::vector<ManifestEntry>& before,
     return changes;
 }
 
+std::string downloadText(const FileDownload& download, const std::string& held) {
+    std::string text = downloadWayText(download.way);
+    if (download.way != DownloadWay::kWhole && !held.empty())
+        text += " from " + held;
+    text += ": " + byteText(download.bytes);
+    if (download.way != DownloadWay::kWhole)
+        text += " of " + byteText(download.size);
+    for (const auto& [release, bytes] : download.otherDeltas)
+        text += "; holders of " + release + ": delta " + byteText(bytes);
+    return text;
+}
+
+void writeDownloadsJson(rapidjson::Writer<rapidjson::StringBuffer>& writer,
+                        const std::vector<FileDownload>& downloads, const std::string& held) {
+    writer.Key("downloads");
+    writer.StartArray();
+    for (const FileDownload& download : downloads) {
+        writer.StartObject();
+        writer.Key("name");
+        writer.String(download.name.c_str(),
+                      static_cast<rapidjson::SizeType>(download.name.size()));
+        writer.Key("way");
+        writer.String(download.way == DownloadWay::kDelta        ? "delta"
+                      : download.way == DownloadWay::kChunkPatch ? "chunk_patch"
+                                                                 : "whole");
+        if (download.way != DownloadWay::kWhole) {
+            writer.Key("from");
+            writer.String(held.c_str(), static_cast<rapidjson::SizeType>(held.size()));
+        }
+        writer.Key("bytes");
+        writer.Uint64(download.bytes);
+        writer.Key("size");
+        writer.Uint64(download.size);
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+
 void writeJsonSummary(std::ostream& out, const PublishOptions& options, const std::string& id,
                       std::uint64_t version, const Totals& totals, const Changes& changes,
                       bool serversChange, const std::vector<std::string>& warnings,
@@ -69,6 +107,7 @@ void writeJsonSummary(std::ostream& out, const PublishOptions& options, const st
     writer.Uint64(totals.bytesWritten);
     writer.Key("bytes_to_download");
     writer.Uint64(totals.bytesToDownload);
+    writeDownloadsJson(writer, totals.downloads, totals.heldRelease);
     list("added", changes.added);
     list("changed", changes.changed);
     list("removed", changes.removed);
@@ -88,17 +127,26 @@ void writeTextSummary(std::ostream& out, const PublishOptions& options, const st
     if (options.dryRun) {
         out << "dry run: branch " << options.branch << ", release " << id << ", list version "
             << version << "\n";
+        std::map<std::string, const FileDownload*> ways;
+        for (const FileDownload& download : totals.downloads)
+            ways[download.name] = &download;
+        const auto way = [&](const std::string& name) {
+            const auto found = ways.find(name);
+            return found == ways.end()
+                       ? std::string()
+                       : " (" + downloadText(*found->second, totals.heldRelease) + ")";
+        };
         for (const std::string& name : changes.added)
-            out << "  add     " << name << "\n";
+            out << "  add     " << name << way(name) << "\n";
         for (const std::string& name : changes.changed)
-            out << "  change  " << name << "\n";
+            out << "  change  " << name << way(name) << "\n";
         for (const std::string& name : changes.removed)
             out << "  remove  " << name << "\n";
         out << changes.added.size() << " to add, " << changes.changed.size() << " to change, "
             << changes.removed.size() << " to remove; " << byteText(totals.bytesNew)
             << " of new content to store\n"
             << "a user of the previous release downloads " << byteText(totals.bytesToDownload)
-            << " (by chunks where indexes exist)\n";
+            << " (by deltas or chunks where the tree has them)\n";
         if (serversChange) {
             out << "the server list would become:";
             for (const std::string& server : servers)

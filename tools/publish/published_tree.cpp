@@ -112,6 +112,11 @@ std::string storedChunkPackIndexName(const std::string& md5, const std::string& 
     return storedChunkPackName(md5, sha256) + "index";
 }
 
+std::string storedDeltaName(const std::string& md5, const std::string& base,
+                            const std::string& sha256) {
+    return "files/" + md5.substr(0, 2) + "/" + base + "-" + sha256 + ".delta";
+}
+
 bool isPublishedTree(const std::filesystem::path& tree) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(serverListPath(tree), ignored) ||

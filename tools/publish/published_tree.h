@@ -13,6 +13,8 @@
 //                                                   saves enough
 //   files/<first two md5 digits>/<sha256>.pack      a large file's chunks, each compressed on
 //   files/<first two md5 digits>/<sha256>.packindex its own, and the index of that pack
+//   files/<first two md5 digits>/<base>-<sha256>.delta
+//                                                   a delta to it from an earlier version
 //   updater/rollout/<sha256>.json (+ .sig)          a staged rollout's candidate list
 //   updater/keys.json, updater/keys.json.sig        the current keys document and its
 //                                                   root signatures
@@ -79,6 +81,11 @@ std::string storedCompressedName(const std::string& md5);
 // "files/<first two md5 digits>/<sha256>.pack" and ".packindex": a chunk pack and its index.
 std::string storedChunkPackName(const std::string& md5, const std::string& sha256);
 std::string storedChunkPackIndexName(const std::string& md5, const std::string& sha256);
+
+// "files/<first two md5 digits>/<base sha256>-<sha256>.delta": a delta from the version of a
+// file whose SHA-256 is base to the content of md5 and sha256, beside that content.
+std::string storedDeltaName(const std::string& md5, const std::string& base,
+                            const std::string& sha256);
 
 // A tree that brumewell-publish wrote before (it has a server list or its work folder).
 bool isPublishedTree(const std::filesystem::path& tree);

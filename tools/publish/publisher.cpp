@@ -14,6 +14,7 @@
 #include "tools/publish/chunk_packs.h"
 #include "tools/publish/compressed_content.h"
 #include "tools/publish/content_store.h"
+#include "tools/publish/deltas.h"
 #include "tools/publish/download_estimate.h"
 #include "tools/publish/keys_document.h"
 #include "tools/publish/list_signing.h"
@@ -283,6 +284,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     ProgressLine line(options.quiet ? nullptr : progress, totals.bytes);
     ContentStore store(tree, temporaryFolder(tree));
     store.scan();
+    const DeltaBases bases(tree, entriesBefore, options.deltas);
     std::vector<ManifestEntry> entries;
     std::set<std::string> counted;
     std::uint64_t compressedBytes = 0;  // of the compressed copies this run wrote
@@ -309,8 +311,18 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
                                  failure) ||
             (entry.chunks && !storeChunkPack(tree, temporaryFolder(tree), options.filesUrl, content,
                                              options.zstdLevel, options.dryRun, entry.chunkPack,
-                                             compressedBytes, failure)))
+                                             compressedBytes, failure)) ||
+            !storeDeltas(tree, temporaryFolder(tree), options.filesUrl, content, file.path,
+                         bases.of(file.name, content.sha256), options.dryRun, entry.deltas,
+                         failure))
             return false;
+        // A delta no smaller than the compressed copy saves nothing over it.
+        if (entry.zstd)
+            entry.deltas.erase(std::remove_if(entry.deltas.begin(), entry.deltas.end(),
+                                              [&](const DeltaRef& delta) {
+                                                  return delta.size >= entry.zstd->size;
+                                              }),
+                               entry.deltas.end());
         entries.push_back(std::move(entry));
     }
     line.finish();
@@ -324,7 +336,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     std::map<std::string, fs::path> sources;
     for (const ReleaseFile& file : files)
         sources[file.name] = file.path;
-    totals.bytesToDownload = bytesToDownload(tree, before, entries, sources);
+    DownloadEstimate estimate = estimateDownload(tree, before, entries, sources);
+    totals.bytesToDownload = estimate.bytes;
+    totals.downloads = std::move(estimate.files);
+    totals.heldRelease = beforeId;
     const Changes changes = compareLists(before, entries);
 
     ListEnvelope envelope;

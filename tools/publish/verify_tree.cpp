@@ -194,6 +194,17 @@ public:
                                 list.lexically_relative(tree_).generic_string() +
                                 " names (SHA-256 or size)");
         }
+        for (const DeltaRef& delta : entry.deltas) {
+            const std::string name = storedDeltaName(entry.md5, delta.base, entry.sha256);
+            std::string bytes;
+            Failure unread;
+            if (!readTextFile(tree_ / name, bytes, unread))
+                fault(list, "names " + entry.filename + ", whose delta " + name + " is missing");
+            else if (net::sha256Hex(bytes) != delta.sha256 || bytes.size() != delta.size)
+                fault(tree_ / name, "not the delta " +
+                                        list.lexically_relative(tree_).generic_string() +
+                                        " names (SHA-256 or size)");
+        }
     }
 
     // The stored files to read: content by MD5, and chunk indexes by the SHA-256 of their

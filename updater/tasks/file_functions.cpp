@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -116,13 +117,27 @@ bool checkFileMD5(const fs::path& path, const std::string& md5, const std::atomi
     return hashFile(path, digest, stop) && digest.finishHex() == md5;
 }
 
+namespace {
+
+// The size of a regular file at path; none for anything else.
+std::optional<std::uint64_t> regularFileSize(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return std::nullopt;
+    const std::uint64_t size = fs::file_size(path, error);
+    return error ? std::nullopt : std::optional<std::uint64_t>(size);
+}
+
+std::string fileSha256(const fs::path& path, const std::atomic<bool>* stop) {
+    net::Sha256 digest;
+    return hashFile(path, digest, stop) ? digest.finishHex() : std::string();
+}
+
+}  // namespace
+
 bool checkFileSha256(const fs::path& path, std::uint64_t size, const std::string& sha256,
                      const std::atomic<bool>* stop) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error) || fs::file_size(path, error) != size || error)
-        return false;
-    net::Sha256 digest;
-    return hashFile(path, digest, stop) && digest.finishHex() == sha256;
+    return regularFileSize(path) == size && fileSha256(path, stop) == sha256;
 }
 
 bool hasStrongCheck(const FileEntry& entry) {
@@ -142,7 +157,24 @@ FileNeeds fileNeeds(const fs::path& target, const FileEntry& entry, const std::a
         needs.remove = present;
         return needs;
     }
-    needs.download = !(present && entry.mayBeModified) && !checkFileContent(target, entry, stop);
+    if (present && entry.mayBeModified)
+        return needs;
+    if (!hasStrongCheck(entry)) {
+        needs.download = !checkFileMD5(target, entry.md5, stop);
+        return needs;
+    }
+    const std::optional<std::uint64_t> size = regularFileSize(target);
+    const bool baseSized =
+        size && std::any_of(entry.deltas.begin(), entry.deltas.end(),
+                            [&](const DeltaRef& delta) { return delta.baseSize == *size; });
+    if (!size || (*size != *entry.size && !baseSized)) {
+        needs.download = true;
+        return needs;
+    }
+    std::string sha256 = fileSha256(target, stop);
+    needs.download = *size != *entry.size || sha256 != entry.sha256;
+    if (needs.download)
+        needs.localSha256 = std::move(sha256);
     return needs;
 }
 

@@ -41,10 +41,14 @@ bool checkFileContent(const std::filesystem::path& path, const FileEntry& entry,
 // What the listed file at target needs. The one rule for the file check and for the
 // download's second look right before it writes: a file to remove goes when present; any other
 // is downloaded unless its content is the listed one, or it is present and may be modified (a
-// present copy of such a file is left alone, whatever its content).
+// present copy of such a file is left alone, whatever its content). A copy checked by SHA-256
+// is read when it has the listed size or the size of a listed delta's base.
 struct FileNeeds {
     bool download = false;
     bool remove = false;
+    // Of a file to download: the SHA-256 of its local copy when that was read (a regular file
+    // of the listed size or of a delta base's size), for choosing a delta; empty otherwise.
+    std::string localSha256;
 };
 FileNeeds fileNeeds(const std::filesystem::path& target, const FileEntry& entry,
                     const std::atomic<bool>* stop = nullptr);

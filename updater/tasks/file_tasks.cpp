@@ -17,6 +17,7 @@
 #include "platform/file_names.h"
 #include "platform/narrow_names.h"
 #include "platform/remove_entry.h"
+#include "updater/tasks/delta_download.h"
 #include "updater/tasks/disk_space_check.h"
 #include "updater/tasks/file_functions.h"
 #include "updater/tasks/install_path.h"
@@ -271,7 +272,8 @@ bool SuperDownloadFileTask::execute() {
     const FileEntry& entry = *job_.entry;
     // The file may have changed since the check (another program, an earlier task): the same
     // rule looks at it again.
-    if (!fileNeeds(target, entry, &interrupted).download) {
+    const FileNeeds needs = fileNeeds(target, entry, &interrupted);
+    if (!needs.download) {
         api->updateState.markFileDone(job_.filename, false);
         return true;
     }
@@ -286,8 +288,19 @@ bool SuperDownloadFileTask::execute() {
         job_.folder / (resumable.empty() ? makeTemporaryDownloadName() : resumable);
     const fs::path patchTemporary = job_.folder / makeTemporaryDownloadName();
     bool patched = false;
-    // A whole download a killed run began is resumed rather than patched anew.
-    if (!interrupted && canPatch(job_) && !hasPartialDownload(whole)) {
+    // A whole download a killed run began is resumed rather than patched anew. A delta from
+    // the copy's own version comes first, then the chunks, then the whole file.
+    const bool resuming = hasPartialDownload(whole);
+    if (const DeltaRef* delta = deltaFor(entry, needs.localSha256);
+        delta && !interrupted && !resuming) {
+        patched = applyDelta(client, job_, *delta, patchTemporary);
+        if (!patched && !interrupted) {
+            if (lacksRoom())
+                return reportDiskFull();
+            LOG_INFO << "patching " << job_.filename << " without its delta instead";
+        }
+    }
+    if (!patched && !interrupted && canPatch(job_) && !resuming) {
         patched = patchFile(
             client, job_, patchTemporary, interrupted, [this](std::shared_ptr<PatchWork> work) {
                 api->pool.post(std::make_shared<PatchHelperTask>(api, std::move(work), listener_));
