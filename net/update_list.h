@@ -58,7 +58,7 @@ struct FileEntry {
     // When the list names the block sums of the chunks (net/block_sums.h), in the form of
     // chunks: they are fetched by range, so only their size is checked before use.
     std::optional<ChunkIndexRef> blocks;
-    std::vector<DeltaRef> deltas;           // from earlier versions, when the list names any
+    std::vector<DeltaRef> deltas;  // from earlier versions, when the list names any
 };
 
 // A staged rollout named by a signed live list: installations inside the share take the

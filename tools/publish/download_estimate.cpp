@@ -102,10 +102,12 @@ DownloadEstimate estimateDownload(const fs::path& tree, const std::vector<Manife
         if (found != held.end() && found->second->md5 == entry.md5)
             continue;  // the user has it
         const std::uint64_t whole = entry.size.value_or(0);
-        FileDownload download =
-            found == held.end()
-                ? FileDownload{entry.filename, DownloadWay::kWhole, wholeDownloadBytes(entry), whole, {}}
-                : wayFrom(tree, *found->second, entry, sources);
+        FileDownload download = found == held.end() ? FileDownload{entry.filename,
+                                                                   DownloadWay::kWhole,
+                                                                   wholeDownloadBytes(entry),
+                                                                   whole,
+                                                                   {}}
+                                                    : wayFrom(tree, *found->second, entry, sources);
         const std::string heldSha = found == held.end() ? std::string() : found->second->sha256;
         for (const DeltaRef& delta : entry.deltas)
             if (!delta.releaseId.empty() && delta.base != heldSha)

@@ -1,7 +1,6 @@
 #include "updater/tasks/delta_download.h"
 
 #include <algorithm>
-
 #include <system_error>
 
 #include "app/log.h"

@@ -12,8 +12,8 @@
 #include "net/file_request.h"
 #include "net/response_sink.h"
 #include "net/sha256.h"
-#include "updater/tasks/range_plan.h"
 #include "platform/installed_file.h"
+#include "updater/tasks/range_plan.h"
 
 namespace updater::tasks {
 namespace {

@@ -115,8 +115,8 @@ bool OldCopySearch::cutSpan(std::size_t span) {
     return probeGap(old, from, std::min(to, oldSize_), leadIn, found);
 }
 
-bool OldCopySearch::probeGap(platform::InstalledFileReader& old, std::uint64_t from, std::uint64_t to, bool leadIn,
-                             std::vector<net::FileChunk>& found) {
+bool OldCopySearch::probeGap(platform::InstalledFileReader& old, std::uint64_t from,
+                             std::uint64_t to, bool leadIn, std::vector<net::FileChunk>& found) {
     // Nothing of the span stayed in place: its old bytes are cut in windows first, and only
     // once a window finds a chunk of the new file is the rest cut, from the window before on.
     // An old copy that shares nothing (a file entirely new) is so read in small part; what
