@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/little_endian.h"
 #include "net/sha256.h"
 
 namespace net {
 namespace {
 
 void put32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    putLittleEndian(out, value, 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "net/chunker.h"
+#include "net/little_endian.h"
 
 namespace net {
 namespace {
@@ -13,20 +14,15 @@ constexpr std::size_t kHeaderSize = 4 + 4 * 4 + 8 + 4;
 constexpr std::size_t kEntrySize = 4 + 32;
 
 void put32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    putLittleEndian(out, value, 4);
 }
 
 void put64(std::string& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    putLittleEndian(out, value, 8);
 }
 
 std::uint64_t get(std::string_view bytes, std::size_t at, int width) {
-    std::uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
+    return getLittleEndian(bytes, at, width);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "net/little_endian.h"
+
 namespace net {
 namespace {
 
@@ -11,15 +13,11 @@ constexpr std::size_t kHeaderSize = 4 + 4 + 8 + 4;
 constexpr std::size_t kEntrySize = 4 + 1;
 
 void put(std::string& out, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    putLittleEndian(out, value, width);
 }
 
 std::uint64_t get(std::string_view bytes, std::size_t at, int width) {
-    std::uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
+    return getLittleEndian(bytes, at, width);
 }
 
 }  // namespace

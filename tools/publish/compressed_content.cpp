@@ -15,6 +15,7 @@
 #include "net/response_sink.h"
 #include "net/sha256.h"
 #include "net/zstd_decode_sink.h"
+#include "tools/publish/descriptor.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_files.h"
 
@@ -36,27 +37,6 @@ struct FreeContext {
     void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
 };
 using Context = std::unique_ptr<ZSTD_CCtx, FreeContext>;
-
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor() {
-        if (value_ >= 0)
-            close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-    int release() {
-        const int value = value_;
-        value_ = -1;
-        return value;
-    }
-
-private:
-    int value_;
-};
 
 bool writeAll(int output, const char* data, std::size_t size) {
     while (size > 0) {

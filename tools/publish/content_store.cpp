@@ -10,6 +10,7 @@
 
 #include "net/md5.h"
 #include "net/sha256.h"
+#include "tools/publish/descriptor.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_files.h"
 
@@ -19,27 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
-
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor() {
-        if (value_ >= 0)
-            close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-    int release() {
-        const int value = value_;
-        value_ = -1;
-        return value;
-    }
-
-private:
-    int value_;
-};
 
 bool sameVersion(const struct stat& a, const struct stat& b) {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
