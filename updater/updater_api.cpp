@@ -38,6 +38,9 @@ std::filesystem::path UpdaterApi::heldInstallFolder() {
         return selected;
     }
     heldFor_ = selected;
+    // Paths in later lines name the folder by what holds it.
+    LOG_INFO << "the installation folder " << tasks::pathToLogText(selected) << " is held as "
+             << tasks::pathToLogText(held_.path());
     return held_.path();
 }
 
