@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/update_list.h"
@@ -35,10 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     std::vector<publish::ManifestEntry> written;
-    for (const updater::FileEntry& entry : list->files)
-        written.push_back({entry.filename, entry.url, entry.md5, entry.accessMode,
-                           entry.mayBeModified, entry.shouldBeRemoved, entry.size, entry.sha256,
-                           std::nullopt});
+    for (const updater::FileEntry& entry : list->files) {
+        publish::ManifestEntry copy;
+        copy.filename = entry.filename;
+        copy.url = entry.url;
+        copy.md5 = entry.md5;
+        copy.accessMode = entry.accessMode;
+        copy.mayBeModified = entry.mayBeModified;
+        copy.shouldBeRemoved = entry.shouldBeRemoved;
+        copy.size = entry.size;
+        copy.sha256 = entry.sha256;
+        written.push_back(std::move(copy));
+    }
     const std::optional<updater::UpdateList> again =
         acceptedByVersionCheck(publish::manifestJson(written));
     FUZZ_CHECK(again);

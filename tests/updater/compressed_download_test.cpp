@@ -9,11 +9,15 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "net/sha256.h"
 #include "tests/support/file_text.h"
@@ -54,9 +58,19 @@ std::string zstdFrame(const std::string& content, int level = 3) {
     return frame;
 }
 
+// The service's lines are read on a thread of their own, so those of a run's last requests may
+// come just after it ends: they are counted once no line has come for a moment.
 std::uint64_t countOutput(testing_support::DevService& service, const std::string& text) {
+    std::vector<std::string> lines = service.output();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> now = service.output();
+        if (now.size() == lines.size())
+            break;
+        lines = std::move(now);
+    }
     std::uint64_t count = 0;
-    for (const auto& line : service.output())
+    for (const auto& line : lines)
         count += line.find(text) != std::string::npos;
     return count;
 }
