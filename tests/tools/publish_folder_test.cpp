@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/answer_limits.h"
@@ -148,6 +152,66 @@ TEST(ListSizeTest, RefusesAListTheUpdaterWouldNotRead) {
     EXPECT_NE(failure.message.find(std::to_string(net::kMaxAnswerBytes) + " bytes the updater"),
               std::string::npos)
         << failure.message;
+}
+
+// The tree renamed away and a link to another tree put in its place once the first file of a
+// release is stored: the run goes on in the tree it locked, and the tree the link names keeps
+// every byte it held.
+TEST_F(PublishFolderTest, ATreeReplacedByALinkMidPublishRedirectsNothing) {
+    mustRun(command(Command::Publish, "v1"));
+    const fs::path other = folder_.path() / "other";
+    fs::copy(tree(), other, fs::copy_options::recursive);
+    const std::map<std::string, std::string> otherBefore = contentsOf(other);
+    // Several files of bytes that do not compress, so that storing them takes a while after
+    // the first is in place.
+    std::mt19937 random(36);
+    for (int i = 0; i < 8; ++i) {
+        std::string bytes(2 << 20, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        writeFile(release() / ("data/" + std::to_string(i) + ".bin"), bytes);
+    }
+    const fs::path moved = folder_.path() / "tree-moved";
+    const std::map<std::string, std::string> storedBefore = contentsOf(tree() / "files");
+    std::atomic<bool> done{false};
+    bool swapped = false;
+    std::thread swapper([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            std::error_code ignored;
+            std::size_t stored = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(tree() / "files", ignored))
+                stored += entry.is_regular_file(ignored) ? 1 : 0;
+            if (stored > storedBefore.size()) {
+                fs::rename(tree(), moved);
+                fs::create_directory_symlink(other, tree());
+                swapped = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    Failure failure;
+    std::ostringstream out;
+    const auto started = std::chrono::steady_clock::now();
+    const bool published = runCommand(command(Command::Publish, "v2"), out, nullptr, failure);
+    done = true;
+    swapper.join();
+    ASSERT_TRUE(swapped) << "the publish ended before the tree was replaced";
+    const std::map<std::string, std::string> otherAfter = contentsOf(other);
+    std::string names;  // not the megabytes a difference would print
+    for (const auto& [name, bytes] : otherAfter)
+        names += " " + name;
+    EXPECT_TRUE(otherAfter == otherBefore) << "the other tree holds" << names;
+    // What the user reads names the tree as given, not the way the writes reached it.
+    if (published) {
+        EXPECT_NE(readFile(manifestPath(moved, "release")).find("v2"), std::string::npos);
+        EXPECT_NE(out.str().find(manifestPath(tree(), "release").string()), std::string::npos)
+            << out.str();
+    } else {
+        EXPECT_NE(failure.message.find(tree().string()), std::string::npos) << failure.message;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 }  // namespace

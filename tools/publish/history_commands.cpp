@@ -292,6 +292,8 @@ bool resignBranch(const PublishOptions& options, std::ostream& out, std::ostream
     }
     if (!options.dryRun && !lockTree(tree, options.noWait, lock, failure))
         return false;
+    if (!options.dryRun)
+        tree = lock.tree();
     const fs::path live = manifestPath(tree, options.branch, options.product);
     std::error_code code;
     if (!fs::exists(live, code))

@@ -10,6 +10,7 @@
 #include "tools/publish/list_signing.h"
 #include "tools/publish/published_tree.h"
 #include "tools/publish/tree_access.h"
+#include "tools/publish/tree_lock.h"
 
 namespace publish {
 namespace {
@@ -131,7 +132,7 @@ std::string listKeyWarning(const fs::path& tree, const SigningKey& key) {
     std::optional<KeysDocument> current;
     Failure failure;
     if (!readCurrentKeysDocument(tree, current, failure))
-        return "warning: " + failure.message +
+        return "warning: " + withTreeNames(failure.message) +
                ": updaters built with root keys will refuse this list";
     PublicKey signing;
     if (!current || !key.publicHalf(signing))

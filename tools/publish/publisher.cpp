@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "tools/publish/signing_guard.h"
 #include "tools/publish/tree_access.h"
 #include "tools/publish/tree_files.h"
+#include "tools/publish/tree_lock.h"
 
 namespace publish {
 namespace {
@@ -209,7 +211,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     const auto started = std::chrono::steady_clock::now();
     std::error_code code;
     const fs::path release = fs::weakly_canonical(fs::absolute(options.release), code);
-    const fs::path tree = resolveTree(options.out);
+    const fs::path named = resolveTree(options.out);
     std::vector<ReleaseFile> files;
     if (!listReleaseFiles(release, files, failure) || !checkNames(files, options.remove, failure))
         return false;
@@ -224,7 +226,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
                                    name + " is both in the release and in --remove");
         }
     }
-    if (!checkFolders(options, release, tree, failure))
+    if (!checkFolders(options, release, named, failure))
         return false;
     SigningKey key;
     if (!options.signingKey.empty() && !key.load(options.signingKey, failure))
@@ -234,8 +236,9 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     // nothing, not even the lock).
     TreeLock lock;
     if (!options.dryRun &&
-        !lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
+        !lockTree(named, options.noWait, lock, failure, options.quiet ? nullptr : progress))
         return false;
+    const fs::path& tree = options.dryRun ? named : lock.tree();
     const fs::path manifest = manifestPath(tree, options.branch, options.product);
     std::vector<ManifestEntry> before;
     std::string beforeId;
@@ -393,7 +396,7 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
             writes.push_back({list, manifest});
         }
         if (options.nginx.any() || !fs::exists(nginxConfigPath(tree), code))
-            writes.push_back({nginxConfig(tree, options.nginx), nginxConfigPath(tree)});
+            writes.push_back({nginxConfig(named, options.nginx), nginxConfigPath(tree)});
         if (EdgeOrigin origin; parseEdgeOrigin(options.edgeOrigin, origin, unused))
             writes.push_back({nginxEdgeConfig(origin, options.edgeCache, options.nginx),
                               nginxEdgeConfigPath(tree)});
@@ -417,9 +420,10 @@ bool publishRelease(const PublishOptions& options, std::ostream& out, std::ostre
     return true;
 }
 
-bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* progress,
-                Failure& failure) {
-    failure = {};
+namespace {
+
+bool runGiven(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+              Failure& failure) {
     if (!options.makeKey.empty()) {
         if (!makeKeyPair(options.makeKey, failure))
             return false;
@@ -465,6 +469,19 @@ bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* 
             return promoteBranch(options, out, progress, failure);
     }
     return failure.set(ExitCode::Usage, "unknown command");
+}
+
+}  // namespace
+
+bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* progress,
+                Failure& failure) {
+    failure = {};
+    // A command writes through the tree it holds; what the user reads names the tree.
+    std::ostringstream said;
+    const bool ok = runGiven(options, said, progress, failure);
+    out << withTreeNames(said.str(), options.json);
+    failure.message = withTreeNames(std::move(failure.message));
+    return ok;
 }
 
 }  // namespace publish

@@ -12,7 +12,9 @@ namespace publish {
 
 // Runs options.command. Results go to out (a JSON summary with options.json), progress lines
 // to progress (nullptr for none). False with failure set when the command failed; nothing a
-// failed run wrote is live.
+// failed run wrote is live. A command that writes does so through the tree it holds
+// (tree_lock.h); here its results and failure name the tree as options.out does, where the
+// commands below, called alone, may name it as they reach it.
 bool runCommand(const PublishOptions& options, std::ostream& out, std::ostream* progress,
                 Failure& failure);
 

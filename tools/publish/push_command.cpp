@@ -16,6 +16,7 @@
 #include "tools/publish/rclone.h"
 #include "tools/publish/tree_access.h"
 #include "tools/publish/tree_files.h"
+#include "tools/publish/tree_lock.h"
 
 namespace publish {
 
@@ -136,8 +137,9 @@ constexpr const char* kStaging = ".publish/push";
 // names only; the other layers replace files readers fetch, so they are uploaded beside and
 // then moved over their names (a rename on a folder, a copy on an object store): a reader
 // never gets a part of one (several of rclone's backends write a file in place).
-bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer& layer, bool staged,
-               bool dryRun, const std::map<std::string, RemoteFile>& before, MirrorResult& result,
+bool pushLayer(const fs::path& tree, const fs::path& held, const std::string& remote,
+               const PushLayer& layer, bool staged, bool dryRun,
+               const std::map<std::string, RemoteFile>& before, MirrorResult& result,
                Failure& failure) {
     std::vector<const PushFile*> missing;
     for (const PushFile& file : layer.files) {
@@ -157,13 +159,15 @@ bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer&
     if (missing.empty())
         return true;
     TemporaryFile names;
-    if (!writeNameList(tree, missing, names.path, failure))
+    if (!writeNameList(held, missing, names.path, failure))
         return false;
+    // rclone, another process, finds it by the tree's name.
+    const std::string namesFile = withTreeNames(names.path.string());
     // --ignore-times: each file named is uploaded, even one of the same size and time as
     // the mirror's (a list of the same length as the one it replaces).
     const std::string target = staged ? remotePath(remote, kStaging) : remotePath(remote);
-    const RcloneRun copy = runRclone({"copy", "--files-from-raw", names.path.string(),
-                                      "--no-traverse", "--ignore-times", tree.string(), target});
+    const RcloneRun copy = runRclone({"copy", "--files-from-raw", namesFile, "--no-traverse",
+                                      "--ignore-times", tree.string(), target});
     if (!copy.started || copy.status != 0)
         return failure.set(ExitCode::Io, "uploading " + layer.what + ": " + rcloneReason(copy));
     // One move a file: rclone moves a folder into an enclosing one only by filters, which a
@@ -177,7 +181,7 @@ bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer&
     }
     std::map<std::string, RemoteFile> after;
     std::string error;
-    if (!listRemote(remote, {}, true, names.path.string(), after, error))
+    if (!listRemote(remote, {}, true, namesFile, after, error))
         return failure.set(ExitCode::Io, "checking " + layer.what + " on the mirror: " + error);
     for (const PushFile* file : missing) {
         const auto found = after.find(file->name);
@@ -190,7 +194,7 @@ bool pushLayer(const fs::path& tree, const std::string& remote, const PushLayer&
     return true;
 }
 
-MirrorResult pushToMirror(const fs::path& tree, const std::string& remote,
+MirrorResult pushToMirror(const fs::path& tree, const fs::path& held, const std::string& remote,
                           const std::vector<PushLayer>& layers, bool dryRun,
                           std::ostream* progress) {
     MirrorResult result;
@@ -208,7 +212,7 @@ MirrorResult pushToMirror(const fs::path& tree, const std::string& remote,
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const PushLayer& layer = layers[i];
         Failure failure;
-        if (!pushLayer(tree, remote, layer, i > 0, dryRun, before, result, failure)) {
+        if (!pushLayer(tree, held, remote, layer, i > 0, dryRun, before, result, failure)) {
             result.error = failure.message;
             return result;
         }
@@ -283,13 +287,16 @@ bool pushTree(const PublishOptions& options, std::ostream& out, std::ostream* pr
     if (!options.dryRun &&
         !lockTree(tree, options.noWait, lock, failure, options.quiet ? nullptr : progress))
         return false;
+    // rclone, another process, reads the tree by its name; this run's own files go into the
+    // held tree.
+    const fs::path& held = options.dryRun ? tree : lock.tree();
     std::vector<PushLayer> layers;
-    if (!readPushLayers(tree, layers, failure))
+    if (!readPushLayers(held, layers, failure))
         return false;
     std::vector<MirrorResult> results;
     for (const std::string& remote : options.remotes)
-        results.push_back(
-            pushToMirror(tree, remote, layers, options.dryRun, options.quiet ? nullptr : progress));
+        results.push_back(pushToMirror(tree, held, remote, layers, options.dryRun,
+                                       options.quiet ? nullptr : progress));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string failed;

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "tools/publish/tree_lock.h"
+
 namespace publish {
 
 namespace fs = std::filesystem;
@@ -50,7 +52,8 @@ std::vector<HistoryEntry> readHistory(const fs::path& folder) {
         const auto [end, error] =
             std::from_chars(number.data(), number.data() + number.size(), value);
         if (error != std::errc() || end != number.data() + number.size() || value == UINT_MAX) {
-            std::cerr << "brumewell-publish: warning: skipped " << entry.path().string()
+            std::cerr << "brumewell-publish: warning: skipped "
+                      << withTreeNames(entry.path().string())
                       << ": its number is not one of a history entry\n";
             continue;
         }

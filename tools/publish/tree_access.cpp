@@ -75,17 +75,24 @@ bool openPublishedTree(const fs::path& out, fs::path& tree, Failure& failure) {
 
 bool openAndLockTree(const fs::path& out, bool dryRun, bool noWait, fs::path& tree, TreeLock& lock,
                      Failure& failure) {
-    return openPublishedTree(out, tree, failure) &&
-           (dryRun || lockTree(tree, noWait, lock, failure));
+    if (!openPublishedTree(out, tree, failure) ||
+        (!dryRun && !lockTree(tree, noWait, lock, failure)))
+        return false;
+    if (!dryRun)
+        tree = lock.tree();
+    return true;
 }
 
 bool lockTree(const fs::path& tree, bool noWait, TreeLock& lock, Failure& failure,
               std::ostream* notice) {
-    if (!checkWorkFolders(tree, failure) || !makeFolders(temporaryFolder(tree), failure) ||
-        !lock.acquire(lockPath(tree), !noWait, failure, notice))
+    if (!checkWorkFolders(tree, failure) || !makeFolders(temporaryFolder(tree), failure))
         return false;
-    removeTemporaries(temporaryFolder(tree));
-    removeOldTemporaries(tree);
+    lock.hold(tree);
+    const fs::path& held = lock.tree();
+    if (!lock.acquire(lockPath(held), !noWait, failure, notice))
+        return false;
+    removeTemporaries(temporaryFolder(held));
+    removeOldTemporaries(held);
     return true;
 }
 

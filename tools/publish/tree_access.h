@@ -22,14 +22,14 @@ bool openPublishedTree(const std::filesystem::path& out, std::filesystem::path& 
                        Failure& failure);
 
 // openPublishedTree, then lockTree unless dryRun (a dry run writes nothing, so it waits for
-// no one).
+// no one); once locked, tree is the held tree (TreeLock::tree()).
 bool openAndLockTree(const std::filesystem::path& out, bool dryRun, bool noWait,
                      std::filesystem::path& tree, TreeLock& lock, Failure& failure);
 
 // Refuses (ExitCode::BadRelease, naming it) a work folder that is a link, creates the tree's
-// work folders, takes its lock (waiting unless noWait, and saying so to
+// work folders, holds the tree, takes its lock (waiting unless noWait, and saying so to
 // notice when not nullptr) and removes the temporary files of an earlier run that was killed
-// or failed.
+// or failed. From here the command writes through lock.tree(), never the tree's name.
 bool lockTree(const std::filesystem::path& tree, bool noWait, TreeLock& lock, Failure& failure,
               std::ostream* notice = nullptr);
 
