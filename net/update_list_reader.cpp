@@ -119,9 +119,14 @@ bool readCompressed(const rapidjson::Value& file, std::optional<updater::Compres
         return true;
     const rapidjson::Value& value = found->value;
     std::optional<std::uint64_t> size;
-    const auto url = value.IsObject() ? value.FindMember("url") : value.MemberEnd();
-    if (!value.IsObject() || url == value.MemberEnd() || !url->value.IsString() ||
-        !value.HasMember("size") || !readSize(value, size)) {
+    // MemberEnd() is only defined on an object: asked first.
+    if (!value.IsObject()) {
+        LOG_WARNING << "zstd is not an object with a url and a size";
+        return false;
+    }
+    const auto url = value.FindMember("url");
+    if (url == value.MemberEnd() || !url->value.IsString() || !value.HasMember("size") ||
+        !readSize(value, size)) {
         LOG_WARNING << "zstd is not an object with a url and a size";
         return false;
     }
@@ -213,16 +218,20 @@ void readRollout(const rapidjson::Value& document, std::optional<updater::ListRo
     if (found == document.MemberEnd())
         return;
     const rapidjson::Value& value = found->value;
+    // MemberEnd() is only defined on an object: asked first.
+    if (!value.IsObject()) {
+        malformed = true;
+        return;
+    }
     updater::ListRollout read;
-    const auto id = value.IsObject() ? value.FindMember("release_id") : value.MemberEnd();
-    const auto list = value.IsObject() ? value.FindMember("list") : value.MemberEnd();
-    const auto percent = value.IsObject() ? value.FindMember("percent") : value.MemberEnd();
-    const auto halted = value.IsObject() ? value.FindMember("halted") : value.MemberEnd();
-    if (!value.IsObject() || id == value.MemberEnd() || !id->value.IsString() ||
-        list == value.MemberEnd() || !list->value.IsString() || !value.HasMember("sha256") ||
-        !readSha256(value, read.sha256) || percent == value.MemberEnd() ||
-        !percent->value.IsUint() || percent->value.GetUint() > 100 || halted == value.MemberEnd() ||
-        !halted->value.IsBool()) {
+    const auto id = value.FindMember("release_id");
+    const auto list = value.FindMember("list");
+    const auto percent = value.FindMember("percent");
+    const auto halted = value.FindMember("halted");
+    if (id == value.MemberEnd() || !id->value.IsString() || list == value.MemberEnd() ||
+        !list->value.IsString() || !value.HasMember("sha256") || !readSha256(value, read.sha256) ||
+        percent == value.MemberEnd() || !percent->value.IsUint() ||
+        percent->value.GetUint() > 100 || halted == value.MemberEnd() || !halted->value.IsBool()) {
         malformed = true;
         return;
     }
