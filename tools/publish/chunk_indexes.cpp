@@ -45,12 +45,9 @@ bool storeChunkIndex(const fs::path& tree, const fs::path& temporaries, const st
                            "cannot read " + contentPath.string() + " to index its chunks");
     bytes = net::writeChunkIndex(index);
     fs::path temporary;
-    if (!writeTemporaryText(temporaries, bytes, temporary, failure))
+    if (!writeTemporaryText(temporaries, bytes, temporary, failure) ||
+        !putInPlace(temporary, stored, failure))
         return false;
-    if (!putInPlace(temporary, stored, failure)) {
-        unlink(temporary.c_str());
-        return false;
-    }
     ref = ChunkIndexRef{filesUrl + "/" + name, net::sha256Hex(bytes), bytes.size()};
     return true;
 }
@@ -107,12 +104,9 @@ bool storeBlockSums(const fs::path& tree, const fs::path& temporaries, const std
         return failure.set(ExitCode::Io,
                            "cannot read " + contentPath.string() + " to sum its blocks");
     fs::path temporary;
-    if (!writeTemporaryText(temporaries, bytes, temporary, failure))
+    if (!writeTemporaryText(temporaries, bytes, temporary, failure) ||
+        !putInPlace(temporary, stored, failure))
         return false;
-    if (!putInPlace(temporary, stored, failure)) {
-        unlink(temporary.c_str());
-        return false;
-    }
     ref = ChunkIndexRef{filesUrl + "/" + name, net::sha256Hex(bytes), bytes.size()};
     return true;
 }

@@ -157,14 +157,11 @@ bool storeChunkPack(const fs::path& tree, const fs::path& temporaries, const std
     }
     // The pack before its index: an index in the tree always finds its pack whole.
     if (!putInPlace(temporary, packPath, failure)) {
-        unlink(temporary.c_str());
         unlink(indexTemporary.c_str());
         return false;
     }
-    if (!putInPlace(indexTemporary, packIndexPath, failure)) {
-        unlink(indexTemporary.c_str());
+    if (!putInPlace(indexTemporary, packIndexPath, failure))
         return false;
-    }
     bytesWritten += pack.packSize + packIndex.size();
     ref = refOf(filesUrl, content, packIndex);
     return true;

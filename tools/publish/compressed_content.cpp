@@ -223,14 +223,10 @@ bool storeCompressedCopy(const fs::path& tree, const fs::path& temporaries,
     }
     if (best.empty())
         return true;
-    const fs::path& temporary = best;
-    const std::uint64_t compressed = bestSize;
-    if (!putInPlace(temporary, stored, failure)) {
-        unlink(temporary.c_str());
+    if (!putInPlace(best, stored, failure))
         return false;
-    }
-    bytesWritten += compressed;
-    ref = CompressedRef{filesUrl + "/" + name, compressed};
+    bytesWritten += bestSize;
+    ref = CompressedRef{filesUrl + "/" + name, bestSize};
     return true;
 }
 

@@ -167,12 +167,9 @@ bool storeDeltas(const fs::path& tree, const fs::path& temporaries, const std::s
             continue;  // the whole file costs less
         if (!reuse && !dryRun) {
             fs::path temporary;
-            if (!writeTemporaryText(temporaries, delta, temporary, failure))
+            if (!writeTemporaryText(temporaries, delta, temporary, failure) ||
+                !putInPlace(temporary, tree / name, failure))
                 return false;
-            if (!putInPlace(temporary, tree / name, failure)) {
-                unlink(temporary.c_str());
-                return false;
-            }
         }
         refs.push_back({base.sha256, base.size, filesUrl + "/" + name, delta.size(),
                         net::sha256Hex(delta), base.releaseId});

@@ -88,8 +88,10 @@ bool writeTemporaryText(const fs::path& temporaries, const std::string& text, fs
 }
 
 bool putInPlace(const fs::path& temporary, const fs::path& target, Failure& failure) {
-    if (!makeFolders(target.parent_path(), failure))
+    if (!makeFolders(target.parent_path(), failure)) {
+        unlink(temporary.c_str());
         return false;
+    }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temporary.c_str());

@@ -22,7 +22,8 @@ int createTemporary(const std::filesystem::path& temporaries, std::filesystem::p
 bool writeTemporaryText(const std::filesystem::path& temporaries, const std::string& text,
                         std::filesystem::path& path, Failure& failure);
 
-// Renames a written temporary file over target (creating target's folders).
+// Renames a written temporary file over target (creating target's folders); when it cannot,
+// the temporary file is removed.
 bool putInPlace(const std::filesystem::path& temporary, const std::filesystem::path& target,
                 Failure& failure);
 
